@@ -1,0 +1,45 @@
+// Deferred actions, the key handlers of the main state and the modal runner.
+#pragma once
+#include <cstdint>
+
+struct Program;
+
+enum ActionBit : uint16_t {
+  KeyPending = 0x0001,
+  ProgressDue = 0x0002,
+  ShapeDue = 0x0004,
+  HighlightDue = 0x0008,
+  FileListClick = 0x0010,
+  FileListDoubleClick = 0x0020,
+  FileListHeld = 0x0040,
+  OrganismListClick = 0x0080,
+  OrganismListDoubleClick = 0x0100,
+  OrganismListHeld = 0x0200,
+  LocateDue = 0x0400,
+  ScrollDue = 0x0800,
+  PointerJumpDue = 0x1000,
+  ToggleDue = 0x2000,
+  ZoomDue = 0x4000,
+  SpeedDue = 0x8000,
+};
+
+constexpr uint16_t kMainLoopMask = 0x780C;
+constexpr uint16_t kStepMask = 0xD80E;
+constexpr uint16_t kOrganismDialogMask = 0x5FFC;
+constexpr uint16_t kFileDialogMask = 0x007C;
+constexpr uint16_t kMessageMask = 0x000C;
+
+// Indivisible raise and clear of ActionFlags bits.
+void Raise(Program& p, uint16_t bits);
+void ClearBits(Program& p, uint16_t bits);
+
+void ServeActions(Program& p, uint16_t mask);
+void HandleKeys(Program& p);
+void HandleStepKeys(Program& p);
+void RequestScroll(Program& p, int32_t dx, int32_t dy);
+void RequestToggle(Program& p, int32_t x, int32_t y);
+void RequestLocate(Program& p, int32_t x, int32_t y);
+void ReportOutOfMemory(Program& p);
+void RunModalAction(Program& p);
+// PendingKey := 0, KeyPending cleared: the key has been used.
+void ConsumeKey(Program& p);

@@ -1,0 +1,14 @@
+// The three event sources, run from the platform's poll points.
+#pragma once
+#include <cstdint>
+
+struct Program;
+
+void KeyboardHandler(Program& p, uint8_t byte);
+void MouseEventHandler(Program& p, uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
+void TickHandler(Program& p);
+
+// Pointer zones and the mouse actions of the tick.
+void UpdatePointerZone(Program& p);
+void PanelPress(Program& p);
+void FieldPress(Program& p);

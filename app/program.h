@@ -1,0 +1,87 @@
+// The whole running program in one record: every piece of state the design
+// names, so that each test can build a fresh one.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/menu.h"
+#include "files/file_dialog.h"
+#include "life/universe.h"
+#include "panels/organism_list.h"
+#include "platform/machine.h"
+#include "ui/mouse.h"
+#include "ui/slider.h"
+#include "ui/text_field.h"
+#include "view/cursor.h"
+#include "view/field.h"
+
+namespace life {
+class StepHost;
+}
+
+struct Program : platform::InterruptSink {
+  explicit Program(platform::Machine& m);
+  ~Program() override;
+
+  platform::Machine& machine;
+  platform::Surface& gfx;
+
+  // Run state.
+  bool Running = false;
+  bool StopAfterStep = false;
+  bool ClearRequested = false;
+  bool QuitRequested = false;
+  bool OutOfMemory = false;
+
+  // Input capture, written from "interrupt context" (the platform's poll).
+  volatile uint8_t PendingKey = 0;
+  volatile uint8_t ExtendedKey = 0;
+  volatile int16_t MouseX = 0, MouseY = 0;
+  volatile uint16_t MouseButtons = 0;
+  volatile uint8_t MouseEvent = 0;
+  volatile uint8_t NewPress = 1;
+  volatile uint8_t ClickCountdown = 0;
+  volatile uint8_t StepCountdown = 0;
+
+  // Dispatch.
+  volatile uint16_t ActionFlags = 0;
+  uint8_t DialogRequest = 0;
+  int32_t TargetX = 0, TargetY = 0;
+
+  // Menu.
+  CommandSet commandSet = EmptyFieldCommands;
+  uint8_t HighlightedButton = kNoButton;
+  uint8_t PointedButton = kNoButton;
+  uint8_t Language = 0;  // 0 Russian, 1 English
+
+  // Pointer zones.
+  uint8_t PointerZone = 1;
+  uint8_t RepeatCounter = 0;
+  MouseState mouse;
+
+  // Field view.
+  int16_t CellSize = 5, CellsPerSide = 84, ScrollStep = 1;
+  int32_t originX = 0, originY = 0;
+  FrameState frame;
+  FieldCursor cursor;
+  ScrollRequest scrollRequest;
+
+  life::Universe universe;
+
+  // Widgets.
+  Slider zoom, speed;
+  ProgressBar progress;
+  OrganismList organismList;
+  FileList fileList;
+  TextField nameField{470, 118};
+
+  // Connects the generation step to the screen and input (app/run.cpp).
+  std::unique_ptr<life::StepHost> screenHost;
+
+  // platform::InterruptSink
+  void KeyboardInterrupt(uint8_t byte) override;
+  void MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, int16_t y) override;
+  void TimerInterrupt() override;
+  bool KeyTaken() const override { return PendingKey == 0; }
+};

@@ -1,0 +1,24 @@
+// Start-up, the main loop and shutdown.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+struct Program;
+
+// Runs the whole program on the machine; the result is the exit code.
+int RunProgram(platform::Machine& machine, const std::vector<std::string>& args);
+
+// Poll points: deliver what is due; PollOrIdle waits when nothing is pending.
+void PollInput(Program& p);
+void PollOrIdle(Program& p);
+// The universe operations that draw: Clear (store, flags, view, status) and one generation.
+void Clear(Program& p);
+void StepUniverse(Program& p);
+// The action of ToggleDue: toggle TargetCell, then name, menu and status.
+void ToggleTarget(Program& p);
+// The host that connects the step and the neighbour update to the screen and input.
+namespace life { class StepHost; }
+life::StepHost& ScreenHost(Program& p);

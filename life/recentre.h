@@ -1,0 +1,14 @@
+#pragma once
+#include "life/universe.h"
+
+namespace life {
+
+struct Centre {
+  int32_t x, y;
+};
+// Mean position of the live cells, truncated toward zero; needs population >= 1.
+Centre FindCentre(const Universe& u);
+// Moves every node by minus the centre and re-files the index.
+void Recentre(Universe& u);
+
+}  // namespace life

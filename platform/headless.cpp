@@ -1,0 +1,91 @@
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+
+HeadlessMachine::HeadlessMachine() { pollStride_ = 1; }
+
+bool HeadlessMachine::OpenGraphics() {
+  if (!graphicsAvailable_ || !font_.Load()) return false;
+  surface_.SetFont(&font_);
+  return true;
+}
+
+void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) {
+  uint8_t prefix = 0;
+  for (uint8_t b : bytes) {
+    if (b == 0xE0 || b == 0xE1) {
+      prefix = b;
+      continue;
+    }
+    script_.push_back({at, true, prefix, b, 0, 0, 0});
+    prefix = 0;
+  }
+}
+
+void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
+  const uint8_t prefix = extended ? 0xE0 : 0;
+  script_.push_back({at, true, prefix, make, 0, 0, 0});
+  script_.push_back({at, true, prefix, uint8_t(make | 0x80), 0, 0, 0});
+}
+
+void HeadlessMachine::Mouse(double at, uint16_t buttons, int16_t x, int16_t y) {
+  script_.push_back({at, false, 0, 0, buttons, x, y});
+}
+
+void HeadlessMachine::At(double at, std::function<void()> fn) { callbacks_.emplace(at, std::move(fn)); }
+
+void HeadlessMachine::Close(double at) { closeAt_ = at; }
+
+double HeadlessMachine::Now() {
+  now_ += pollCost_;
+  return now_;
+}
+
+void HeadlessMachine::Pump() {
+  // Hand scripted events to the queue once their time has come, in time order.
+  std::stable_sort(script_.begin() + long(scriptPos_), script_.end(),
+                   [](const Pending& a, const Pending& b) { return a.at < b.at; });
+  while (scriptPos_ < script_.size() && script_[scriptPos_].at <= now_ + pollCost_) {
+    const Pending& p = script_[scriptPos_++];
+    if (p.key)
+      QueueKey(p.at, p.prefix, p.byte);
+    else
+      QueueMouse(p.at, 0x7F, p.buttons, p.x, p.y);
+  }
+  if (closeAt_ >= 0 && now_ >= closeAt_) closeRequested_ = true;
+  if (now_ > timeLimit_) {
+    timedOut_ = true;
+    closeRequested_ = true;
+  }
+  RunDueCallbacks();
+}
+
+void HeadlessMachine::RunDueCallbacks() {
+  if (inCallback_) return;
+  inCallback_ = true;
+  while (!callbacks_.empty() && callbacks_.begin()->first <= now_) {
+    auto fn = std::move(callbacks_.begin()->second);
+    callbacks_.erase(callbacks_.begin());
+    fn();
+  }
+  inCallback_ = false;
+}
+
+void HeadlessMachine::Idle() {
+  // Jump to whatever comes next: a queued or scripted event, a callback, a tick.
+  // A queued event that is already due but held back waits for the next tick.
+  double next = NextTickTime();
+  if (QueueHeadTime() > now_) next = std::min(next, QueueHeadTime());
+  std::stable_sort(script_.begin() + long(scriptPos_), script_.end(),
+                   [](const Pending& a, const Pending& b) { return a.at < b.at; });
+  if (scriptPos_ < script_.size()) next = std::min(next, script_[scriptPos_].at);
+  if (!callbacks_.empty()) next = std::min(next, callbacks_.begin()->first);
+  if (closeAt_ > now_) next = std::min(next, closeAt_);
+  if (next > now_) now_ = next;
+  Service();
+}
+
+}  // namespace platform

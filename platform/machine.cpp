@@ -1,0 +1,89 @@
+#include "platform/machine.h"
+
+#include <limits>
+
+namespace platform {
+
+namespace {
+// A new key waits at most this many ticks for the previous one to be consumed.
+constexpr uint64_t kMaxKeyWaitTicks = 3;
+}  // namespace
+
+void Machine::QueueKey(double time, uint8_t prefix, uint8_t byte) {
+  RawEvent e{EventKind::KeyUnit, time};
+  e.prefix = prefix;
+  e.byte = byte;
+  queue_.push_back(e);
+}
+
+void Machine::QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y) {
+  RawEvent e{EventKind::Mouse, time};
+  e.condition = condition;
+  e.buttons = buttons;
+  e.x = x;
+  e.y = y;
+  queue_.push_back(e);
+}
+
+bool Machine::HasQueuedKeyMake(uint8_t byte) const {
+  for (const RawEvent& e : queue_)
+    if (e.kind == EventKind::KeyUnit && e.byte == byte) return true;
+  return false;
+}
+
+// Delivers the head of the queue if the no-loss rules let it go now.
+bool Machine::DeliverHead(double now) {
+  if (queue_.empty() || queue_.front().time > now) return false;
+  const RawEvent& e = queue_.front();
+  if (e.kind == EventKind::KeyUnit) {
+    const bool make = (e.byte & 0x80) == 0;
+    if (makeOutstanding_) return false;  // no tick has seen the last make yet
+    // A release would zero PendingKey and a make would replace it: both wait
+    // until the key was consumed, or a few ticks at most.
+    if (keyboard_ && !keyboard_->KeyTaken() && ticksDelivered_ - makeTick_ < kMaxKeyWaitTicks)
+      return false;
+    if (keyboard_) {
+      if (e.prefix) keyboard_->KeyboardInterrupt(e.prefix);
+      keyboard_->KeyboardInterrupt(e.byte);
+    }
+    if (make) {
+      makeOutstanding_ = true;
+      makeTick_ = ticksDelivered_;
+    }
+  } else {
+    const bool released = (lastButtons_ & ~e.buttons) != 0;
+    if (released && ticksDelivered_ == pressTick_) return false;  // let a tick see the press
+    if ((e.buttons & ~lastButtons_) != 0) pressTick_ = ticksDelivered_;
+    lastButtons_ = e.buttons;
+    if (mouse_) mouse_->MouseInterrupt(e.condition, e.buttons, e.x, e.y);
+  }
+  queue_.pop_front();
+  return true;
+}
+
+bool Machine::Service() {
+  Pump();
+  const double now = Now();
+  bool any = false;
+  for (;;) {
+    // Events due before the next tick go first, in time order.
+    if (!queue_.empty() && queue_.front().time < nextTick_ && DeliverHead(now)) {
+      any = true;
+      continue;
+    }
+    if (nextTick_ > now) break;
+    nextTick_ += 1.0;
+    ++ticksDelivered_;
+    makeOutstanding_ = false;
+    if (tick_) tick_->TimerInterrupt();
+    any = true;
+  }
+  Present();
+  return any;
+}
+
+double Machine::QueueHeadTime() const {
+  return queue_.empty() ? std::numeric_limits<double>::infinity() : queue_.front().time;
+}
+
+}  // namespace platform

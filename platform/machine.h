@@ -1,0 +1,125 @@
+// The machine as the program sees it: a surface, a keyboard that sends scan code
+// set 1 bytes, an optional mouse driver, and the 18.2 Hz timer tick.
+//
+// No threads: the three event sources are delivered synchronously from Poll(),
+// in time order, to the InterruptSink that the program installed. Raw events
+// are queued and fed so that none is lost: a make code is delivered only after
+// a tick has seen the previous one and its consumer has taken it (or a few ticks
+// have passed), a release waits for the tick that sees its press, and a mouse
+// button release waits for the tick that sees the press.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
+
+// What the program installs in place of the interrupt handlers.
+class InterruptSink {
+ public:
+  virtual ~InterruptSink() = default;
+  virtual void KeyboardInterrupt(uint8_t byte) = 0;
+  virtual void MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, int16_t y) = 0;
+  virtual void TimerInterrupt() = 0;
+  // True once the last delivered make code has been consumed (PendingKey is 0).
+  virtual bool KeyTaken() const = 0;
+};
+
+// A graphic pointer shape as the mouse driver takes it.
+struct PointerImage {
+  uint8_t hotX = 0, hotY = 0;
+  uint16_t screenMask[16] = {};
+  uint16_t pointerMask[16] = {};
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Opens the graphics surface (window and font). False when it cannot be opened.
+  virtual bool OpenGraphics() = 0;
+  Surface& Screen() { return surface_; }
+
+  // Interrupt vectors.
+  void InstallKeyboard(InterruptSink* sink) { keyboard_ = sink; }
+  void RestoreKeyboard() { keyboard_ = nullptr; }
+  void InstallTick(InterruptSink* sink) { tick_ = sink; }
+  void RestoreTick() { tick_ = nullptr; }
+
+  // Mouse driver services.
+  virtual bool MouseDriverPresent() = 0;
+  virtual int MouseReset() = 0;  // number of buttons, 0 when no driver answers
+  virtual void MouseShow() = 0;
+  virtual void MouseHide() = 0;
+  virtual void MouseSetShape(const PointerImage& image) = 0;
+  void MouseInstallCallback(InterruptSink* sink, uint16_t mask) { mouse_ = mask ? sink : nullptr; }
+  void MouseRemoveCallback() { mouse_ = nullptr; }
+
+  // A poll point: delivers what is due. Cheap enough to call after every cell
+  // of a generation; the real work runs only every so many calls.
+  void Poll() {
+    if (--pollCountdown_ > 0) return;
+    pollCountdown_ = pollStride_;
+    Service();
+  }
+  // Nothing to do: wait for the next event or tick, then deliver it.
+  virtual void Idle() = 0;
+  // The window was closed or the process was asked to end.
+  virtual bool CloseRequested() const { return closeRequested_; }
+
+  // Ticks delivered so far.
+  uint64_t TickCount() const { return ticksDelivered_; }
+
+ protected:
+  enum class EventKind : uint8_t { KeyUnit, Mouse };
+  struct RawEvent {
+    EventKind kind;
+    double time;           // in ticks, on this machine's clock
+    uint8_t prefix = 0;    // 0xE0 or 0xE1 before the key byte, 0 for none
+    uint8_t byte = 0;      // scan code byte (make, or make | 0x80)
+    uint16_t condition = 0, buttons = 0;
+    int16_t x = 0, y = 0;
+  };
+
+  // The current time in ticks (fractional).
+  virtual double Now() = 0;
+  // Gathers new raw events from the outside world (window system, script).
+  virtual void Pump() {}
+  // Shows the surface, at most at display rate.
+  virtual void Present() {}
+
+  void QueueKey(double time, uint8_t prefix, uint8_t byte);
+  void QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
+  // Delivers due events and ticks up to Now(). Returns true if anything was delivered.
+  bool Service();
+  double NextTickTime() const { return nextTick_; }
+  // Time of the first queued raw event, or +infinity.
+  double QueueHeadTime() const;
+  bool HasQueuedKeyMake(uint8_t byte) const;
+
+  Surface surface_;
+  bool closeRequested_ = false;
+  int pollStride_ = 64;
+
+ private:
+  bool DeliverHead(double now);
+
+  InterruptSink* keyboard_ = nullptr;
+  InterruptSink* tick_ = nullptr;
+  InterruptSink* mouse_ = nullptr;
+  std::deque<RawEvent> queue_;
+  double nextTick_ = 1.0;
+  uint64_t ticksDelivered_ = 0;
+  uint64_t makeTick_ = 0;        // ticksDelivered_ when the last make code went out
+  bool makeOutstanding_ = false; // a make was delivered and no tick has seen it yet
+  uint64_t pressTick_ = 0;
+  uint16_t lastButtons_ = 0;
+  int pollCountdown_ = 1;
+};
+
+}  // namespace platform
