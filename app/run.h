@@ -10,6 +10,8 @@ struct Program;
 
 // Runs the whole program on the machine; the result is the exit code.
 int RunProgram(platform::Machine& machine, const std::vector<std::string>& args);
+// The same with a program record the caller owns, so tests can look at its state.
+int RunProgram(Program& p, const std::vector<std::string>& args);
 
 // Poll points: deliver what is due; PollOrIdle waits when nothing is pending.
 void PollInput(Program& p);
