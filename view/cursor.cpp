@@ -1,12 +1,90 @@
 #include "view/cursor.h"
 
-#include "app/program.h"
+#include <new>
 
-// Stub: the cursor box is built by the view work.
-bool InitCursor(Program&) { return true; }
-void DoneCursor(Program&) {}
-void SaveAndDrawBox(Program&) {}
-void RestoreBox(Program&) {}
-void MoveCursor(Program&, int32_t, int32_t) {}
-void JumpToPointer(Program&) {}
-void ScrollView(Program&) {}
+#include "app/program.h"
+#include "panels/layout.h"
+#include "panels/organism_list.h"
+#include "ui/mouse.h"
+
+bool InitCursor(Program& p) {
+  // Room for the largest box, 21 x 21 pixels at cell size 20.
+  const unsigned size = platform::Surface::ImageSize(0, 0, 20, 20);
+  try {
+    p.cursor.image.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    p.cursor.image.clear();
+    return false;
+  }
+  return true;
+}
+
+void DoneCursor(Program& p) {
+  p.cursor.image.clear();
+  p.cursor.image.shrink_to_fit();
+}
+
+void SaveAndDrawBox(Program& p) {
+  FieldCursor& c = p.cursor;
+  platform::Surface& g = p.gfx;
+  g.SetLineThickness(1);
+  const int s = p.CellSize;
+  c.boxX2 = int16_t(20 + c.column * s);
+  c.boxY2 = int16_t(20 + c.row * s);
+  c.boxX1 = int16_t(c.boxX2 - s);
+  c.boxY1 = int16_t(c.boxY2 - s);
+  g.SetColour(1);
+  if (c.image.size() >= platform::Surface::ImageSize(c.boxX1, c.boxY1, c.boxX2, c.boxY2))
+    g.GetImage(c.boxX1, c.boxY1, c.boxX2, c.boxY2, c.image.data());
+  g.Rectangle(c.boxX1, c.boxY1, c.boxX2, c.boxY2);
+}
+
+void RestoreBox(Program& p) {
+  FieldCursor& c = p.cursor;
+  // A buffer that never held a block carries a zero size and restores nothing.
+  if (c.image.size() < 4) return;
+  p.gfx.PutImage(c.boxX1, c.boxY1, c.image.data());
+}
+
+void MoveCursor(Program& p, int32_t dx, int32_t dy) {
+  FieldCursor& c = p.cursor;
+  HidePointer(p);
+  RestoreBox(p);
+  c.column = int16_t(c.column + dx);
+  c.row = int16_t(c.row + dy);
+  c.planeX = WrapAdd(c.planeX, dx);
+  c.planeY = WrapAdd(c.planeY, dy);
+  SaveAndDrawBox(p);
+  DrawCursorPoint(p);
+  ShowPointer(p);
+}
+
+void JumpToPointer(Program& p) {
+  FieldCursor& c = p.cursor;
+  HidePointer(p);
+  RestoreBox(p);
+  c.column = int16_t((p.MouseX - 20) / p.CellSize + 1);
+  c.planeX = WrapAdd(p.originX, c.column);
+  c.row = int16_t((p.MouseY - 20) / p.CellSize + 1);
+  c.planeY = WrapAdd(p.originY, c.row);
+  SaveAndDrawBox(p);
+  ShowPointer(p);
+  DrawCursorPoint(p);
+}
+
+void ScrollView(Program& p) {
+  FieldCursor& c = p.cursor;
+  HidePointer(p);
+  DrawAllCells(p, 11);
+  // Interrupts held off: the tick may replace the request, so it is read once
+  // and the origin and the cursor move by the same amounts.
+  const ScrollRequest r = p.scrollRequest;
+  p.originX = WrapAdd(p.originX, r.dx);
+  p.originY = WrapAdd(p.originY, r.dy);
+  c.planeX = WrapAdd(c.planeX, r.dx);
+  c.planeY = WrapAdd(c.planeY, r.dy);
+  DrawCursorPoint(p);
+  RedrawAllCells(p);
+  if (p.commandSet == ListDialogCommands) MarkSelectedCell(p, 9);
+  ShowPointer(p);
+}

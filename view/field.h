@@ -6,6 +6,10 @@ struct Program;
 
 constexpr int16_t kZoomTable[12] = {1, 2, 3, 4, 5, 6, 7, 10, 12, 14, 15, 20};
 
+// Plane arithmetic wraps around at 32 bits, as the coordinates do.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 struct FrameState {
   uint8_t drawn = 1;
   uint8_t wanted = 0;
