@@ -4,6 +4,15 @@
 
 struct Program;
 
+// Marks a section that must not be split by an event handler. The platform
+// delivers events only at poll points, so nothing needs to be switched off;
+// the guard keeps the indivisible sections visible.
+struct InterruptsOff {
+  explicit InterruptsOff(Program&) {}
+  InterruptsOff(const InterruptsOff&) = delete;
+  InterruptsOff& operator=(const InterruptsOff&) = delete;
+};
+
 enum ActionBit : uint16_t {
   KeyPending = 0x0001,
   ProgressDue = 0x0002,

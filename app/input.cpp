@@ -1,11 +1,169 @@
 #include "app/input.h"
 
+#include "app/dispatch.h"
+#include "app/menu.h"
 #include "app/program.h"
+#include "ui/list_box.h"
+#include "ui/slider.h"
 
-// Stub: input capture is built by the app work.
-void KeyboardHandler(Program&, uint8_t) {}
-void MouseEventHandler(Program&, uint16_t, uint16_t, int16_t, int16_t) {}
-void TickHandler(Program&) {}
-void UpdatePointerZone(Program&) {}
-void PanelPress(Program&) {}
-void FieldPress(Program&) {}
+// These run from the platform's poll points in place of the keyboard
+// interrupt, the mouse driver's callback and the timer tick. Like the handlers
+// they stand for, they only record state and raise ActionFlags bits: no
+// drawing, no allocation, no files.
+
+void KeyboardHandler(Program& p, uint8_t byte) {
+  p.PendingKey = byte;
+  if (byte & 0x80) {
+    // A release, a prefix or a status byte: no key is pending after it, and
+    // only the 0xE0 prefix marks the next make code as a grey-block key.
+    p.ExtendedKey = byte == 0xE0 ? 1 : 0;
+    p.PendingKey = 0;
+  }
+}
+
+void MouseEventHandler(Program& p, uint16_t /*condition*/, uint16_t buttons, int16_t x, int16_t y) {
+  p.MouseButtons = buttons;
+  p.MouseX = x;
+  p.MouseY = y;
+  p.MouseEvent = 1;
+}
+
+namespace {
+
+struct ScrollDirection {
+  int8_t dx, dy;
+};
+// Zones 2..9: the strips and corners around the field window.
+constexpr ScrollDirection kZoneScroll[10] = {
+    {0, 0}, {0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+};
+
+}  // namespace
+
+void TickHandler(Program& p) {
+  if (p.PendingKey != 0) Raise(p, KeyPending);
+  if (p.ClickCountdown != 0) p.ClickCountdown = p.ClickCountdown - 1;
+  if (p.MouseEvent) UpdatePointerZone(p);
+
+  if (p.MouseButtons != 0) {
+    const uint8_t zone = p.PointerZone;
+    if (zone == 0) {
+      PanelPress(p);
+    } else if (zone == 1) {
+      FieldPress(p);
+    } else if (zone <= 9) {
+      const int32_t step = p.ScrollStep;
+      RequestScroll(p, kZoneScroll[zone].dx * step, kZoneScroll[zone].dy * step);
+    }
+    p.NewPress = 0;
+  } else if (p.NewPress == 0) {
+    // First tick after a release: every drag ends, wherever the pointer is.
+    p.zoom.anchor = 0;
+    p.speed.anchor = 0;
+    p.organismList.DragOffset = -1;
+    p.fileList.DragOffset = -1;
+    p.NewPress = 1;
+  }
+
+  if (p.StepCountdown != 0) {
+    p.StepCountdown = p.StepCountdown - 1;
+  } else if (p.universe.changeCount > 200) {
+    Raise(p, ProgressDue);
+  }
+  // There is no earlier tick handler to pass the tick on to.
+}
+
+void UpdatePointerZone(Program& p) {
+  uint8_t zone = 0;
+  for (int n = 9; n >= 1; --n) {
+    if (PointInRect(p, kPointerShapes[n].zone)) {
+      zone = uint8_t(n);
+      break;
+    }
+  }
+  if (zone != p.PointerZone) {
+    p.PointerZone = zone;
+    Raise(p, ShapeDue);
+  }
+  uint8_t button = kNoButton;
+  if (zone == 0) {
+    for (int b = 0; b < 16; ++b) {
+      if (p.commandSet.Has(b) && PointInRect(p, GetMenuButton(b).caption.rect)) {
+        button = uint8_t(b);
+        break;
+      }
+    }
+  }
+  if (button != p.HighlightedButton) {
+    p.PointedButton = button;
+    Raise(p, HighlightDue);
+  }
+  p.MouseEvent = 0;
+}
+
+namespace {
+
+bool ZoomSliderShown(const Program& p) {
+  return p.commandSet.Has(11) || p.commandSet == ListDialogCommands;
+}
+
+bool FileDialogOpen(const Program& p) {
+  return p.DialogRequest >= 1 && p.DialogRequest <= 3;
+}
+
+}  // namespace
+
+void PanelPress(Program& p) {
+  if (p.NewPress) {
+    if (p.HighlightedButton != kNoButton) {
+      // A click on a button is exactly its key.
+      const MenuButton& button = GetMenuButton(p.HighlightedButton);
+      p.PendingKey = button.scanCode;
+      p.ExtendedKey = button.extended;
+      Raise(p, KeyPending);
+      return;
+    }
+    if (p.DialogRequest == 4) {
+      Raise(p, p.ClickCountdown == 0 ? OrganismListClick : OrganismListDoubleClick);
+    } else if (FileDialogOpen(p)) {
+      Raise(p, p.ClickCountdown == 0 ? FileListClick : FileListDoubleClick);
+    } else if (p.commandSet == RunningCommands && PointInRect(p, p.speed.thumb)) {
+      p.speed.anchor = p.MouseX;
+    }
+    if (ZoomSliderShown(p) && PointInRect(p, p.zoom.thumb)) p.zoom.anchor = p.MouseX;
+    p.ClickCountdown = 8;
+    return;
+  }
+
+  p.RepeatCounter = uint8_t((p.RepeatCounter - 1) & 3);
+  if (p.RepeatCounter == 3) {
+    if (p.DialogRequest == 4)
+      Raise(p, OrganismListHeld);
+    else if (FileDialogOpen(p))
+      Raise(p, FileListHeld);
+  }
+  DragZoomSlider(p);
+  DragSpeedSlider(p);
+}
+
+Cell CellUnderPointer(const Program& p) {
+  // 16-bit truncating division, then the 32-bit sum with wrap-around.
+  const int16_t column = int16_t((p.MouseX - 20) / p.CellSize);
+  const int16_t row = int16_t((p.MouseY - 20) / p.CellSize);
+  return {int32_t(uint32_t(column + 1) + uint32_t(p.originX)),
+          int32_t(uint32_t(row + 1) + uint32_t(p.originY))};
+}
+
+void FieldPress(Program& p) {
+  if (!p.NewPress) return;
+  if (p.MouseButtons & 2) Raise(p, PointerJumpDue);
+  if (p.MouseButtons & 1) {
+    if (p.commandSet.Has(2)) {
+      const Cell c = CellUnderPointer(p);
+      RequestToggle(p, c.x, c.y);
+    } else if (p.commandSet == ListDialogCommands) {
+      const Cell c = CellUnderPointer(p);
+      RequestLocate(p, c.x, c.y);
+    }
+  }
+}

@@ -12,3 +12,9 @@ void TickHandler(Program& p);
 void UpdatePointerZone(Program& p);
 void PanelPress(Program& p);
 void FieldPress(Program& p);
+
+struct Cell {
+  int32_t x, y;
+};
+// The plane cell under the pointer while it is in the field zone.
+Cell CellUnderPointer(const Program& p);

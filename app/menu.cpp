@@ -1,12 +1,117 @@
 #include "app/menu.h"
 
-#include "app/program.h"
+#include <array>
 
-// Stub: the menu is built by the app work.
-const MenuButton& GetMenuButton(int) {
-  static MenuButton empty{};
-  return empty;
+#include "app/program.h"
+#include "panels/captions.h"
+#include "platform/font.h"
+#include "ui/mouse.h"
+#include "ui/slider.h"
+
+namespace {
+
+struct ButtonSource {
+  Rect area;
+  const char* russian;  // UTF-8 here; code page 866 once built
+  const char* english;
+  uint8_t extended;
+  uint8_t scanCode;
+};
+
+// Name left, key right: 21 characters for the main menu, 20 for the dialog buttons.
+constexpr ButtonSource kButtons[16] = {
+    {{470, 98, 610, 116}, "Справка            F1", "Help               F1", 0, 0x3B},
+    {{470, 118, 610, 136}, "Сохранение         F2", "Save               F2", 0, 0x3C},
+    {{470, 138, 610, 156}, "Загрузка           F3", "Load               F3", 0, 0x3D},
+    {{470, 158, 610, 176}, "Удаление файла     F8", "Remove file        F8", 0, 0x42},
+    {{470, 198, 610, 216}, "Поиск организма    F7", "Find organism      F7", 0, 0x41},
+    {{470, 218, 610, 236}, "Язык           RShift", "Language       RShift", 0, 0x36},
+    {{470, 298, 610, 316}, "Очистка экрана    Del", "Clear             Del", 1, 0x53},
+    {{470, 318, 610, 336}, "Восстановление    Ins", "Return to birth   Ins", 1, 0x52},
+    {{470, 358, 610, 376}, "Смена поколения Enter", "Next generation Enter", 0, 0x1C},
+    {{470, 358, 610, 376}, "Стоп            Enter", "Stop            Enter", 0, 0x1C},
+    {{470, 378, 610, 396}, "Автосмена     WhEnter", "Autogeneration  WhEnt", 1, 0x1C},
+    {{470, 418, 610, 436}, "Выход             F10", "Quit              F10", 0, 0x44},
+    {{480, 378, 610, 396}, "Выбор            Ins", "Select           Ins", 1, 0x52},
+    {{480, 398, 610, 416}, "Выполнить      Enter", "Execute        Enter", 0, 0x1C},
+    {{480, 398, 610, 416}, "Да                 Y", "Yes                Y", 0, 0x15},
+    {{480, 418, 610, 436}, "Отмена           Esc", "Cancel           Esc", 0, 0x01},
+};
+
+const std::array<MenuButton, 16>& Buttons() {
+  static const std::array<MenuButton, 16> table = [] {
+    std::array<MenuButton, 16> t{};
+    for (int b = 0; b < 16; ++b) {
+      const ButtonSource& s = kButtons[b];
+      t[b].caption.rect = s.area;
+      t[b].caption.russian = platform::Utf8ToCp866(s.russian);
+      t[b].caption.english = platform::Utf8ToCp866(s.english);
+      t[b].extended = s.extended;
+      t[b].scanCode = s.scanCode;
+    }
+    return t;
+  }();
+  return table;
 }
-void SetCommandSet(Program& p, CommandSet set) { p.commandSet = set; }
-void DrawMenu(Program&) {}
-void UpdateHighlight(Program&) {}
+
+}  // namespace
+
+const MenuButton& GetMenuButton(int b) {
+  // Out-of-range numbers (kNoButton among them) never name a button; answer the
+  // last one rather than read past the table.
+  if (b < 0 || b > 15) b = 15;
+  return Buttons()[size_t(b)];
+}
+
+void SetCommandSet(Program& p, CommandSet set) {
+  // A single 16-bit store: the tick never sees half of a set.
+  p.commandSet = set;
+  HidePointer(p);
+  DrawMenu(p);
+  ShowPointer(p);
+}
+
+void DrawMenu(Program& p) {
+  platform::Surface& g = p.gfx;
+  const CommandSet set = p.commandSet;
+
+  g.SetFillStyle(7);
+  if (set.bits & MainMenuCommands.bits)
+    g.Bar(458, 88, 632, 442);
+  else
+    g.Bar(475, 376, 615, 437);  // dialog buttons only: the dialog's contents stay
+  p.HighlightedButton = kNoButton;
+
+  if (set.Has(11) || set == ListDialogCommands)
+    DrawSlider(p, p.zoom);
+  else
+    DrawSliderDisabled(p, p.zoom);
+  if (set == RunningCommands)
+    DrawSlider(p, p.speed);
+  else
+    DrawSliderDisabled(p, p.speed);
+
+  for (int b = 0; b < 16; ++b) {
+    if (!set.Has(b)) continue;
+    const MenuButton& button = GetMenuButton(b);
+    g.SetColour(6);
+    DrawCaption(p, button.caption);
+    if (PointInRect(p, button.caption.rect)) {
+      p.HighlightedButton = uint8_t(b);
+      DrawRaisedFrame(p, button.caption.rect, 6);
+    }
+  }
+
+  if (set == OutOfMemoryCommands) {
+    g.SetColour(6);
+    DrawCaption(p, GetCaption(24));
+  }
+}
+
+void UpdateHighlight(Program& p) {
+  HidePointer(p);
+  if (p.HighlightedButton != kNoButton) EraseFrame(p, GetMenuButton(p.HighlightedButton).caption.rect);
+  p.HighlightedButton = p.PointedButton;
+  if (p.HighlightedButton != kNoButton) DrawRaisedFrame(p, GetMenuButton(p.HighlightedButton).caption.rect, 6);
+  ShowPointer(p);
+}

@@ -1,21 +1,305 @@
 #include "app/run.h"
 
-#include "app/program.h"
-#include "life/step.h"
+#include <cstdio>
 
-// Stub: start-up and the main loop are built by the app work.
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "app/program.h"
+#include "files/load_pattern.h"
+#include "files/writer.h"
+#include "life/step.h"
+#include "life/toggle.h"
+#include "panels/layout.h"
+#include "ui/mouse.h"
+#include "ui/slider.h"
+#include "view/cursor.h"
+#include "view/field.h"
+
+#ifndef LIFEPLANE_VERSION
+#define LIFEPLANE_VERSION "unknown"
+#endif
+
+namespace {
+
+// A close request (window closed, SIGINT, SIGTERM) ends the program as F10
+// does. Inside a dialog or a message box the running loop also needs its close
+// key, so Esc is fed to it at every poll until the main loop has been reached
+// and ends; Esc declines every question, so nothing is overwritten or removed.
+void ServeCloseRequest(Program& p) {
+  if (!p.machine.CloseRequested()) return;
+  p.QuitRequested = true;
+  p.ClearRequested = true;
+  if (p.PendingKey == 0) {
+    p.PendingKey = 0x01;
+    p.ExtendedKey = 0;
+    Raise(p, KeyPending);
+  }
+}
+
+// Connects the generation step, toggling and loading to the screen and input.
+class ScreenHostImpl : public life::StepHost {
+ public:
+  explicit ScreenHostImpl(Program& p) : p_(p) {}
+
+  void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_, x, y, colour); }
+
+  void BeginCellPasses() override {
+    p_.frame.wanted = 0;
+    if (p_.PointerZone == 1) HidePointer(p_);
+  }
+
+  void EndCellPasses() override { ShowPointer(p_); }
+
+  void RequestStop() override { p_.StopAfterStep = true; }
+
+  void GenerationCounted() override {
+    if (p_.StopAfterStep && p_.commandSet == RunningCommands) SetCommandSet(p_, EvolvedCommands);
+    if (p_.PointerZone == 0) HidePointer(p_);
+    DrawStatus(p_);
+    UpdateFrame(p_);
+    ShowPointer(p_);
+  }
+
+  void UpdateStarted() override {
+    if (p_.commandSet == RunningCommands) {
+      InterruptsOff held(p_);
+      p_.StepCountdown = uint8_t(uint32_t(p_.speed.maximum) - uint32_t(p_.speed.value));
+    }
+  }
+
+  void CellHandled() override {
+    PollInput(p_);
+    if (p_.ActionFlags != 0) {
+      HandleStepKeys(p_);
+      ServeActions(p_, kStepMask);
+    }
+  }
+
+  void UpdateFinished() override {
+    ResetProgress(p_, p_.progress);
+    // The speed wait: input is served at least once, and at every tick while
+    // the countdown runs; with nothing to serve the machine may sleep.
+    for (;;) {
+      if (p_.ActionFlags != 0) {
+        HandleStepKeys(p_);
+        ServeActions(p_, kStepMask);
+      }
+      if (p_.StepCountdown == 0) break;
+      // Closing the window should not wait out the rest of a slow run's pause.
+      if (p_.machine.CloseRequested()) break;
+      PollOrIdle(p_);
+    }
+  }
+
+  void OutOfMemory() override { ReportOutOfMemory(p_); }
+
+ protected:
+  Program& p_;
+};
+
+// A toggle draws its one cell with the pointer hidden around it.
+class ToggleHost : public ScreenHostImpl {
+ public:
+  using ScreenHostImpl::ScreenHostImpl;
+  void DrawCell(int32_t x, int32_t y, uint8_t colour) override {
+    HidePointer(p_);
+    ::DrawCell(p_, x, y, colour);
+    ShowPointer(p_);
+  }
+};
+
+void PrintUsage() {
+  std::printf(
+      "Usage: lifeplane [PATTERN | /r]\n"
+      "An editor and simulator for the Game of Life (rule 23/3) on an unbounded plane.\n"
+      "\n"
+      "  PATTERN    a pattern file to load (Life 1.05 text or cell list); write ./--help\n"
+      "             for a file of that name\n"
+      "  /r, -r     restore the pattern of generation 0 from WORK.TIM\n"
+      "  --help     show this text\n"
+      "  --version  show the version\n"
+      "\n"
+      "Press F1 in the program for the keys. LIFEPLANE_SCALE sets the window scale.\n");
+}
+
+void SetMainCommandSet(Program& p) {
+  if (p.OutOfMemory)
+    SetCommandSet(p, OutOfMemoryCommands);
+  else if (p.universe.population == 0)
+    SetCommandSet(p, EmptyFieldCommands);
+  else
+    SetCommandSet(p, BirthCommands);
+}
+
+enum class CommandLine { Continue, End };
+
+CommandLine ProcessCommandLine(Program& p, const std::vector<std::string>& args) {
+  if (args.empty()) return CommandLine::Continue;
+  if (args.size() > 1) return CommandLine::End;
+  const std::string& arg = args[0];
+  if (arg == "/r" || arg == "/R" || arg == "-r" || arg == "-R") {
+    p.DialogRequest = 6;
+    return CommandLine::Continue;
+  }
+  LoadPattern(p, arg);
+  SetMainCommandSet(p);
+  return CommandLine::Continue;
+}
+
+// Shutdown steps 1 to 4: nothing of ours stays installed on the machine.
+void TakeDown(Program& p) {
+  DoneCursor(p);
+  p.machine.RestoreTick();
+  RemoveMouseHandler(p);
+  p.machine.RestoreKeyboard();
+}
+
+void MainLoop(Program& p) {
+  for (;;) {
+    bool worked = false;
+    if (p.Running) {
+      if (p.universe.generation == 0 && p.universe.population != 0) WriteSnapshot(p);
+      StepUniverse(p);
+      p.Running = !p.StopAfterStep;
+      worked = true;
+    }
+    if (p.ActionFlags != 0) {
+      HandleKeys(p);
+      ServeActions(p, kMainLoopMask);
+      worked = true;
+    }
+    if (p.DialogRequest != 0) {
+      RunModalAction(p);
+      worked = true;
+    }
+    if (p.ClearRequested) {
+      Clear(p);
+      worked = true;
+    }
+    if (p.universe.population == 0 && !(p.commandSet == EmptyFieldCommands)) {
+      SetCommandSet(p, EmptyFieldCommands);
+      worked = true;
+    }
+    if (p.QuitRequested) break;
+    // An idle editor sleeps until the next event or tick instead of spinning.
+    if (worked || p.Running)
+      PollInput(p);
+    else
+      PollOrIdle(p);
+  }
+}
+
+}  // namespace
+
 int RunProgram(platform::Machine& machine, const std::vector<std::string>& args) {
   Program p(machine);
   return RunProgram(p, args);
 }
-int RunProgram(Program&, const std::vector<std::string>&) { return 0; }
-void PollInput(Program& p) { p.machine.Poll(); }
-void PollOrIdle(Program& p) { p.machine.Idle(); }
-void Clear(Program&) {}
-void StepUniverse(Program&) {}
-void ToggleTarget(Program&) {}
+
+int RunProgram(Program& p, const std::vector<std::string>& args) {
+  if (args.size() == 1 && args[0] == "--help") {
+    PrintUsage();
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("lifeplane %s\n", LIFEPLANE_VERSION);
+    return 0;
+  }
+
+  platform::Machine& m = p.machine;
+  m.InstallKeyboard(&p);
+  if (!m.OpenGraphics()) {
+    std::fprintf(stderr, "lifeplane: graphics not initialised\n");
+    m.RestoreKeyboard();
+    return 1;
+  }
+
+  DrawStartupLayout(p);
+  InstallMouseHandler(p, 127);
+  m.InstallTick(&p);
+  // From here on a cell node that cannot be had is a null answer, not the end
+  // of the program: the cell store reports it and its callers handle it.
+  if (!InitCursor(p)) {
+    std::fprintf(stderr, "lifeplane: no memory for the cursor box\n");
+    m.RestoreTick();
+    RemoveMouseHandler(p);
+    m.RestoreKeyboard();
+    return 1;
+  }
+  ComputeZoom(p);
+  Clear(p);
+
+  if (ProcessCommandLine(p, args) == CommandLine::End) {
+    TakeDown(p);
+    return 0;
+  }
+
+  MainLoop(p);
+
+  TakeDown(p);
+  return 0;
+}
+
+void PollInput(Program& p) {
+  p.machine.Poll();
+  ServeCloseRequest(p);
+}
+
+void PollOrIdle(Program& p) {
+  if (p.ActionFlags != 0)
+    p.machine.Poll();
+  else
+    p.machine.Idle();
+  ServeCloseRequest(p);
+}
+
+void Clear(Program& p) {
+  life::ClearStore(p.universe);
+  p.OutOfMemory = false;
+  p.Running = false;
+  p.universe.name.clear();
+  p.universe.generation = 0;
+  p.universe.population = 0;
+  ResetCursor(p);
+  HidePointer(p);
+  DrawField(p);
+  p.frame.wanted = 0;
+  UpdateFrame(p);
+  DrawStatus(p);
+  ShowPointer(p);
+  p.ClearRequested = false;
+}
+
 life::StepHost& ScreenHost(Program& p) {
-  static life::StepHost none;
-  (void)p;
-  return none;
+  if (!p.screenHost) p.screenHost = std::make_unique<ScreenHostImpl>(p);
+  return *p.screenHost;
+}
+
+void StepUniverse(Program& p) { life::Step(p.universe, ScreenHost(p)); }
+
+void ToggleTarget(Program& p) {
+  int32_t x, y;
+  {
+    InterruptsOff held(p);
+    x = p.TargetX;
+    y = p.TargetY;
+  }
+  ToggleHost host(p);
+  const life::ToggleResult result = life::ToggleCell(p.universe, x, y, host);
+  if (result == life::ToggleResult::NoMemoryForCell) {
+    ReportOutOfMemory(p);
+    return;
+  }
+  if (result == life::ToggleResult::NoMemoryForNeighbours) {
+    ReportOutOfMemory(p);
+  } else if (p.universe.population != 0) {
+    p.universe.name = "WORK";
+    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
+  } else {
+    p.universe.name.clear();
+    SetCommandSet(p, EmptyFieldCommands);
+  }
+  HidePointer(p);
+  DrawStatus(p);
+  ShowPointer(p);
 }
