@@ -1,18 +1,477 @@
 #include "platform/sdl_machine.h"
 
-// Stub: the SDL window is built by the platform work.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <limits>
+
 namespace platform {
-struct SdlMachine::Impl {};
-SdlMachine::SdlMachine() : impl_(nullptr) {}
-SdlMachine::~SdlMachine() = default;
-bool SdlMachine::OpenGraphics() { return false; }
-bool SdlMachine::MouseDriverPresent() { return false; }
-int SdlMachine::MouseReset() { return 0; }
-void SdlMachine::MouseShow() {}
-void SdlMachine::MouseHide() {}
-void SdlMachine::MouseSetShape(const PointerImage&) {}
-void SdlMachine::Idle() {}
-double SdlMachine::Now() { return 0; }
-void SdlMachine::Pump() {}
-void SdlMachine::Present() {}
+
+namespace {
+
+volatile std::sig_atomic_t gEndSignal = 0;
+void OnEndSignal(int) { gEndSignal = 1; }
+
+// The sixteen standard palette colours, as 0xAARRGGBB.
+constexpr uint32_t kPalette[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+
+// Window events are gathered at most this often; the rest of the time a poll
+// only reads the clock.
+constexpr double kPumpIntervalSeconds = 0.002;
+
+int ScaleFromEnvironment() {
+  const char* env = std::getenv("LIFEPLANE_SCALE");
+  if (!env || !*env) return 0;
+  char* end = nullptr;
+  const long v = std::strtol(env, &end, 10);
+  if (*end != '\0' || v < 1) return 0;
+  return int(std::min(v, 16L));
+}
+
+}  // namespace
+
+PcKey PcKeyFromScancode(int sdlScancode) {
+  switch (SDL_Scancode(sdlScancode)) {
+    case SDL_SCANCODE_ESCAPE: return {0x01};
+    case SDL_SCANCODE_1: return {0x02};
+    case SDL_SCANCODE_2: return {0x03};
+    case SDL_SCANCODE_3: return {0x04};
+    case SDL_SCANCODE_4: return {0x05};
+    case SDL_SCANCODE_5: return {0x06};
+    case SDL_SCANCODE_6: return {0x07};
+    case SDL_SCANCODE_7: return {0x08};
+    case SDL_SCANCODE_8: return {0x09};
+    case SDL_SCANCODE_9: return {0x0A};
+    case SDL_SCANCODE_0: return {0x0B};
+    case SDL_SCANCODE_MINUS: return {0x0C};
+    case SDL_SCANCODE_EQUALS: return {0x0D};
+    case SDL_SCANCODE_BACKSPACE: return {0x0E};
+    case SDL_SCANCODE_TAB: return {0x0F};
+    case SDL_SCANCODE_Q: return {0x10};
+    case SDL_SCANCODE_W: return {0x11};
+    case SDL_SCANCODE_E: return {0x12};
+    case SDL_SCANCODE_R: return {0x13};
+    case SDL_SCANCODE_T: return {0x14};
+    case SDL_SCANCODE_Y: return {0x15};
+    case SDL_SCANCODE_U: return {0x16};
+    case SDL_SCANCODE_I: return {0x17};
+    case SDL_SCANCODE_O: return {0x18};
+    case SDL_SCANCODE_P: return {0x19};
+    case SDL_SCANCODE_LEFTBRACKET: return {0x1A};
+    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B};
+    case SDL_SCANCODE_RETURN: return {0x1C};
+    case SDL_SCANCODE_LCTRL: return {0x1D};
+    case SDL_SCANCODE_A: return {0x1E};
+    case SDL_SCANCODE_S: return {0x1F};
+    case SDL_SCANCODE_D: return {0x20};
+    case SDL_SCANCODE_F: return {0x21};
+    case SDL_SCANCODE_G: return {0x22};
+    case SDL_SCANCODE_H: return {0x23};
+    case SDL_SCANCODE_J: return {0x24};
+    case SDL_SCANCODE_K: return {0x25};
+    case SDL_SCANCODE_L: return {0x26};
+    case SDL_SCANCODE_SEMICOLON: return {0x27};
+    case SDL_SCANCODE_APOSTROPHE: return {0x28};
+    case SDL_SCANCODE_GRAVE: return {0x29};
+    case SDL_SCANCODE_LSHIFT: return {0x2A};
+    case SDL_SCANCODE_BACKSLASH: return {0x2B};
+    case SDL_SCANCODE_Z: return {0x2C};
+    case SDL_SCANCODE_X: return {0x2D};
+    case SDL_SCANCODE_C: return {0x2E};
+    case SDL_SCANCODE_V: return {0x2F};
+    case SDL_SCANCODE_B: return {0x30};
+    case SDL_SCANCODE_N: return {0x31};
+    case SDL_SCANCODE_M: return {0x32};
+    case SDL_SCANCODE_COMMA: return {0x33};
+    case SDL_SCANCODE_PERIOD: return {0x34};
+    case SDL_SCANCODE_SLASH: return {0x35};
+    case SDL_SCANCODE_RSHIFT: return {0x36};
+    case SDL_SCANCODE_KP_MULTIPLY: return {0x37};
+    case SDL_SCANCODE_LALT: return {0x38};
+    case SDL_SCANCODE_SPACE: return {0x39};
+    case SDL_SCANCODE_CAPSLOCK: return {0x3A};
+    case SDL_SCANCODE_F1: return {0x3B};
+    case SDL_SCANCODE_F2: return {0x3C};
+    case SDL_SCANCODE_F3: return {0x3D};
+    case SDL_SCANCODE_F4: return {0x3E};
+    case SDL_SCANCODE_F5: return {0x3F};
+    case SDL_SCANCODE_F6: return {0x40};
+    case SDL_SCANCODE_F7: return {0x41};
+    case SDL_SCANCODE_F8: return {0x42};
+    case SDL_SCANCODE_F9: return {0x43};
+    case SDL_SCANCODE_F10: return {0x44};
+    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45};
+    case SDL_SCANCODE_SCROLLLOCK: return {0x46};
+    // The keypad sends its own make codes whatever Num Lock says.
+    case SDL_SCANCODE_KP_7: return {0x47};
+    case SDL_SCANCODE_KP_8: return {0x48};
+    case SDL_SCANCODE_KP_9: return {0x49};
+    case SDL_SCANCODE_KP_MINUS: return {0x4A};
+    case SDL_SCANCODE_KP_4: return {0x4B};
+    case SDL_SCANCODE_KP_5: return {0x4C};
+    case SDL_SCANCODE_KP_6: return {0x4D};
+    case SDL_SCANCODE_KP_PLUS: return {0x4E};
+    case SDL_SCANCODE_KP_1: return {0x4F};
+    case SDL_SCANCODE_KP_2: return {0x50};
+    case SDL_SCANCODE_KP_3: return {0x51};
+    case SDL_SCANCODE_KP_0: return {0x52};
+    case SDL_SCANCODE_KP_PERIOD: return {0x53};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56};
+    case SDL_SCANCODE_F11: return {0x57};
+    case SDL_SCANCODE_F12: return {0x58};
+    // The grey keys share make codes with the keypad and carry the prefix.
+    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
+    case SDL_SCANCODE_RCTRL: return {0x1D, true};
+    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
+    case SDL_SCANCODE_RALT: return {0x38, true};
+    case SDL_SCANCODE_HOME: return {0x47, true};
+    case SDL_SCANCODE_UP: return {0x48, true};
+    case SDL_SCANCODE_PAGEUP: return {0x49, true};
+    case SDL_SCANCODE_LEFT: return {0x4B, true};
+    case SDL_SCANCODE_RIGHT: return {0x4D, true};
+    case SDL_SCANCODE_END: return {0x4F, true};
+    case SDL_SCANCODE_DOWN: return {0x50, true};
+    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
+    case SDL_SCANCODE_INSERT: return {0x52, true};
+    case SDL_SCANCODE_DELETE: return {0x53, true};
+    case SDL_SCANCODE_LGUI: return {0x5B, true};
+    case SDL_SCANCODE_RGUI: return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
+    default: return {};
+  }
+}
+
+CursorBits CursorFromPointer(const PointerImage& image, int scale) {
+  scale = std::max(scale, 1);
+  CursorBits c;
+  c.size = 16 * scale;
+  c.hotX = image.hotX * scale;
+  c.hotY = image.hotY * scale;
+  const int rowBytes = (c.size + 7) / 8;
+  c.data.assign(size_t(rowBytes) * c.size, 0);
+  c.mask.assign(size_t(rowBytes) * c.size, 0);
+  for (int y = 0; y < c.size; ++y) {
+    for (int x = 0; x < c.size; ++x) {
+      const int bit = 15 - x / scale;
+      const bool screen = (image.screenMask[y / scale] >> bit) & 1;
+      const bool pointer = (image.pointerMask[y / scale] >> bit) & 1;
+      // The driver's (screen AND S) XOR P, in SDL's terms: S clear paints black
+      // or white, S set leaves the screen or inverts it.
+      const size_t at = size_t(y) * rowBytes + x / 8;
+      const uint8_t m = uint8_t(0x80 >> (x % 8));
+      if (!screen) c.mask[at] |= m;
+      if (screen == pointer) c.data[at] |= m;
+    }
+  }
+  return c;
+}
+
+Letterbox FitSurface(int windowWidth, int windowHeight) {
+  Letterbox b;
+  b.scale = std::max(1, std::min(windowWidth / kScreenWidth, windowHeight / kScreenHeight));
+  b.offsetX = (windowWidth - kScreenWidth * b.scale) / 2;
+  b.offsetY = (windowHeight - kScreenHeight * b.scale) / 2;
+  return b;
+}
+
+void WindowToSurface(const Letterbox& box, int wx, int wy, int16_t& x, int16_t& y) {
+  const auto toSurface = [&](int w, int offset, int limit) {
+    const int d = w - offset;
+    const int v = d < 0 ? -1 : d / box.scale;
+    return int16_t(std::clamp(v, 0, limit - 1));
+  };
+  x = toSurface(wx, box.offsetX, kScreenWidth);
+  y = toSurface(wy, box.offsetY, kScreenHeight);
+}
+
+struct SdlMachine::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_Cursor* cursor = nullptr;
+  bool videoStarted = false;
+
+  uint64_t start = 0;
+  double counterToTicks = 0.0;
+  uint64_t pumpIntervalCounts = 0;
+  uint64_t lastPump = 0;
+  bool pumpNow = true;
+
+  double lastNow = 0.0;
+  double lastPresent = -std::numeric_limits<double>::infinity();
+  double frameTicks = kTicksPerSecond / 60.0;
+  uint64_t presentedVersion = std::numeric_limits<uint64_t>::max();
+  bool forcePresent = true;
+
+  Letterbox box;
+  int cursorScale = 0;
+  PointerImage shape;
+  bool haveShape = false;
+  bool wantShown = false;
+  bool shown = true;
+  uint16_t buttons = 0;
+
+  ~Impl() {
+    if (cursor) SDL_FreeCursor(cursor);
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_Quit();
+  }
+
+  void UpdateLayout() {
+    int w = kScreenWidth, h = kScreenHeight;
+    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+    box = FitSurface(w, h);
+  }
+
+  // A new cursor when the shape or the scale changed.
+  void UpdateCursor() {
+    if (!haveShape || (cursor && cursorScale == box.scale)) return;
+    const CursorBits bits = CursorFromPointer(shape, box.scale);
+    SDL_Cursor* next = SDL_CreateCursor(bits.data.data(), bits.mask.data(), bits.size, bits.size,
+                                        bits.hotX, bits.hotY);
+    if (!next) return;
+    SDL_SetCursor(next);
+    if (cursor) SDL_FreeCursor(cursor);
+    cursor = next;
+    cursorScale = box.scale;
+  }
+};
+
+SdlMachine::SdlMachine() : impl_(new Impl) {}
+
+SdlMachine::~SdlMachine() { delete impl_; }
+
+bool SdlMachine::OpenGraphics() {
+  Impl& m = *impl_;
+  if (m.window) return true;
+  if (!font_.Load(Font::DefaultPath())) return false;
+
+  // The program ends on these as on a closed window; it polls for the flag.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  m.videoStarted = true;
+
+  int scale = ScaleFromEnvironment();
+  const bool fixedScale = scale != 0;
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  if (!fixedScale) {
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kScreenWidth, kScreenHeight};
+    scale = FitSurface(usable.w, usable.h).scale;
+  }
+  m.window = SDL_CreateWindow("lifeplane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!m.window) return false;
+  SDL_SetWindowMinimumSize(m.window, kScreenWidth, kScreenHeight);
+  if (!fixedScale) {
+    // The frame the window manager adds must fit too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(m.window, &top, &left, &bottom, &right);
+    const int fits = FitSurface(usable.w - left - right, usable.h - top - bottom).scale;
+    if (fits < scale) {
+      SDL_SetWindowSize(m.window, kScreenWidth * fits, kScreenHeight * fits);
+      SDL_SetWindowPosition(m.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
+
+  // No vertical sync: presenting must never hold up the program.
+  m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!m.renderer) return false;
+  m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kScreenWidth, kScreenHeight);
+  if (!m.texture) return false;
+
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(m.window);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+    m.frameTicks = kTicksPerSecond / mode.refresh_rate;
+
+  SDL_StopTextInput();
+  SDL_ShowCursor(SDL_DISABLE);
+  m.shown = false;
+
+  m.start = SDL_GetPerformanceCounter();
+  const double frequency = double(SDL_GetPerformanceFrequency());
+  m.counterToTicks = kTicksPerSecond / frequency;
+  m.pumpIntervalCounts = uint64_t(frequency * kPumpIntervalSeconds);
+
+  m.UpdateLayout();
+  surface_.SetFont(&font_);
+  m.forcePresent = true;
+  Present();
+  return true;
+}
+
+bool SdlMachine::MouseDriverPresent() { return impl_->window != nullptr; }
+
+int SdlMachine::MouseReset() { return impl_->window ? 3 : 0; }
+
+// The cursor follows the program's wish at the next present: the program hides
+// it around every drawing, which a hardware cursor does not need.
+void SdlMachine::MouseShow() { impl_->wantShown = true; }
+void SdlMachine::MouseHide() { impl_->wantShown = false; }
+
+void SdlMachine::MouseSetShape(const PointerImage& image) {
+  Impl& m = *impl_;
+  m.shape = image;
+  m.haveShape = true;
+  m.cursorScale = 0;
+  if (m.window) m.UpdateCursor();
+}
+
+bool SdlMachine::CloseRequested() const { return closeRequested_ || gEndSignal != 0; }
+
+double SdlMachine::Now() {
+  Impl& m = *impl_;
+  if (m.start == 0) return 0.0;
+  m.lastNow = double(SDL_GetPerformanceCounter() - m.start) * m.counterToTicks;
+  return m.lastNow;
+}
+
+void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
+  Impl& m = *impl_;
+  switch (e.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closeRequested_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          m.UpdateLayout();
+          m.UpdateCursor();
+          m.forcePresent = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          m.forcePresent = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const PcKey key = PcKeyFromScancode(e.key.keysym.scancode);
+      if (key.make == 0) break;
+      const uint8_t prefix = key.extended ? 0xE0 : 0;
+      if (e.type == SDL_KEYUP) {
+        QueueKey(time, prefix, uint8_t(key.make | 0x80));
+      } else if (!e.key.repeat || !HasQueuedKeyMake(key.make)) {
+        // A held key repeats its make code, but a slow consumer must not
+        // build up a backlog of repeats.
+        QueueKey(time, prefix, key.make);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      int16_t x, y;
+      WindowToSurface(m.box, e.motion.x, e.motion.y, x, y);
+      QueueMouse(time, 0x01, m.buttons, x, y);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      // Driver bits: 0 left, 1 right, 2 middle; the condition word has a press
+      // and a release bit for each.
+      int bit;
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: bit = 0; break;
+        case SDL_BUTTON_RIGHT: bit = 1; break;
+        case SDL_BUTTON_MIDDLE: bit = 2; break;
+        default: bit = -1; break;
+      }
+      if (bit < 0) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (down)
+        m.buttons = uint16_t(m.buttons | (1u << bit));
+      else
+        m.buttons = uint16_t(m.buttons & ~(1u << bit));
+      int16_t x, y;
+      WindowToSurface(m.box, e.button.x, e.button.y, x, y);
+      QueueMouse(time, uint16_t(1u << (1 + 2 * bit + (down ? 0 : 1))), m.buttons, x, y);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlMachine::Pump() {
+  Impl& m = *impl_;
+  if (gEndSignal) closeRequested_ = true;
+  if (!m.window) return;
+  const uint64_t counter = SDL_GetPerformanceCounter();
+  if (!m.pumpNow && counter - m.lastPump < m.pumpIntervalCounts) return;
+  m.pumpNow = false;
+  m.lastPump = counter;
+  const double time = double(counter - m.start) * m.counterToTicks;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e, time);
+}
+
+void SdlMachine::Present() {
+  Impl& m = *impl_;
+  if (!m.window) return;
+  if (m.wantShown != m.shown) {
+    SDL_ShowCursor(m.wantShown ? SDL_ENABLE : SDL_DISABLE);
+    m.shown = m.wantShown;
+  }
+  const bool changed = surface_.Version() != m.presentedVersion;
+  if (!changed && !m.forcePresent) return;
+  if (!m.forcePresent && m.lastNow - m.lastPresent < m.frameTicks) return;
+
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(m.texture, nullptr, &texels, &pitch) == 0) {
+    const uint8_t* src = surface_.Pixels();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + size_t(y) * pitch);
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = kPalette[src[x] & 15];
+      src += kScreenWidth;
+    }
+    SDL_UnlockTexture(m.texture);
+  }
+  SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(m.renderer);
+  const SDL_Rect target{m.box.offsetX, m.box.offsetY, kScreenWidth * m.box.scale,
+                        kScreenHeight * m.box.scale};
+  SDL_RenderCopy(m.renderer, m.texture, nullptr, &target);
+  SDL_RenderPresent(m.renderer);
+  m.presentedVersion = surface_.Version();
+  m.lastPresent = m.lastNow;
+  m.forcePresent = false;
+}
+
+void SdlMachine::Idle() {
+  Impl& m = *impl_;
+  if (!m.window) return;
+  // Something may have become deliverable since the last poll (a key taken).
+  if (Service()) return;
+  double until = NextTickTime();
+  if (surface_.Version() != m.presentedVersion) until = std::min(until, m.lastPresent + m.frameTicks);
+  const double waitTicks = until - Now();
+  const int ms = waitTicks <= 0 ? 0 : int(std::ceil(waitTicks / kTicksPerSecond * 1000.0));
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, std::min(ms, 100))) HandleEvent(e, Now());
+  m.pumpNow = true;
+  Service();
+}
+
 }  // namespace platform
