@@ -5,21 +5,33 @@
 
 namespace life {
 
+// The eight neighbours in the order their counts are adjusted: the row above
+// from left to right, the two beside, the row below.
+struct Offset {
+  int32_t dx, dy;
+};
+constexpr Offset NeighbourOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                        {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
 // What the step needs of the program around it. The batch front end passes
 // a host that does nothing but remember the stop request.
 class StepHost {
  public:
   virtual ~StepHost() = default;
+  // 0 survivor (draws nothing, may turn the frame red), 4 birth, 11 death or made empty.
   virtual void DrawCell(int32_t, int32_t, uint8_t /*colour*/) {}
   // Before the pass over the live part: frame flag cleared, pointer hidden over the field.
   virtual void BeginCellPasses() {}
   // After both passes: pointer shown.
   virtual void EndCellPasses() {}
-  // The generation left no cell or changed nothing.
+  // The generation left no cell or changed nothing (StopAfterStep := true).
   virtual void RequestStop() {}
-  // Counters updated and generation counted: menu, status panel, frame.
+  // Counters updated and generation counted: a stopped run leaves the running
+  // menu, then the status panel and the frame.
   virtual void GenerationCounted() {}
-  // Start of the neighbour update (speed countdown), each handled cell (poll), the end (progress, wait).
+  // Start of the neighbour update (speed countdown), after each handled cell
+  // (progressCount already raised: the poll), the end (counters already zeroed:
+  // progress reset and the wait). None of them may add, remove or move nodes.
   virtual void UpdateStarted() {}
   virtual void CellHandled() {}
   virtual void UpdateFinished() {}
@@ -28,6 +40,9 @@ class StepHost {
 };
 
 void Step(Universe& u, StepHost& host);
+// +1 around every node from births start's node up to liveEnd's node, then -1
+// around every node from there up to deaths end's node. False when a candidate
+// node could not be allocated (the counters are then left as they are).
 bool UpdateNeighbours(Universe& u, LinkCursor birthsStart, LinkCursor deathsEnd, StepHost& host);
 
 }  // namespace life

@@ -25,6 +25,12 @@ struct CellNode {
 using LinkCursor = uint32_t;
 constexpr LinkCursor kHeadLink = 0;
 
+// The pool hands out nodes from chunks that never move, so a reference to a
+// node stays good while other nodes are added (the neighbour update relies on it).
+constexpr uint32_t kChunkBits = 14;
+constexpr uint32_t kChunkNodes = 1u << kChunkBits;
+constexpr uint32_t kChunkTableSize = 1u << (32 - kChunkBits);
+
 struct Universe {
   Universe();
   ~Universe();
@@ -40,15 +46,19 @@ struct Universe {
   int32_t progressCount = 0;
   std::string name;  // at most 8 characters
 
-  CellNode& Node(NodeRef r);
-  const CellNode& Node(NodeRef r) const;
+  CellNode& Node(NodeRef r) { return chunks[r >> kChunkBits][r & (kChunkNodes - 1)]; }
+  const CellNode& Node(NodeRef r) const { return chunks[r >> kChunkBits][r & (kChunkNodes - 1)]; }
   // The node that the link named by the cursor holds.
-  NodeRef Link(LinkCursor c) const;
-  void SetLink(LinkCursor c, NodeRef r);
+  NodeRef Link(LinkCursor c) const { return c == kHeadLink ? head : Node(c).next; }
+  void SetLink(LinkCursor c, NodeRef r) { (c == kHeadLink ? head : Node(c).next) = r; }
 
-  // Pool and index internals live in the implementation.
+  // Pool and index internals. universe.cpp alone changes them; they are visible
+  // here only so that node access and lookup inline into the step.
   struct Store;
   Store* store;
+  CellNode** chunks;        // kChunkTableSize entries, null where no chunk is allocated
+  NodeRef* buckets;         // 4^bucketBits chain heads
+  uint32_t bucketBits = 4;  // 4 while the store is small: 256 buckets
 };
 
 // Empties the store: frees every node, both cursors on the head link, the index
@@ -58,10 +68,27 @@ void ClearStore(Universe& u);
 // Adds a node at the cursor; false when no memory is left (nothing changed then).
 bool InsertNode(Universe& u, int32_t x, int32_t y, LinkCursor& cursor, int16_t count);
 void MoveNode(Universe& u, LinkCursor& source, LinkCursor& destination);
-// The node of cell (x, y), or kNull.
-NodeRef Lookup(const Universe& u, int32_t x, int32_t y);
 // Frees a node that has already been unlinked from the cell list; unlinks it from its chain.
 void FreeNode(Universe& u, NodeRef r);
+
+// The bucket of a cell: the low bucketBits bits of y pick the row of a square
+// table, those of x the column (two's complement), so any compact square of
+// cells spreads over distinct chains.
+inline uint32_t BucketOf(const Universe& u, int32_t x, int32_t y) {
+  const uint32_t mask = (1u << u.bucketBits) - 1;
+  return ((static_cast<uint32_t>(y) & mask) << u.bucketBits) | (static_cast<uint32_t>(x) & mask);
+}
+
+// The node of cell (x, y), or kNull. The newest node of a chain is found first.
+inline NodeRef Lookup(const Universe& u, int32_t x, int32_t y) {
+  NodeRef r = u.buckets[BucketOf(u, x, y)];
+  while (r != kNull) {
+    const CellNode& n = u.Node(r);
+    if (n.x == x && n.y == y) return r;
+    r = n.bucketNext;
+  }
+  return kNull;
+}
 
 // Live cells in list order.
 template <typename F>
@@ -73,11 +100,18 @@ void ForEachLive(const Universe& u, F&& f) {
   }
 }
 
-// Node pool limits: a cap on live nodes (LIFEPLANE_MAX_NODES by default).
+// Node pool limits: a cap on nodes in use (LIFEPLANE_MAX_NODES when the Universe
+// is built, no cap when unset); SetNodeCap replaces it.
 void SetNodeCap(Universe& u, uint64_t maxNodes);
 uint64_t NodesInUse(const Universe& u);
 // Number of buckets of the index now (256 while the store is small).
 uint32_t BucketCount(const Universe& u);
-uint32_t BucketOf(const Universe& u, int32_t x, int32_t y);
+// Head of chain b, for walking the index (tests, diagnostics).
+NodeRef BucketHead(const Universe& u, uint32_t b);
+// The index grows fourfold when the node count passes percent/100 of the bucket
+// count (default 100). Tests set a small value to force growth early.
+void SetIndexLoadPercent(Universe& u, uint32_t percent);
+// Refiles every node in the chain of its current coordinates (after moving nodes).
+void RefileAll(Universe& u);
 
 }  // namespace life
