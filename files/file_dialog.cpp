@@ -1,9 +1,124 @@
 #include "files/file_dialog.h"
 
+#include "app/dispatch.h"
 #include "app/program.h"
+#include "app/run.h"
+#include "files/load_pattern.h"
+#include "files/writer.h"
+#include "platform/files.h"
+#include "ui/mouse.h"
 
-// Stub: the file dialog is built by the dialogs work.
-std::string FileList::ItemText(Program&, int32_t) { return {}; }
-void FileDialog(Program&) {}
-void FileDialogKeys(Program&) {}
-void TakeFileName(Program&) {}
+namespace {
+
+constexpr size_t kMaxStem = 8;
+
+void SetNameCommands(Program& p) {
+  SetCommandSet(p, p.nameField.text.empty() ? FileDialogCommands : FileDialogNamedCommands);
+}
+
+void CopySelectedName(Program& p) {
+  std::string name = p.fileList.ItemText(p, p.fileList.Selected);
+  if (name.size() > 25) name.resize(25);
+  p.nameField.text = name;
+  DrawTextField(p, p.nameField);
+}
+
+}  // namespace
+
+std::string PatternStem(const std::string& fileName) {
+  if (fileName.size() <= 4 || fileName.size() - 4 > kMaxStem) return {};
+  return fileName.substr(0, fileName.size() - 4);
+}
+
+const std::vector<std::string>& FileList::Names() {
+  if (depth_ == 0 || !fresh_) {
+    names_.clear();
+    // Only names the dialog can type and pass on again: a stem of 1 to 8
+    // characters. A longer one would be cut when saved and miss its file.
+    for (std::string& f : platform::ListPatternFiles())
+      if (!PatternStem(f).empty()) names_.push_back(std::move(f));
+    fresh_ = true;
+    ++readings_;
+  }
+  return names_;
+}
+
+std::string FileList::ItemText(Program&, int32_t n) {
+  const std::vector<std::string>& names = Names();
+  if (n < 1 || size_t(n) > names.size()) {
+    Count = int32_t(names.size());
+    return {};
+  }
+  return PatternStem(names[size_t(n) - 1]);
+}
+
+void FileList::Draw(Program& p) {
+  ReadingScope scope(*this);
+  ListBox::Draw(p);
+}
+
+void FileList::MoveSelection(Program& p, int32_t n) {
+  ReadingScope scope(*this);
+  ListBox::MoveSelection(p, n);
+}
+
+void FileList::Scroll(Program& p, int32_t n) {
+  ReadingScope scope(*this);
+  ListBox::Scroll(p, n);
+}
+
+void FileDialogKeys(Program& p) {
+  if (!(p.ActionFlags & KeyPending)) return;
+  HandleTextFieldKey(p, p.nameField);
+  if (p.PendingKey == 0x52) CopySelectedName(p);
+  SetNameCommands(p);
+  p.fileList.HandleKey(p);
+  ClearBits(p, KeyPending);
+}
+
+void TakeFileName(Program& p) {
+  if (!PointInRect(p, p.fileList.ItemArea)) return;
+  CopySelectedName(p);
+  SetNameCommands(p);
+}
+
+void FileDialog(Program& p) {
+  SetCommandSet(p, FileDialogCommands);
+  p.nameField.text.clear();
+  HidePointerNear(p, p.nameField.Bounds);
+  DrawTextField(p, p.nameField);
+  ShowPointer(p);
+  HidePointerNear(p, p.fileList.Bounds);
+  p.fileList.Draw(p);
+  p.fileList.DrawScrollBar(p);
+  ShowPointer(p);
+
+  for (;;) {
+    PollInput(p);
+    if (p.machine.CloseRequested()) {
+      // The program is ending: close as Esc does, performing nothing.
+      p.nameField.text.clear();
+      break;
+    }
+    if (p.ActionFlags == 0) {
+      PollOrIdle(p);
+      continue;
+    }
+    // The close code ends the loop only once the key handler has seen it.
+    const bool keyHandled = p.ActionFlags & KeyPending;
+    FileDialogKeys(p);
+    const bool closing = keyHandled && p.PendingKey == 1;
+    ServeActions(p, kFileDialogMask);
+    if (closing) break;
+  }
+  p.PendingKey = 0;
+  if (p.nameField.text.empty()) return;
+
+  const std::string path = p.nameField.text + ".LIF";
+  switch (p.DialogRequest) {
+    case 1: LoadPattern(p, path); break;
+    case 2: SavePattern(p, path); break;
+    case 3: RemovePatternFile(p, path); break;
+    default: break;
+  }
+}

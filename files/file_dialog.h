@@ -1,11 +1,42 @@
 #pragma once
+#include <vector>
+
 #include "ui/list_box.h"
 
+// The pattern files of the current directory. It keeps no copy of the directory
+// between redraws: one reading serves one redraw (or one selection move), so a
+// file saved or removed since shows at the next one.
 class FileList : public ListBox {
  public:
   FileList() : ListBox(470, 143, 15, 1, 1) {}
+  void Draw(Program& p) override;
   std::string ItemText(Program& p, int32_t n) override;
+  void MoveSelection(Program& p, int32_t n) override;
+  void Scroll(Program& p, int32_t n) override;
+
+  // How many times the directory was read; for measurements.
+  uint64_t Readings() const { return readings_; }
+
+ private:
+  // Opens a span in which the directory is read at most once.
+  struct ReadingScope {
+    explicit ReadingScope(FileList& l) : list(l) {
+      if (list.depth_++ == 0) list.fresh_ = false;
+    }
+    ~ReadingScope() { --list.depth_; }
+    FileList& list;
+  };
+  const std::vector<std::string>& Names();
+
+  std::vector<std::string> names_;
+  int depth_ = 0;
+  bool fresh_ = false;
+  uint64_t readings_ = 0;
 };
+
+// The item text of a directory entry: the name without its ".lif" extension; empty
+// for a name the dialog cannot name again (no stem, or a stem over 8 characters).
+std::string PatternStem(const std::string& fileName);
 
 void FileDialog(Program& p);
 void FileDialogKeys(Program& p);

@@ -1,13 +1,171 @@
 #include "panels/organism_list.h"
 
-#include "app/program.h"
+#include <cstdio>
 
-// Stub: the organism list is built by the dialogs work.
-void OrganismList::Draw(Program& p) { ListBox::Draw(p); }
-std::string OrganismList::ItemText(Program&, int32_t) { return {}; }
-void OrganismList::MoveSelection(Program& p, int32_t n) { ListBox::MoveSelection(p, n); }
-void OrganismList::Scroll(Program& p, int32_t n) { ListBox::Scroll(p, n); }
-void OrganismDialog(Program&) {}
-void MarkSelectedCell(Program&, uint8_t) {}
-void JumpToOrganism(Program&) {}
-void LocateInList(Program&) {}
+#include "app/dispatch.h"
+#include "app/program.h"
+#include "app/run.h"
+#include "ui/mouse.h"
+#include "view/field.h"
+
+namespace {
+
+std::string Field6(int64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%6lld", static_cast<long long>(v));
+  std::string s(buf);
+  if (s.size() > 6) s.resize(6);
+  return s;
+}
+
+// Plane arithmetic wraps around, as the coordinates do.
+int32_t PlaneDelta(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
+}  // namespace
+
+std::string OrganismText(int32_t n, int32_t x, int32_t y) {
+  return Field6(n) + " " + Field6(x) + " " + Field6(PlaneDelta(0, y));
+}
+
+const life::CellNode* OrganismList::Cell(Program& p, int32_t n) {
+  const life::Universe& u = p.universe;
+  if (depth_ == 0 || !walkValid_ || n - 1 < walkPassed_) {
+    walkPassed_ = 0;
+    walkLink_ = life::kHeadLink;
+    walkValid_ = true;
+  }
+  while (walkLink_ != u.liveEnd && (n < 1 || walkPassed_ < n - 1)) {
+    walkLink_ = u.Link(walkLink_);
+    ++walkPassed_;
+    ++steps_;
+  }
+  if (n < 1 || walkLink_ == u.liveEnd) {
+    Count = walkPassed_;
+    return nullptr;
+  }
+  return &u.Node(u.Link(walkLink_));
+}
+
+std::string OrganismList::ItemText(Program& p, int32_t n) {
+  const life::CellNode* c = Cell(p, n);
+  if (!c) return {};
+  return OrganismText(n, c->x, c->y);
+}
+
+void OrganismList::Draw(Program& p) {
+  WalkScope scope(*this);
+  ListBox::Draw(p);
+  MarkSelectedCell(p, 9);
+}
+
+void OrganismList::MoveSelection(Program& p, int32_t n) {
+  WalkScope scope(*this);
+  MarkSelectedCell(p, 4);
+  ListBox::MoveSelection(p, n);
+  MarkSelectedCell(p, 9);
+}
+
+void OrganismList::Scroll(Program& p, int32_t n) {
+  WalkScope scope(*this);
+  MarkSelectedCell(p, 4);
+  ListBox::Scroll(p, n);
+  MarkSelectedCell(p, 9);
+}
+
+void MarkSelectedCell(Program& p, uint8_t colour) {
+  // With no cell at the selection (an empty universe) there is nothing to mark.
+  const life::CellNode* c = p.organismList.Cell(p, p.organismList.Selected);
+  if (!c) return;
+  const bool inField = p.PointerZone == 1;
+  if (inField) HidePointer(p);
+  DrawCell(p, c->x, c->y, colour);
+  if (inField) ShowPointer(p);
+}
+
+void JumpToOrganism(Program& p) {
+  OrganismList::WalkScope scope(p.organismList);
+  const life::CellNode* c = p.organismList.Cell(p, p.organismList.Selected);
+  if (!c) return;
+  RequestScroll(p, PlaneDelta(c->x, p.cursor.planeX), PlaneDelta(c->y, p.cursor.planeY));
+  MarkSelectedCell(p, 9);
+}
+
+void LocateInList(Program& p) {
+  int32_t k = 0;
+  for (life::LinkCursor l = life::kHeadLink; l != p.universe.liveEnd;) {
+    const life::NodeRef r = p.universe.Link(l);
+    ++k;
+    const life::CellNode& c = p.universe.Node(r);
+    if (c.x == p.TargetX && c.y == p.TargetY) {
+      p.organismList.MoveSelection(p, k - p.organismList.Selected);
+      return;
+    }
+    l = r;
+  }
+}
+
+void OrganismDialogKeys(Program& p) {
+  if (!(p.ActionFlags & KeyPending)) return;
+  switch (p.PendingKey) {
+    case 0x1C:
+      JumpToOrganism(p);
+      break;
+    case 0x4E:
+      if (p.zoom.value != p.zoom.maximum) {
+        p.zoom.delta = +1;
+        Raise(p, ZoomDue);
+      }
+      break;
+    case 0x4A:
+      if (p.zoom.value != p.zoom.minimum) {
+        p.zoom.delta = -1;
+        Raise(p, ZoomDue);
+      }
+      break;
+    case 0x4B:
+    case 0x4D:
+      if (p.ExtendedKey)
+        p.ExtendedKey = 0;
+      else
+        RequestScroll(p, p.PendingKey == 0x4B ? -p.ScrollStep : p.ScrollStep, 0);
+      break;
+    case 0x48:
+    case 0x50:
+      if (p.ExtendedKey) {
+        p.ExtendedKey = 0;  // the grey keys move the selection
+      } else {
+        RequestScroll(p, 0, p.PendingKey == 0x48 ? -p.ScrollStep : p.ScrollStep);
+        p.PendingKey = 0;
+      }
+      break;
+    default:
+      p.ExtendedKey = 0;
+      break;
+  }
+  p.organismList.HandleKey(p);
+  ClearBits(p, KeyPending);
+}
+
+void OrganismDialog(Program& p) {
+  SetCommandSet(p, ListDialogCommands);
+  HidePointerNear(p, p.organismList.Bounds);
+  p.organismList.Draw(p);
+  p.organismList.DrawScrollBar(p);
+  ShowPointer(p);
+
+  for (;;) {
+    PollInput(p);
+    if (p.machine.CloseRequested()) break;
+    if (p.ActionFlags == 0) {
+      PollOrIdle(p);
+      continue;
+    }
+    const bool keyHandled = p.ActionFlags & KeyPending;
+    OrganismDialogKeys(p);
+    const bool closing = keyHandled && p.PendingKey == 1;
+    ServeActions(p, kOrganismDialogMask);
+    if (closing) break;
+  }
+  p.PendingKey = 0;
+  MarkSelectedCell(p, 4);
+}

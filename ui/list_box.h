@@ -39,4 +39,6 @@ class ListBox {
 
  protected:
   void ThumbGeometry();
+  // Pixels between the arrows: 15 x Rows - 21.
+  int32_t Track() const;
 };

@@ -11,5 +11,7 @@ struct TextField {
   std::string text;   // the current text, at most 8 characters while edited
 };
 
+// The character scan code 1..50 types; a space for a key that types nothing.
+char TextFieldCharacter(uint8_t scanCode);
 void DrawTextField(Program& p, TextField& f);
 void HandleTextFieldKey(Program& p, TextField& f);
