@@ -1,6 +1,51 @@
 #include "files/cell_list.h"
 
-// Stub: the writer is built by the files work.
+#include "platform/files.h"
+
 namespace files {
-bool WriteCellListFile(const std::string&, const life::Universe&) { return false; }
+
+namespace {
+
+void Put32(unsigned char* b, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  b[0] = static_cast<unsigned char>(u);
+  b[1] = static_cast<unsigned char>(u >> 8);
+  b[2] = static_cast<unsigned char>(u >> 16);
+  b[3] = static_cast<unsigned char>(u >> 24);
+}
+
+}  // namespace
+
+int WriteCellRecords(const std::string& path, const CellSource& next) {
+  platform::SafeWriter out;
+  int code = out.Begin(path);
+  if (code != platform::kFileOk) return code;
+  int32_t x, y;
+  while (next(x, y)) {
+    unsigned char record[8];
+    Put32(record, x);
+    Put32(record + 4, y);
+    code = out.Write(record, sizeof record);
+    if (code != platform::kFileOk) return code;  // the writer removes its temporary file
+  }
+  return out.Commit();
+}
+
+int WriteCellListRecords(const std::string& path, const life::Universe& u) {
+  life::LinkCursor cursor = life::kHeadLink;
+  return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
+    if (cursor == u.liveEnd) return false;
+    life::NodeRef n = u.Link(cursor);
+    const life::CellNode& node = u.Node(n);
+    x = node.x;
+    y = node.y;
+    cursor = n;
+    return true;
+  });
+}
+
+bool WriteCellListFile(const std::string& path, const life::Universe& u) {
+  return WriteCellListRecords(path, u) == platform::kFileOk;
+}
+
 }  // namespace files

@@ -1,5 +1,7 @@
 // The cell-list format: 8-byte records of x and y, signed 32-bit little-endian.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "life/universe.h"
@@ -9,5 +11,11 @@ namespace files {
 // Writes the live cells in list order. The old file, if any, is replaced only
 // once the new one is complete; false (and the old file untouched) on failure.
 bool WriteCellListFile(const std::string& path, const life::Universe& u);
+
+// The same with a platform result code (0 success), for any source of cells:
+// next() yields one cell a call and false when there are no more.
+using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
+int WriteCellRecords(const std::string& path, const CellSource& next);
+int WriteCellListRecords(const std::string& path, const life::Universe& u);
 
 }  // namespace files

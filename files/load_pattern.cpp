@@ -1,7 +1,82 @@
 #include "files/load_pattern.h"
 
+#include "app/dispatch.h"
+#include "app/menu.h"
 #include "app/program.h"
+#include "app/run.h"
+#include "files/readers.h"
+#include "life/step.h"
+#include "panels/layout.h"
+#include "panels/messages.h"
+#include "ui/mouse.h"
+#include "view/field.h"
 
-// Stub: loading is built by the files work.
-void LoadPattern(Program&, const std::string&) {}
-std::string PatternNameFromPath(const std::string&) { return {}; }
+namespace {
+
+constexpr int kFileNotFoundCaption = 20;
+constexpr int kAccessErrorCaption = 25;
+constexpr int kInvalidFileCaption = 26;
+
+void Tell(Program& p, int caption) {
+  ShowMessage(p, caption, MessageCommands);
+  ConsumeKey(p);
+}
+
+}  // namespace
+
+void UniverseSink::Begin() { Clear(p_); }
+
+bool UniverseSink::Add(int32_t x, int32_t y) {
+  life::Universe& u = p_.universe;
+  // A cell named twice keeps its one node.
+  if (life::Lookup(u, x, y) != life::kNull) return true;
+  if (!life::InsertNode(u, x, y, u.liveEnd, 0)) {
+    ReportOutOfMemory(p_);
+    return false;
+  }
+  ++u.population;
+  return true;
+}
+
+std::string PatternNameFromPath(const std::string& path) {
+  size_t start = path.find_last_of("/\\:");
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t dot = path.find('.', start);
+  std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+  if (name.size() > 8) name.resize(8);
+  return name;
+}
+
+void LoadPattern(Program& p, const std::string& path) {
+  UniverseSink sink(p);
+  switch (files::ReadPatternFile(path, sink)) {
+    case files::ReadStatus::NotFound:
+      Tell(p, kFileNotFoundCaption);
+      return;
+    case files::ReadStatus::AccessError:
+      Tell(p, kAccessErrorCaption);
+      return;
+    case files::ReadStatus::TooShort:
+      Tell(p, kInvalidFileCaption);
+      return;
+    case files::ReadStatus::Invalid:
+      // Whatever was read before the fault goes: the field is left empty.
+      Clear(p);
+      Tell(p, kInvalidFileCaption);
+      return;
+    case files::ReadStatus::Ok:
+      break;
+  }
+  life::Universe& u = p.universe;
+  u.tail = u.liveEnd;
+  p.commandSet = BirthCommands;  // the caller redraws the menu
+  u.name = PatternNameFromPath(path);
+  HidePointer(p);
+  RedrawAllCells(p);
+  DrawStatus(p);
+  ShowPointer(p);
+  if (life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, ScreenHost(p)))
+    u.changeCount = u.population;
+  else
+    ReportOutOfMemory(p);
+}

@@ -1,9 +1,24 @@
 #pragma once
 #include <string>
 
+#include "files/readers.h"
+
 struct Program;
 
 // Replaces the universe with the cells of a pattern file; shows a message on failure.
 void LoadPattern(Program& p, const std::string& path);
 // The pattern name from a path: after the last separator, up to the first '.', at most 8.
 std::string PatternNameFromPath(const std::string& path);
+
+// Cells into the program's universe, appended to the live part with count 0:
+// Begin clears the field (with its redraw); Add skips a cell that already has
+// a node and, when no memory is left, reports it and answers false.
+class UniverseSink : public files::CellSink {
+ public:
+  explicit UniverseSink(Program& p) : p_(p) {}
+  void Begin() override;
+  bool Add(int32_t x, int32_t y) override;
+
+ private:
+  Program& p_;
+};

@@ -1,5 +1,13 @@
 // Pattern file readers, free of the screen: they hand cells to a sink.
+//
+// Kinds of file, told apart by their first eight bytes:
+//  - the cell-list file: 8-byte records of x and y, signed 32-bit little-endian;
+//  - text ("#Life 1.05" with its accepted subset, "#Life 1.06", run-length
+//    encoded, plaintext). Eight leading bytes that are all printable text
+//    (or "#Life 1.") mean text, and text is never read as records.
+// Every reader streams: memory use does not grow with the file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,11 +27,27 @@ class CellSink {
   // Called once the file is known to hold a pattern kind: empty the universe.
   virtual void Begin() = 0;
   // A live cell; false when no memory is left (reading stops, the result stays Ok).
+  // A file may name a cell more than once (overlapping blocks, a hand-made
+  // list): Add must skip a cell that already has a node, so the store keeps one
+  // node a cell.
   virtual bool Add(int32_t x, int32_t y) = 0;
 };
 
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);
 // The same on bytes in memory (no open errors), for tests and the fuzzer.
 ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink);
+
+// Where the bytes come from: a file or memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to n bytes; 0 at the end. False on a read failure.
+  virtual bool Read(char* buffer, size_t n, size_t& got) = 0;
+};
+ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink);
+
+// The rule names this system accepts outside Life 1.05: 23/3 in the usual
+// notations, without regard to case ("23/3", "B3/S23", "b3s23", "S23/B3").
+bool IsLifeRule(const std::string& rule);
 
 }  // namespace files

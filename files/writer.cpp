@@ -1,9 +1,135 @@
 #include "files/writer.h"
 
-#include "app/program.h"
+#include <vector>
 
-// Stub: saving is built by the files work.
-void SavePattern(Program&, const std::string&) {}
-void RemovePatternFile(Program&, const std::string&) {}
-void WriteSnapshot(Program&) {}
-void ReturnToBirth(Program&) {}
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "app/program.h"
+#include "app/run.h"
+#include "files/cell_list.h"
+#include "files/load_pattern.h"
+#include "life/recentre.h"
+#include "life/step.h"
+#include "panels/layout.h"
+#include "panels/messages.h"
+#include "platform/files.h"
+#include "ui/mouse.h"
+#include "view/field.h"
+
+namespace {
+
+constexpr int kReplaceCaption = 18;
+constexpr int kDeleteCaption = 19;
+constexpr int kFileNotFoundCaption = 20;
+constexpr int kAccessErrorCaption = 25;
+constexpr uint8_t kYes = 0x15;  // Y, and the Yes button
+constexpr size_t kNameLength = 12;
+const char kSnapshot[] = "WORK.TIM";
+
+void Tell(Program& p, int caption) {
+  ShowMessage(p, caption, MessageCommands);
+  ConsumeKey(p);
+}
+
+bool Confirm(Program& p, int caption) {
+  ShowMessage(p, caption, ConfirmCommands);
+  bool yes = p.PendingKey == kYes;
+  ConsumeKey(p);
+  return yes;
+}
+
+std::string DialogName(const std::string& fileName) {
+  return fileName.size() > kNameLength ? fileName.substr(0, kNameLength) : fileName;
+}
+
+}  // namespace
+
+void SavePattern(Program& p, const std::string& fileName) {
+  std::string name = DialogName(fileName);
+  life::Universe& u = p.universe;
+  if (u.population == 0) return;
+  // The dialog names files of the current directory only.
+  if (!platform::IsPlainName(name)) {
+    Tell(p, kAccessErrorCaption);
+    return;
+  }
+  // A file that cannot be opened for writing counts as absent here; creating
+  // over it then fails and says so.
+  if (platform::TestExisting(name) == platform::kFileOk && !Confirm(p, kReplaceCaption)) return;
+  life::Recentre(u);
+  u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
+  if (u.name.size() > 8) u.name.resize(8);
+  ResetCursor(p);
+  HidePointer(p);
+  DrawField(p);
+  RedrawAllCells(p);
+  ShowPointer(p);
+  if (files::WriteCellListRecords(name, u) != platform::kFileOk) Tell(p, kAccessErrorCaption);
+}
+
+void RemovePatternFile(Program& p, const std::string& fileName) {
+  std::string name = DialogName(fileName);
+  if (!platform::IsPlainName(name)) {
+    Tell(p, kAccessErrorCaption);
+    return;
+  }
+  int code = platform::TestExisting(name);
+  if (code == platform::kFileOk) {
+    if (Confirm(p, kDeleteCaption) && platform::EraseFile(name) != platform::kFileOk) Tell(p, kAccessErrorCaption);
+    return;
+  }
+  Tell(p, code == platform::kFileNotFound ? kFileNotFoundCaption : kAccessErrorCaption);
+}
+
+void WriteSnapshot(Program& p) {
+  // A snapshot that cannot be written leaves the older one (or none) and the run goes on.
+  files::WriteCellListRecords(kSnapshot, p.universe);
+}
+
+void ReturnToBirth(Program& p) {
+  life::Universe& u = p.universe;
+  platform::File file;
+  int64_t size = -1;
+  if (platform::OpenExisting(kSnapshot, file) == platform::kFileOk) size = file.Size();
+  // A damaged snapshot (not whole records) is found out before anything is cleared.
+  if (size >= 0 && size % 8 == 0) {
+    Clear(p);
+    UniverseSink sink(p);
+    std::vector<unsigned char> buffer(1 << 16);
+    size_t held = 0;
+    bool outOfMemory = false;
+    for (;;) {
+      size_t got = 0;
+      if (file.Read(buffer.data() + held, buffer.size() - held, got) != platform::kFileOk || got == 0) break;
+      held += got;
+      size_t whole = held - held % 8;
+      for (size_t i = 0; i < whole && !outOfMemory; i += 8) {
+        const unsigned char* b = buffer.data() + i;
+        uint32_t x = b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24;
+        uint32_t y = b[4] | b[5] << 8 | b[6] << 16 | uint32_t{b[7]} << 24;
+        outOfMemory = !sink.Add(static_cast<int32_t>(x), static_cast<int32_t>(y));
+      }
+      if (outOfMemory) break;
+      std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole), buffer.begin() + static_cast<std::ptrdiff_t>(held),
+                buffer.begin());
+      held -= whole;
+    }
+    file.Close();
+    // Live cells only, also when memory ran out part-way (the cells read so far stay, undrawn).
+    u.tail = u.liveEnd;
+    if (!outOfMemory) {
+      u.name = "WORK";
+      p.commandSet = BirthCommands;
+      HidePointer(p);
+      DrawMenu(p);
+      RedrawAllCells(p);
+      DrawStatus(p);
+      ShowPointer(p);
+      if (life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, ScreenHost(p)))
+        u.changeCount = u.population;
+      else
+        ReportOutOfMemory(p);
+    }
+  }
+  p.DialogRequest = 0;
+}

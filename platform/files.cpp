@@ -1,6 +1,339 @@
 #include "platform/files.h"
 
-// Stub: file services are built by the files work.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
-std::vector<std::string> ListPatternFiles(const std::string&) { return {}; }
+
+namespace {
+
+int64_t g_failAfter = -1;
+
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = Lower(a[i]), y = Lower(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // a stable order for names that differ only in case
+}
+
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    base = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+}
+
+std::string JoinPath(const std::string& path, const std::string& base) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return base;
+  return path.substr(0, slash + 1) + base;
+}
+
+// A missing entry: the name is missing (2) or its directory is (3).
+int MissingCode(const std::string& path) {
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
+  return kPathNotFound;
+}
+
+int CodeFromErrno(int e, const std::string& path) {
+  switch (e) {
+    case ENOENT:
+      return MissingCode(path);
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kFileAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return kFileWriteFault;
+    default:
+      return kFileAccessDenied;
+  }
+}
+
+bool ReadOnlyMode(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+unsigned DefaultMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t n, int& err) {
+  while (n > 0) {
+    ssize_t w = write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ListPatternFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* d = opendir(directory.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (name.size() < 5 || !EqualNoCase(name.substr(name.size() - 4), ".lif")) continue;
+    struct stat st;
+    std::string full = directory + "/" + name;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end(), LessNoCase);
+  return names;
+}
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::string ResolveName(const std::string& path) {
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  if (base.empty()) return path;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return path;
+  std::string best;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (!EqualNoCase(name, base)) continue;
+    if (!found || name < best) best = name;
+    found = true;
+  }
+  closedir(d);
+  return found ? JoinPath(path, best) : path;
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int File::Read(void* buffer, size_t n, size_t& got) {
+  got = 0;
+  if (fd_ < 0) return kFileReadFault;
+  for (;;) {
+    ssize_t r = read(fd_, buffer, n);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kFileReadFault;
+    }
+    got = static_cast<size_t>(r);
+    return kFileOk;
+  }
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+void File::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+int OpenExisting(const std::string& given, File& file) {
+  file.Close();
+  std::string path = ResolveName(given);
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return CodeFromErrno(errno, path);
+  struct stat st;
+  // Only regular files hold patterns; a device or a pipe would never end or block.
+  // The owner write bit is this system's read-only mark, honoured even for root.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnlyMode(st)) {
+    close(fd);
+    return kFileAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  file.fd_ = fd;
+  return kFileOk;
+}
+
+int TestExisting(const std::string& path) {
+  File f;
+  return OpenExisting(path, f);
+}
+
+int EraseFile(const std::string& given) {
+  int code = TestExisting(given);
+  if (code != kFileOk) return code;
+  std::string path = ResolveName(given);
+  if (unlink(path.c_str()) != 0) return CodeFromErrno(errno, path);
+  return kFileOk;
+}
+
+SafeWriter::~SafeWriter() { Abort(); }
+
+int SafeWriter::Begin(const std::string& given) {
+  Abort();
+  error_ = kFileOk;
+  target_ = ResolveName(given);
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || ReadOnlyMode(st)) return error_ = kFileAccessDenied;
+    mode_ = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    int code = MissingCode(target_);
+    if (code != kFileNotFound) return error_ = code;
+    mode_ = DefaultMode();
+  } else {
+    return error_ = CodeFromErrno(errno, target_);
+  }
+  std::string dir, base;
+  SplitPath(target_, dir, base);
+  if (base.empty()) return error_ = kFileAccessDenied;
+  // Hidden, so the pattern list never shows a half-written file.
+  std::string tmpl = JoinPath(target_, "." + base + ".tmp-XXXXXX");
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return error_ = CodeFromErrno(errno, target_);
+  fd_ = fd;
+  temp_ = name.data();
+  buffer_.clear();
+  buffer_.reserve(1 << 16);
+  return kFileOk;
+}
+
+int SafeWriter::FlushBuffer() {
+  if (error_ != kFileOk) return error_;
+  size_t n = buffer_.size();
+  if (n == 0) return kFileOk;
+  if (g_failAfter >= 0) {
+    if (static_cast<int64_t>(n) > g_failAfter) {
+      int e = 0;
+      WriteAll(fd_, buffer_.data(), static_cast<size_t>(g_failAfter), e);
+      g_failAfter = 0;
+      buffer_.clear();
+      return error_ = kFileWriteFault;
+    }
+    g_failAfter -= static_cast<int64_t>(n);
+  }
+  int e = 0;
+  bool ok = WriteAll(fd_, buffer_.data(), n, e);
+  buffer_.clear();
+  if (!ok) return error_ = CodeFromErrno(e, target_);
+  return kFileOk;
+}
+
+int SafeWriter::Write(const void* data, size_t n) {
+  if (fd_ < 0) return error_ != kFileOk ? error_ : kFileWriteFault;
+  if (error_ != kFileOk) return error_;
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    size_t room = buffer_.capacity() - buffer_.size();
+    size_t take = std::min(room, n);
+    buffer_.insert(buffer_.end(), bytes, bytes + take);
+    bytes += take;
+    n -= take;
+    if (buffer_.size() == buffer_.capacity()) {
+      int code = FlushBuffer();
+      if (code != kFileOk) return code;
+    }
+  }
+  return kFileOk;
+}
+
+int SafeWriter::Commit() {
+  if (fd_ < 0) return error_ != kFileOk ? error_ : kFileWriteFault;
+  int code = FlushBuffer();
+  if (code == kFileOk && fchmod(fd_, mode_) != 0) code = CodeFromErrno(errno, target_);
+  if (code == kFileOk && fsync(fd_) != 0) code = CodeFromErrno(errno, target_);
+  if (code != kFileOk) {
+    Abort();
+    return error_ = code;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    code = CodeFromErrno(errno, target_);
+    unlink(temp_.c_str());
+    temp_.clear();
+    return error_ = code;
+  }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    code = CodeFromErrno(errno, target_);
+    unlink(temp_.c_str());
+    temp_.clear();
+    return error_ = code;
+  }
+  temp_.clear();
+  // The rename itself reaches the medium only with its directory.
+  std::string dir, base;
+  SplitPath(target_, dir, base);
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return kFileOk;
+}
+
+void SafeWriter::Abort() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  buffer_.clear();
+}
+
+void InjectWriteFailureAfter(int64_t bytes) { g_failAfter = bytes; }
+
 }  // namespace platform

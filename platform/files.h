@@ -1,6 +1,12 @@
 // Files and directory search as the program sees them. Result codes: 0 success,
 // 2 file not found, anything else another failure.
+//
+// Names are matched as this system's names are, without regard to (ASCII)
+// case: on a case-sensitive file system "GLIDER.LIF" finds an existing
+// "glider.lif". A new file is created under the name as given.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,10 +14,92 @@ namespace platform {
 
 constexpr int kFileOk = 0;
 constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
 constexpr int kFileAccessDenied = 5;
+constexpr int kFileWriteFault = 29;
+constexpr int kFileReadFault = 30;
 
 // Regular, non-hidden files of the directory whose names end in ".lif" in any
 // case, sorted by name without regard to case.
 std::vector<std::string> ListPatternFiles(const std::string& directory = ".");
+
+// A name with no directory part: not empty, no '/' or NUL, not "." or "..".
+// Names formed from the file dialog must pass this before they reach a file.
+bool IsPlainName(const std::string& name);
+
+// The name under which the path's last component exists, matched without
+// regard to case (the exact spelling wins; among several others, the first in
+// byte order). The path unchanged when nothing matches. The directory part is
+// used as given.
+std::string ResolveName(const std::string& path);
+
+// An open file; closed when it goes out of scope.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Reads up to n bytes; got is 0 at the end of the file.
+  int Read(void* buffer, size_t n, size_t& got);
+  // Size in bytes, or -1 when unknown.
+  int64_t Size() const;
+  void Close();
+
+ private:
+  friend int OpenExisting(const std::string& path, File& file);
+  int fd_ = -1;
+};
+
+// Opens an existing regular file for reading and writing, as the existence
+// tests of this system do: a file marked read-only (no owner write bit, or
+// the system refuses writing) cannot be opened this way and gives
+// kFileAccessDenied, also for a privileged user. A missing file gives
+// kFileNotFound, a missing directory kPathNotFound.
+int OpenExisting(const std::string& path, File& file);
+// The same test without keeping the file open.
+int TestExisting(const std::string& path);
+// Erases an existing file; the same codes as OpenExisting (a read-only file
+// is not erased).
+int EraseFile(const std::string& path);
+
+// Writes a whole file so that no failure destroys what was there: the bytes go
+// to a temporary file in the same directory, are flushed to the medium, and the
+// temporary file is renamed over the old one. Until Commit succeeds the old
+// file is untouched; a writer that is destroyed uncommitted removes its
+// temporary file.
+class SafeWriter {
+ public:
+  SafeWriter() = default;
+  ~SafeWriter();
+  SafeWriter(const SafeWriter&) = delete;
+  SafeWriter& operator=(const SafeWriter&) = delete;
+
+  // The target is resolved without regard to case; an existing target that is
+  // read-only is refused (kFileAccessDenied), as creating over it would be.
+  int Begin(const std::string& path);
+  int Write(const void* data, size_t n);
+  int Commit();
+  void Abort();
+  // The name that Commit writes (after case resolution).
+  const std::string& Target() const { return target_; }
+
+ private:
+  int FlushBuffer();
+
+  int fd_ = -1;
+  int error_ = kFileOk;
+  std::string target_, temp_;
+  unsigned mode_ = 0644;
+  std::vector<unsigned char> buffer_;
+};
+
+// Test hook: the next writes of SafeWriter fail once this many more bytes have
+// been written (negative: never). A stand-in for a full or failing medium.
+void InjectWriteFailureAfter(int64_t bytes);
 
 }  // namespace platform
