@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "panels/captions.h"
+#include "platform/font.h"
+
+namespace {
+
+struct CaptionRow {
+  int number;
+  Rect rect;
+  const char* russian;
+  const char* english;
+};
+
+TEST(Captions, RecordsHoldTheirPlacesAndTexts) {
+  const CaptionRow rows[] = {
+      {1, {460, 120, 630, 135}, "ДВИЖЕНИЕ КУРСОРА:", "MOVE OF CURSOR:"},
+      {5, {460, 195, 630, 210}, "белые Up,Down,Right,Left", "White Up,Down,Right,Left"},
+      {9, {460, 285, 630, 300}, "ОРГАНИЗМА:", "Spase,left mouse button"},
+      {10, {460, 300, 630, 315}, "Space,", ""},
+      {11, {460, 315, 630, 330}, "левая кнопка мыши", ""},
+      {12, {470, 380, 620, 400}, "О ПРОГРАММЕ", "ABOUT"},
+      {18, {470, 95, 620, 113}, "ЗАМЕНИТЬ?", "REPLASE?"},
+      {21, {460, 22, 630, 38}, "Поколение", "Generation"},
+      {22, {460, 55, 630, 71}, "Число организмов", "Number of organisms"},
+      {23, {460, 445, 630, 461}, "Место курсора", "Point of cursor"},
+      {24, {460, 350, 630, 370}, "ПЕРЕПОЛНЕНИЕ ПАМЯТИ", "OUT OF MEMORY"},
+      {26, {470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
+  };
+  for (const CaptionRow& r : rows) {
+    SCOPED_TRACE(r.number);
+    const CaptionText& c = GetCaption(r.number);
+    EXPECT_EQ(c.rect.x1, r.rect.x1);
+    EXPECT_EQ(c.rect.y1, r.rect.y1);
+    EXPECT_EQ(c.rect.x2, r.rect.x2);
+    EXPECT_EQ(c.rect.y2, r.rect.y2);
+    EXPECT_EQ(platform::Cp866ToUtf8(c.russian), r.russian);
+    EXPECT_EQ(platform::Cp866ToUtf8(c.english), r.english);
+  }
+}
+
+TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
+  // One byte a character: "ДВИЖЕНИЕ" in code page 866.
+  EXPECT_EQ(GetCaption(1).russian.substr(0, 8), "\x84\x82\x88\x86\x85\x8D\x88\x85");
+  EXPECT_EQ(GetCaption(3).russian.size(), 18u);  // "правая кнопка мыши"
+  EXPECT_EQ(GetCaption(5).russian.size(), 24u);
+  for (int n = 1; n <= 26; ++n) {
+    SCOPED_TRACE(n);
+    const CaptionText& c = GetCaption(n);
+    EXPECT_LE(c.russian.size(), 25u);
+    EXPECT_LE(c.english.size(), 25u);
+    EXPECT_FALSE(c.russian.empty());
+    EXPECT_EQ(c.english.empty(), n == 10 || n == 11);
+    // No character fell back to '?': only the two questions carry one.
+    const bool question = n == 18 || n == 19;
+    EXPECT_EQ(c.russian.find('?') != std::string::npos, question);
+  }
+}
+
+TEST(Captions, DialogMessagesShareTheHeaderPlace) {
+  for (int n : {13, 14, 15, 16, 17, 18, 19, 20, 25, 26}) {
+    const Rect& r = GetCaption(n).rect;
+    EXPECT_EQ(r.x1, 470);
+    EXPECT_EQ(r.y1, 95);
+    EXPECT_EQ(r.x2, 620);
+    EXPECT_EQ(r.y2, 113);
+  }
+}
+
+TEST(Captions, NumbersOutsideTheTableAreEmpty) {
+  EXPECT_TRUE(GetCaption(0).russian.empty());
+  EXPECT_TRUE(GetCaption(27).english.empty());
+}
+
+}  // namespace

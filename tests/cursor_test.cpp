@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "tests/harness.h"
+#include "tests/view_fixture.h"
+
+namespace {
+
+using CursorTest = ViewTest;
+
+TEST_F(CursorTest, BoxOutlinesTheCursorCellInBlue) {
+  const FieldCursor& c = p.cursor;
+  EXPECT_EQ(c.column, 42);
+  EXPECT_EQ(c.boxX2, 20 + 42 * 5);
+  EXPECT_EQ(c.boxX1, c.boxX2 - 5);
+  EXPECT_EQ(gfx.Pixel(c.boxX1, c.boxY1), 1);
+  EXPECT_EQ(gfx.Pixel(c.boxX2, c.boxY2), 1);
+  EXPECT_EQ(gfx.Pixel(c.boxX1 + 2, c.boxY1 + 2), 11);
+  EXPECT_EQ(c.image.size(), platform::Surface::ImageSize(0, 0, 20, 20));
+}
+
+TEST_F(CursorTest, MovingOverLiveCellsLeavesTheirColours) {
+  for (int v : {1, 4, 5, 12}) {
+    SCOPED_TRACE(v);
+    life::ClearStore(p.universe);
+    SetZoomValue(v);
+    const int32_t x0 = p.cursor.planeX, y0 = p.cursor.planeY;
+    // A small block of cells around and right of the cursor.
+    for (int dy = -1; dy <= 2; ++dy)
+      for (int dx = -1; dx <= 2; ++dx)
+        if ((dx + dy) % 2 == 0) AddLive(x0 + dx, y0 + dy);
+    RedrawAllCells(p);
+    DrawCursorPoint(p);
+    const auto before = Snapshot();
+    const int path[][2] = {{1, 0}, {1, 0}, {0, 1}, {0, 1}, {-1, 0}, {-1, 0}, {-1, -1}, {1, 0}, {0, -1}, {1, 0}};
+    for (const auto& step : path) MoveCursor(p, step[0], step[1]);
+    EXPECT_EQ(p.cursor.planeX, x0 + 1);
+    MoveCursor(p, -1, 0);
+    EXPECT_EQ(p.cursor.planeX, x0);
+    EXPECT_EQ(p.cursor.planeY, y0);
+    EXPECT_TRUE(Unchanged(before));
+  }
+}
+
+TEST_F(CursorTest, JumpToPointerTakesTheCellUnderThePointer) {
+  p.MouseX = 25;
+  p.MouseY = 34;
+  JumpToPointer(p);
+  EXPECT_EQ(p.cursor.column, 2);
+  EXPECT_EQ(p.cursor.row, 3);
+  EXPECT_EQ(p.cursor.planeX, p.originX + 2);
+  EXPECT_EQ(p.cursor.planeY, p.originY + 3);
+  EXPECT_EQ(gfx.Pixel(25, 30), 1);  // new box's top edge
+  EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(-40, -39)));
+  // At one pixel a cell, pixel 21 is column 2.
+  SetZoomValue(1);
+  p.MouseX = 21;
+  p.MouseY = 439;
+  JumpToPointer(p);
+  EXPECT_EQ(p.cursor.column, 2);
+  EXPECT_EQ(p.cursor.row, 420);
+}
+
+TEST_F(CursorTest, ScrollMovesOriginAndCursorTogether) {
+  AddLive(0, 0);
+  AddLive(5, 1);
+  RedrawAllCells(p);
+  const int16_t column = p.cursor.column, row = p.cursor.row;
+  const int32_t ox = p.originX, oy = p.originY;
+  p.scrollRequest = {3, -2};
+  ScrollView(p);
+  EXPECT_EQ(p.originX, ox + 3);
+  EXPECT_EQ(p.originY, oy - 2);
+  EXPECT_EQ(p.cursor.planeX, 3);
+  EXPECT_EQ(p.cursor.planeY, -2);
+  EXPECT_EQ(p.cursor.column, column);
+  EXPECT_EQ(p.cursor.row, row);
+  // Old places erased, new places red; the grid is intact.
+  EXPECT_EQ(WindowCellPixel(column, row), 11);
+  EXPECT_EQ(PlaneCellPixel(0, 0), 4);
+  EXPECT_EQ(PlaneCellPixel(5, 1), 4);
+  EXPECT_EQ(WindowCellPixel(column + 5, row + 1), 11);
+  EXPECT_EQ(gfx.Pixel(20 + 10 * 5, 100), 7);
+  // The box has not moved, the cursor line shows the new plane cell.
+  EXPECT_EQ(gfx.Pixel(p.cursor.boxX1, p.cursor.boxY1), 1);
+  EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(3, -2)));
+}
+
+TEST_F(CursorTest, ScrollingACellOutTurnsTheFrameRed) {
+  AddLive(0, 0);
+  RedrawAllCells(p);
+  p.scrollRequest = {100, 0};
+  ScrollView(p);
+  EXPECT_EQ(gfx.Pixel(17, 200), 4);
+  p.scrollRequest = {-100, 0};
+  ScrollView(p);
+  EXPECT_EQ(gfx.Pixel(17, 200), 11);
+  EXPECT_EQ(PlaneCellPixel(0, 0), 4);
+}
+
+TEST_F(CursorTest, TwoRequestsBeforeServingMoveOnceByTheLater) {
+  const int32_t ox = p.originX, oy = p.originY;
+  RequestScroll(p, 5, 0);
+  RequestScroll(p, 0, 2);
+  EXPECT_TRUE(p.ActionFlags & ScrollDue);
+  ScrollView(p);
+  EXPECT_EQ(p.originX, ox);
+  EXPECT_EQ(p.originY, oy + 2);
+  EXPECT_EQ(p.cursor.planeY, 2);
+}
+
+TEST_F(CursorTest, ScrollKeepsTheOrganismMarkInTheListDialog) {
+  AddLive(0, 0);
+  RedrawAllCells(p);
+  p.commandSet = ListDialogCommands;
+  p.scrollRequest = {1, 1};
+  ScrollView(p);
+  EXPECT_EQ(PlaneCellPixel(0, 0), 9);
+}
+
+// Whole program: the grey right arrow in the last column scrolls by ScrollStep.
+struct EdgeCase {
+  int zoomValue;
+  int scrollStep;
+};
+
+class GreyRightAtTheEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(GreyRightAtTheEdge, ScrollsByScrollStep) {
+  const EdgeCase e = GetParam();
+  ScopedTempDir dir;
+  Session s;
+  Program& p = s.program;
+  int16_t columnBefore = 0;
+  int32_t xBefore = 0;
+  s.machine.At(5, [&] {
+    p.zoom.delta = e.zoomValue - p.zoom.value;
+    ChangeZoom(p);
+    MoveCursor(p, p.CellsPerSide - p.cursor.column, 0);
+    columnBefore = p.cursor.column;
+    xBefore = p.cursor.planeX;
+  });
+  s.machine.Tap(10, key::Right, true);
+  s.machine.Tap(20, key::F10);
+  s.machine.SetTimeLimit(200);
+  ASSERT_EQ(s.Run(), 0);
+  ASSERT_FALSE(s.machine.TimedOut());
+  EXPECT_EQ(p.ScrollStep, e.scrollStep);
+  EXPECT_EQ(p.cursor.column, columnBefore);
+  EXPECT_EQ(p.cursor.column, p.CellsPerSide);
+  EXPECT_EQ(p.cursor.planeX, xBefore + e.scrollStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, GreyRightAtTheEdge, ::testing::Values(EdgeCase{1, 5}, EdgeCase{5, 1}, EdgeCase{12, 1}));
+
+}  // namespace
