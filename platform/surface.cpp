@@ -109,8 +109,10 @@ uint8_t Surface::Pixel(int x, int y) const {
 }
 
 void Surface::SetPixel(int x, int y, uint8_t colour) {
-  if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight))
+  if (unsigned(x) < unsigned(kScreenWidth) && unsigned(y) < unsigned(kScreenHeight)) {
     pixels_[size_t(y) * kScreenWidth + x] = colour & 15;
+    ++version_;
+  }
 }
 
 }  // namespace platform

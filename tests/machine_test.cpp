@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace {
+
+// Stands in for the program's three handlers: a latch like the keyboard
+// handler's, the mouse state, and a log of everything in arrival order.
+struct Sink : platform::InterruptSink {
+  platform::HeadlessMachine* machine = nullptr;
+  uint8_t pending = 0;
+  uint16_t buttons = 0;
+  std::vector<std::string> log;
+  std::vector<uint8_t> seenByTick;     // pending make codes as each tick found them
+  std::vector<uint16_t> buttonsAtTick;
+  std::vector<uint64_t> makeTicks;     // tick count when each make arrived
+
+  void KeyboardInterrupt(uint8_t byte) override {
+    log.push_back("k" + std::to_string(byte));
+    pending = (byte & 0x80) ? 0 : byte;
+    if (!(byte & 0x80)) makeTicks.push_back(machine->TickCount());
+  }
+  void MouseInterrupt(uint16_t, uint16_t b, int16_t x, int16_t) override {
+    log.push_back("m" + std::to_string(b) + "@" + std::to_string(x));
+    buttons = b;
+  }
+  void TimerInterrupt() override {
+    log.push_back("t");
+    seenByTick.push_back(pending);
+    buttonsAtTick.push_back(buttons);
+  }
+  bool KeyTaken() const override { return pending == 0; }
+};
+
+class Feeder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sink.machine = &m;
+    m.InstallKeyboard(&sink);
+    m.InstallTick(&sink);
+    m.MouseInstallCallback(&sink, 0x7F);
+  }
+  // The main loop: take the pending key after the tick that flagged it.
+  std::vector<uint8_t> RunConsuming(uint64_t ticks) {
+    std::vector<uint8_t> taken;
+    size_t seen = 0;
+    while (m.TickCount() < ticks) {
+      m.Idle();
+      for (; seen < sink.seenByTick.size(); ++seen)
+        if (sink.seenByTick[seen] && sink.pending) {
+          taken.push_back(sink.pending);
+          sink.pending = 0;
+        }
+    }
+    return taken;
+  }
+  void RunIdle(uint64_t ticks) {
+    while (m.TickCount() < ticks) m.Idle();
+  }
+
+  platform::HeadlessMachine m;
+  Sink sink;
+};
+
+}  // namespace
+
+TEST_F(Feeder, KeyPressedAndReleasedWithinOneTickIsSeenByATick) {
+  m.Tap(0.3, 0x1E);
+  const std::vector<uint8_t> taken = RunConsuming(4);
+  ASSERT_GE(sink.seenByTick.size(), 1u);
+  EXPECT_EQ(sink.seenByTick[0], 0x1E);
+  EXPECT_EQ(taken, std::vector<uint8_t>{0x1E});
+}
+
+TEST_F(Feeder, ExtendedKeyKeepsItsPrefixBeforeMakeAndRelease) {
+  m.Tap(0.2, 0x1C, true);
+  RunConsuming(3);
+  const std::vector<std::string> keys = [&] {
+    std::vector<std::string> k;
+    for (const auto& e : sink.log)
+      if (e[0] == 'k') k.push_back(e);
+    return k;
+  }();
+  EXPECT_EQ(keys, (std::vector<std::string>{"k224", "k28", "k224", "k156"}));
+}
+
+TEST_F(Feeder, EachMakeWaitsUntilThePreviousOneWasTaken) {
+  // Three keys typed faster than the tick: none is lost or overwritten.
+  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0, 0x2E, 0xAE});
+  EXPECT_EQ(RunConsuming(12), (std::vector<uint8_t>{0x1E, 0x30, 0x2E}));
+  // With a consumer each key took a tick of its own, not more.
+  ASSERT_EQ(sink.makeTicks.size(), 3u);
+  EXPECT_EQ(sink.makeTicks[0], 0u);
+  EXPECT_EQ(sink.makeTicks[1], 1u);
+  EXPECT_EQ(sink.makeTicks[2], 2u);
+}
+
+TEST_F(Feeder, WithoutAConsumerAKeyWaitsAFewTicksAtMost) {
+  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0});
+  RunIdle(10);
+  ASSERT_EQ(sink.makeTicks.size(), 2u);
+  EXPECT_EQ(sink.makeTicks[1] - sink.makeTicks[0], 3u);
+  // Both makes were seen by a tick before anything replaced them.
+  EXPECT_EQ(sink.seenByTick[0], 0x1E);
+  EXPECT_EQ(sink.seenByTick[3], 0x30);
+}
+
+TEST_F(Feeder, QuickClickReachesATickAsAPress) {
+  m.Mouse(0.2, 1, 100, 100);
+  m.Mouse(0.25, 0, 100, 100);
+  m.Mouse(2.5, 2, 120, 100);
+  m.Mouse(2.51, 0, 120, 100);
+  RunIdle(5);
+  ASSERT_GE(sink.buttonsAtTick.size(), 5u);
+  EXPECT_EQ(sink.buttonsAtTick[0], 1);
+  EXPECT_EQ(sink.buttonsAtTick[1], 0);
+  EXPECT_EQ(sink.buttonsAtTick[2], 2);
+  EXPECT_EQ(sink.buttonsAtTick[3], 0);
+}
+
+TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
+  m.Mouse(1.7, 0, 7, 0);
+  m.Mouse(0.5, 0, 5, 0);
+  m.Tap(0.6, 0x39);
+  m.Mouse(0.7, 0, 6, 0);
+  m.Mouse(2.2, 0, 9, 0);
+  RunConsuming(3);
+  // The release of Space waits for the tick that sees its press, and the
+  // motion behind it keeps its place in the queue.
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"m0@5", "k57", "t", "k185", "m0@6", "m0@7", "t",
+                                                "m0@9", "t"}));
+}
+
+TEST_F(Feeder, IdleJumpsToTheNextEventOrTick) {
+  m.Idle();
+  EXPECT_EQ(m.TickCount(), 1u);
+  EXPECT_GE(m.Time(), 1.0);
+  EXPECT_LT(m.Time(), 1.01);
+
+  m.Mouse(1.5, 0, 3, 0);
+  m.Idle();
+  EXPECT_EQ(m.TickCount(), 1u);
+  EXPECT_GE(m.Time(), 1.5);
+  EXPECT_LT(m.Time(), 1.51);
+  ASSERT_FALSE(sink.log.empty());
+  EXPECT_EQ(sink.log.back(), "m0@3");
+
+  m.Idle();
+  EXPECT_EQ(m.TickCount(), 2u);
+  EXPECT_LT(m.Time(), 2.01);
+}
+
+TEST_F(Feeder, PollServicesAtItsStrideAndTicksKeepTheirRate) {
+  // A busy program that only polls still gets every tick, one per tick of time.
+  while (m.Time() < 10.5) m.Poll();
+  EXPECT_EQ(m.TickCount(), 10u);
+}
