@@ -146,14 +146,6 @@ CommandLine ProcessCommandLine(Program& p, const std::vector<std::string>& args)
   return CommandLine::Continue;
 }
 
-// Shutdown steps 1 to 4: nothing of ours stays installed on the machine.
-void TakeDown(Program& p) {
-  DoneCursor(p);
-  p.machine.RestoreTick();
-  RemoveMouseHandler(p);
-  p.machine.RestoreKeyboard();
-}
-
 void MainLoop(Program& p) {
   for (;;) {
     bool worked = false;
@@ -206,6 +198,19 @@ int RunProgram(Program& p, const std::vector<std::string>& args) {
     return 0;
   }
 
+  const int failed = StartProgram(p);
+  if (failed >= 0) return failed;
+
+  if (ProcessCommandLine(p, args) == CommandLine::End) {
+    ShutDownProgram(p);
+    return 0;
+  }
+  MainLoop(p);
+  ShutDownProgram(p);
+  return 0;
+}
+
+int StartProgram(Program& p) {
   platform::Machine& m = p.machine;
   m.InstallKeyboard(&p);
   if (!m.OpenGraphics()) {
@@ -228,16 +233,15 @@ int RunProgram(Program& p, const std::vector<std::string>& args) {
   }
   ComputeZoom(p);
   Clear(p);
+  return -1;
+}
 
-  if (ProcessCommandLine(p, args) == CommandLine::End) {
-    TakeDown(p);
-    return 0;
-  }
-
-  MainLoop(p);
-
-  TakeDown(p);
-  return 0;
+void ShutDownProgram(Program& p) {
+  // Nothing of ours stays installed on the machine.
+  DoneCursor(p);
+  p.machine.RestoreTick();
+  RemoveMouseHandler(p);
+  p.machine.RestoreKeyboard();
 }
 
 void PollInput(Program& p) {

@@ -13,6 +13,13 @@ int RunProgram(platform::Machine& machine, const std::vector<std::string>& args)
 // The same with a program record the caller owns, so tests can look at its state.
 int RunProgram(Program& p, const std::vector<std::string>& args);
 
+// Start-up up to the command line: handlers, graphics, layout, cursor box, empty
+// universe. -1 when the program is ready, otherwise the exit code (the machine
+// has been left as it was found).
+int StartProgram(Program& p);
+// Shutdown: cursor buffer freed, tick, mouse callback and keyboard restored.
+void ShutDownProgram(Program& p);
+
 // Poll points: deliver what is due; PollOrIdle waits when nothing is pending.
 void PollInput(Program& p);
 void PollOrIdle(Program& p);

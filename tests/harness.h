@@ -2,8 +2,11 @@
 #pragma once
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -49,4 +52,27 @@ struct Session {
     return exitCode;
   }
   uint8_t Pixel(int x, int y) const { return const_cast<platform::HeadlessMachine&>(machine).Screen().Pixel(x, y); }
+
+  // The start-up alone, without command line and main loop, for tests that
+  // call the program's operations directly. Shut down again on destruction.
+  bool Start() {
+    started = StartProgram(program) < 0;
+    return started;
+  }
+  ~Session() {
+    if (started) ShutDownProgram(program);
+  }
+  bool started = false;
 };
+
+// A cell-list pattern file: 8-byte records of x and y, signed 32-bit little-endian.
+inline void WriteCellList(const std::string& path, const std::vector<std::pair<int32_t, int32_t>>& cells) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const auto& [x, y] : cells) {
+    const uint32_t v[2] = {uint32_t(x), uint32_t(y)};
+    for (uint32_t w : v) {
+      const char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
+      out.write(b, 4);
+    }
+  }
+}

@@ -1,0 +1,261 @@
+// Dispatch: the key tables gated by the command sets, the masks and the
+// deferred actions, on a started program without its main loop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "tests/harness.h"
+
+namespace {
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Start()); }
+  Program& p() { return s.program; }
+  void Key(uint8_t code, bool extended) {
+    p().PendingKey = code;
+    p().ExtendedKey = extended ? 1 : 0;
+    Raise(p(), KeyPending);
+  }
+  ScopedTempDir dir;
+  Session s;
+};
+
+struct KeyCase {
+  const char* name;
+  uint8_t code;
+  bool extended;
+};
+const KeyCase kKeys[] = {
+    {"Space", key::Space, false},   {"grey Ins", key::Ins, true}, {"right Shift", key::RightShift, false},
+    {"F1", key::F1, false},         {"F2", key::F2, false},       {"F3", key::F3, false},
+    {"F7", key::F7, false},         {"F8", key::F8, false},       {"Enter", key::Enter, false},
+    {"keypad Enter", key::Enter, true}, {"grey Del", key::Del, true}, {"comma", key::Comma, false},
+    {"full stop", key::Period, false},  {"F10", key::F10, false},
+};
+
+struct SetCase {
+  const char* name;
+  CommandSet set;
+  const char* acts;  // one mark per key above: x acts, - does nothing
+};
+const SetCase kSets[] = {
+    {"EmptyField", EmptyFieldCommands, "xxxx-x-x-----x"},
+    {"Birth", BirthCommands, "xxxxxxxxxxx--x"},
+    {"Evolved", EvolvedCommands, "---x--x-xxx--x"},
+    {"Running", RunningCommands, "--------xxxxxx"},
+    {"OutOfMemory", OutOfMemoryCommands, "x-xxxxxx--x--x"},
+    {"Message", MessageCommands, "-------------x"},
+    {"ListDialog", ListDialogCommands, "-------------x"},
+};
+
+TEST_F(DispatchTest, KeysAreGatedByTheCommandSet) {
+  for (const SetCase& sc : kSets) {
+    ASSERT_EQ(std::string(sc.acts).size(), std::size(kKeys));
+    for (size_t k = 0; k < std::size(kKeys); ++k) {
+      const KeyCase& kc = kKeys[k];
+      p().commandSet = sc.set;
+      p().DialogRequest = 0;
+      p().Language = 0;
+      p().Running = false;
+      p().StopAfterStep = false;
+      p().ClearRequested = false;
+      p().QuitRequested = false;
+      p().ActionFlags = 0;
+      Key(kc.code, kc.extended);
+      HandleKeys(p());
+
+      bool acted = false;
+      switch (kc.code) {
+        case key::Space: acted = p().ActionFlags & ToggleDue; break;
+        case key::Ins: acted = p().DialogRequest == 6; break;
+        case key::RightShift: acted = p().Language == 1; break;
+        case key::F1: acted = p().DialogRequest == 5; break;
+        case key::F2: acted = p().DialogRequest == 2; break;
+        case key::F3: acted = p().DialogRequest == 1; break;
+        case key::F7: acted = p().DialogRequest == 4; break;
+        case key::F8: acted = p().DialogRequest == 3; break;
+        case key::Enter:
+          acted = p().Running;
+          if (acted) {
+            EXPECT_EQ(p().StopAfterStep, !kc.extended) << sc.name << " " << kc.name;
+            EXPECT_EQ(p().commandSet, kc.extended ? RunningCommands : EvolvedCommands) << sc.name;
+          }
+          break;
+        case key::Del: acted = p().ClearRequested; break;
+        case key::Comma:
+        case key::Period: acted = p().ActionFlags & SpeedDue; break;
+        case key::F10: acted = p().QuitRequested && p().ClearRequested; break;
+      }
+      EXPECT_EQ(acted, sc.acts[k] == 'x') << sc.name << ": " << kc.name;
+      // Used up whether it acted or not.
+      EXPECT_EQ(p().PendingKey, 0) << sc.name << ": " << kc.name;
+      EXPECT_EQ(p().ExtendedKey, 0);
+      EXPECT_FALSE(p().ActionFlags & KeyPending);
+    }
+  }
+  p().Language = 0;
+}
+
+TEST_F(DispatchTest, KeypadInsAndDelAreNotTheGreyKeys) {
+  p().commandSet = BirthCommands;
+  Key(key::Ins, false);
+  HandleKeys(p());
+  EXPECT_EQ(p().DialogRequest, 0);
+  Key(key::Del, false);
+  HandleKeys(p());
+  EXPECT_FALSE(p().ClearRequested);
+}
+
+TEST_F(DispatchTest, UnknownKeyIsConsumedWithoutEffect) {
+  p().commandSet = BirthCommands;
+  p().ActionFlags = 0;
+  Key(0x10, false);  // Q
+  HandleKeys(p());
+  EXPECT_EQ(p().ActionFlags, 0);
+  EXPECT_EQ(p().PendingKey, 0);
+  EXPECT_EQ(p().DialogRequest, 0);
+  EXPECT_FALSE(p().Running);
+}
+
+TEST_F(DispatchTest, StepKeysIgnoreTheMainStateKeys) {
+  p().commandSet = BirthCommands;
+  Key(key::F1, false);
+  HandleStepKeys(p());
+  EXPECT_EQ(p().DialogRequest, 0);
+  EXPECT_EQ(p().PendingKey, 0) << "lost, not deferred";
+  EXPECT_FALSE(p().ActionFlags & KeyPending);
+}
+
+TEST_F(DispatchTest, SliderKeysStopAtTheEnds) {
+  SetCommandSet(p(), RunningCommands);
+  struct Case {
+    uint8_t code;
+    int32_t zoom, speed;
+    uint16_t raised;
+  };
+  const Case cases[] = {
+      {key::KeypadPlus, 12, 40, 0},       {key::KeypadPlus, 11, 40, ZoomDue},
+      {key::KeypadMinus, 1, 40, 0},       {key::KeypadMinus, 2, 40, ZoomDue},
+      {key::Comma, 5, 0, 0},              {key::Comma, 5, 1, SpeedDue},
+      {key::Period, 5, 50, 0},            {key::Period, 5, 49, SpeedDue},
+  };
+  for (const Case& c : cases) {
+    p().zoom.value = c.zoom;
+    p().speed.value = c.speed;
+    p().ActionFlags = 0;
+    Key(c.code, false);
+    HandleStepKeys(p());
+    EXPECT_EQ(p().ActionFlags, c.raised) << int(c.code) << " " << c.zoom << " " << c.speed;
+  }
+  p().zoom.value = 5;
+  p().speed.value = 40;
+}
+
+TEST_F(DispatchTest, GreyLeftMovesTheCursorUntilColumnOneThenScrolls) {
+  const int32_t originX = p().originX;
+  p().cursor.column = 2;
+  p().cursor.planeX = p().originX + 2;
+  Key(key::Left, true);
+  HandleKeys(p());
+  EXPECT_EQ(p().cursor.column, 1);
+  EXPECT_FALSE(p().ActionFlags & ScrollDue);
+  Key(key::Left, true);
+  HandleKeys(p());
+  EXPECT_EQ(p().cursor.column, 1);
+  ASSERT_TRUE(p().ActionFlags & ScrollDue);
+  EXPECT_EQ(p().scrollRequest.dx, -p().ScrollStep);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().originX, originX - p().ScrollStep);
+}
+
+TEST_F(DispatchTest, KeypadArrowAlwaysScrolls) {
+  const int16_t column = p().cursor.column;
+  Key(key::Right, false);
+  HandleKeys(p());
+  EXPECT_EQ(p().cursor.column, column);
+  EXPECT_TRUE(p().ActionFlags & ScrollDue);
+  EXPECT_EQ(p().scrollRequest.dx, p().ScrollStep);
+}
+
+TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
+  p().universe.changeCount = 300;
+  p().universe.progressCount = 150;
+  Raise(p(), ProgressDue | KeyPending | SpeedDue | FileListClick);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().ActionFlags, 0);
+  EXPECT_EQ(p().progress.filled, 0);
+  Raise(p(), ProgressDue);
+  ServeActions(p(), kStepMask);
+  EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
+  p().universe.changeCount = 0;
+  Raise(p(), ProgressDue);
+  ServeActions(p(), kStepMask);  // nothing to divide by: nothing drawn
+  EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
+  ResetProgress(p(), p().progress);
+  p().universe.progressCount = 0;
+}
+
+TEST_F(DispatchTest, StepMaskDropsAToggleRequest) {
+  RequestToggle(p(), 0, 0);
+  ServeActions(p(), kStepMask);
+  EXPECT_EQ(p().ActionFlags, 0);
+  EXPECT_EQ(p().universe.population, 0);
+  RequestToggle(p(), 0, 0);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().universe.population, 1);
+  EXPECT_EQ(p().universe.name, "WORK");
+  EXPECT_EQ(p().commandSet, BirthCommands);
+  RequestToggle(p(), 0, 0);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().universe.population, 0);
+  EXPECT_EQ(p().universe.name, "");
+  EXPECT_EQ(p().commandSet, EmptyFieldCommands);
+}
+
+TEST_F(DispatchTest, ANewerScrollRequestReplacesAnUnservedOne) {
+  const int32_t x = p().originX, y = p().originY;
+  RequestScroll(p(), 5, 0);
+  RequestScroll(p(), 0, -3);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().originX, x);
+  EXPECT_EQ(p().originY, y - 3);
+}
+
+TEST_F(DispatchTest, SpeedChangeCapsTheCountdown) {
+  SetCommandSet(p(), RunningCommands);
+  p().StepCountdown = 30;
+  p().speed.delta = 1;
+  Raise(p(), SpeedDue);
+  ServeActions(p(), kStepMask);
+  EXPECT_EQ(p().speed.value, 41);
+  EXPECT_EQ(p().StepCountdown, 9);
+  p().StepCountdown = 3;
+  p().speed.delta = -1;
+  Raise(p(), SpeedDue);
+  ServeActions(p(), kStepMask);
+  EXPECT_EQ(p().speed.value, 40);
+  EXPECT_EQ(p().StepCountdown, 3) << "only lowered, never raised";
+}
+
+TEST_F(DispatchTest, OutOfMemoryStopsAndShowsItsSet) {
+  p().Running = true;
+  ReportOutOfMemory(p());
+  EXPECT_TRUE(p().OutOfMemory);
+  EXPECT_TRUE(p().StopAfterStep);
+  EXPECT_EQ(p().commandSet, OutOfMemoryCommands);
+  Clear(p());
+  EXPECT_FALSE(p().OutOfMemory);
+  EXPECT_FALSE(p().Running);
+}
+
+TEST_F(DispatchTest, ReturnToBirthWithoutSnapshotIsConsumed) {
+  p().DialogRequest = 6;
+  RunModalAction(p());
+  EXPECT_EQ(p().DialogRequest, 0);
+  EXPECT_EQ(p().universe.population, 0);
+}
+
+}  // namespace
