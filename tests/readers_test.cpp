@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/readers.h"
+
+namespace {
+
+using Cells = std::vector<std::pair<int32_t, int32_t>>;
+using files::ReadStatus;
+
+// Records what a reader hands over, skipping repeats as the program's sink does.
+struct RecordingSink : files::CellSink {
+  void Begin() override {
+    ++begun;
+    cells.clear();
+    seen.clear();
+  }
+  bool Add(int32_t x, int32_t y) override {
+    ++adds;
+    if (limit >= 0 && static_cast<int>(cells.size()) == limit) return false;
+    if (seen.insert({x, y}).second) cells.push_back({x, y});
+    return true;
+  }
+  int begun = 0, adds = 0, limit = -1;
+  Cells cells;
+  std::set<std::pair<int32_t, int32_t>> seen;
+};
+
+std::string Record(int32_t x, int32_t y) {
+  std::string s;
+  for (int32_t v : {x, y}) {
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+  }
+  return s;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  ReadStatus status;
+  Cells cells;  // only looked at when status is Ok
+};
+
+std::string L(const std::string& body) { return "#Life 1.05\r\n" + body; }
+
+std::vector<Case> Cases() {
+  std::string longLine(300, '*');
+  Cells first255;
+  for (int i = 0; i < 255; ++i) first255.push_back({i, 0});
+  return {
+      // Life 1.05 subset.
+      {"block (-5,3)", L("#P -5 3\r\n*.*\r\n*\r\n"), ReadStatus::Ok, {{-5, 3}, {-3, 3}, {-5, 4}}},
+      {"empty line takes a row", L("#P 10 -2\r\n\r\n*\r\n"), ReadStatus::Ok, {{10, -1}}},
+      {"description between pattern lines", L("#P 0 0\r\n*\r\n#D hello\r\n.*\r\n"), ReadStatus::Ok, {{0, 0}, {1, 1}}},
+      {"normal-rules line", L("#N\r\n*\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"rule 23/3", L("#R 23/3\r\n*\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"rule, third character not looked at", L("#Rx23/3\r\n*\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"rule with trailing space", L("#R 23/3 \r\n*\r\n"), ReadStatus::Invalid, {}},
+      {"rule in another notation", L("#R B3/S23\r\n"), ReadStatus::Invalid, {}},
+      {"rule with nothing after R", L("#R\r\n"), ReadStatus::Invalid, {}},
+      {"other rule", L("#R 23/36\r\n"), ReadStatus::Invalid, {}},
+      {"block with one number", L("#P 5\r\n"), ReadStatus::Invalid, {}},
+      {"block with two spaces before x", L("#P  5 5\r\n"), ReadStatus::Invalid, {}},
+      {"block with a letter after y", L("#P 5 5a\r\n"), ReadStatus::Invalid, {}},
+      {"block with a space after y", L("#P 5 5 \r\n"), ReadStatus::Invalid, {}},
+      {"block with several spaces before y and signs", L("#P +7    -8\r\n*\r\n"), ReadStatus::Ok, {{7, -8}}},
+      {"block number out of 32 bits", L("#P 2147483648 0\r\n"), ReadStatus::Invalid, {}},
+      {"block at the 32-bit limits", L("#P -2147483648 2147483647\r\n*\r\n"), ReadStatus::Ok,
+       {{INT32_MIN, INT32_MAX}}},
+      {"block sign without digits", L("#P - 1\r\n"), ReadStatus::Invalid, {}},
+      {"block line with nothing after P", L("#P 4 4\r\n*\r\n#P\r\n*\r\n"), ReadStatus::Ok, {{4, 4}, {0, 0}}},
+      {"lower-case directive", L("#d text\r\n"), ReadStatus::Invalid, {}},
+      {"other directive", L("#C text\r\n"), ReadStatus::Invalid, {}},
+      {"hash alone", L("#\r\n"), ReadStatus::Invalid, {}},
+      {"space in a pattern line", L("* *\r\n"), ReadStatus::Invalid, {}},
+      {"letter in a pattern line", L(".O\r\n"), ReadStatus::Invalid, {}},
+      {"tab in a pattern line", L("*\t\r\n"), ReadStatus::Invalid, {}},
+      {"300-character line", L(longLine + "\r\n"), ReadStatus::Ok, first255},
+      {"characters past 255 not looked at", L(std::string(255, '.') + "xyz\r\n*\r\n"), ReadStatus::Ok, {{0, 1}}},
+      {"header alone", "#Life 1.05", ReadStatus::Ok, {}},
+      {"header alone with line end", "#Life 1.05\r\n", ReadStatus::Ok, {}},
+      {"pattern before any block line", L("*\r\n.*\r\n"), ReadStatus::Ok, {{0, 0}, {1, 1}}},
+      {"Ctrl-Z ends the text", L("*\r\n\x1a" "garbage\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"bare LF line ends", "#Life 1.05\n#P 1 1\n**\n", ReadStatus::Ok, {{1, 1}, {2, 1}}},
+      {"bare CR line ends", "#Life 1.05\r#P 1 1\r*\r*", ReadStatus::Ok, {{1, 1}, {1, 2}}},
+      {"overlapping blocks name a cell twice", L("#P 0 0\r\n**\r\n#P 1 0\r\n**\r\n"), ReadStatus::Ok,
+       {{0, 0}, {1, 0}, {2, 0}}},
+      {"header with trailing text", "#Life 1.05 \r\n*\r\n", ReadStatus::Invalid, {}},
+      {"header in other case", "#life 1.05\r\n*\r\n", ReadStatus::Invalid, {}},
+      {"other version", "#Life 1.02\r\n*\r\n", ReadStatus::Invalid, {}},
+      // Cell lists.
+      {"cell list of 8 bytes", Record(3, -4), ReadStatus::Ok, {{3, -4}}},
+      {"cell list keeps order", Record(5, 5) + Record(-1, 0) + Record(0, -1), ReadStatus::Ok,
+       {{5, 5}, {-1, 0}, {0, -1}}},
+      {"cell list of 12 bytes", Record(1, 1) + std::string(4, '\0'), ReadStatus::Invalid, {}},
+      {"cell list of 20 bytes", Record(1, 1) + Record(2, 2) + std::string(4, '\0'), ReadStatus::Invalid, {}},
+      {"cell list naming a cell twice", Record(1, 2) + Record(1, 2) + Record(0, 0), ReadStatus::Ok,
+       {{1, 2}, {0, 0}}},
+      {"first cell x = 1718176803, y = 774971493 is text", Record(1718176803, 774971493), ReadStatus::Invalid, {}},
+      {"cell list whose first byte is '#'", Record(35, 0) + Record(-221, 7), ReadStatus::Ok, {{35, 0}, {-221, 7}}},
+      // Text that is no pattern never becomes records, even with a record size.
+      {"16 bytes of prose", "hello, world 16\n", ReadStatus::Invalid, {}},
+      {"24 bytes of prose", "The quick brown fox ok.\n", ReadStatus::Invalid, {}},
+      // Life 1.06.
+      {"Life 1.06", "#Life 1.06\n0 0\n-3 7\n  12\t-1 \n", ReadStatus::Ok, {{0, 0}, {-3, 7}, {12, -1}}},
+      {"Life 1.06 with rule and comment", "#Life 1.06\r\n#D glider\r\n#R B3/S23\r\n1 1\r\n", ReadStatus::Ok, {{1, 1}}},
+      {"Life 1.06 with another rule", "#Life 1.06\n#R B36/S23\n1 1\n", ReadStatus::Invalid, {}},
+      {"Life 1.06 with one number", "#Life 1.06\n1\n", ReadStatus::Invalid, {}},
+      {"Life 1.06 with junk", "#Life 1.06\n1 2 3\n", ReadStatus::Invalid, {}},
+      // Run-length.
+      {"RLE glider", "#N Glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n", ReadStatus::Ok,
+       {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+      {"RLE position", "#CXRLE Pos=-10,20 Gen=4\nx = 2, y = 2\n2o$bo!", ReadStatus::Ok,
+       {{-10, 20}, {-9, 20}, {-9, 21}}},
+      {"RLE rule 23/3", "x = 1, y = 1, rule = 23/3\no!", ReadStatus::Ok, {{0, 0}}},
+      {"RLE rule lower case", "x=1,y=1,rule=b3/s23\r\no!\r\n", ReadStatus::Ok, {{0, 0}}},
+      {"RLE rule S/B", "x = 1, y = 1, rule = S23/B3\no!", ReadStatus::Ok, {{0, 0}}},
+      {"RLE another rule", "x = 1, y = 1, rule = B36/S23\no!", ReadStatus::Invalid, {}},
+      {"RLE bounded rule", "x = 1, y = 1, rule = B3/S23:T10,10\no!", ReadStatus::Invalid, {}},
+      {"RLE runs across lines", "x = 5, y = 3\n5o$\n2$\n3b2o!", ReadStatus::Ok,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {3, 3}, {4, 3}}},
+      {"RLE without the closing !", "x = 1, y = 1\no", ReadStatus::Invalid, {}},
+      {"RLE other state letter", "x = 1, y = 1\nA!", ReadStatus::Invalid, {}},
+      {"RLE without header", "#C comment\nbo$2bo$3o!\n", ReadStatus::Invalid, {}},
+      {"RLE count out of range", "x = 1, y = 1\n99999999999o!", ReadStatus::Invalid, {}},
+      {"RLE run leaving the plane", "#CXRLE Pos=2147483646,0\nx = 3, y = 1\n3o!", ReadStatus::Invalid, {}},
+      {"RLE huge dead run is no memory", "x = 1, y = 1\n2000000000b$o!", ReadStatus::Ok, {{0, 1}}},
+      // Plaintext.
+      {"plaintext", "!Name: glider\n!\n.O\n..O\nOOO\n", ReadStatus::Ok, {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+      {"plaintext with stars and empty line", ".*.\r\n\r\n*..", ReadStatus::Ok, {{1, 0}, {0, 2}}},
+      {"plaintext with a space", "!x\n.O O\n", ReadStatus::Invalid, {}},
+      {"plaintext of prose", "Once upon a time\n", ReadStatus::Invalid, {}},
+  };
+}
+
+TEST(Readers, TableOfFiles) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    RecordingSink sink;
+    EXPECT_EQ(files::ReadPatternBytes(c.bytes, sink), c.status);
+    EXPECT_EQ(sink.begun, 1);
+    if (c.status == ReadStatus::Ok) {
+      EXPECT_EQ(sink.cells, c.cells);
+    }
+  }
+}
+
+TEST(Readers, FilesShorterThanEightBytesNeverBeginTheSink) {
+  for (size_t n = 0; n < 8; ++n) {
+    RecordingSink sink;
+    EXPECT_EQ(files::ReadPatternBytes(Record(1, 2).substr(0, n), sink), ReadStatus::TooShort) << n;
+    EXPECT_EQ(sink.begun, 0);
+  }
+  RecordingSink sink;
+  EXPECT_EQ(files::ReadPatternBytes("#Life 1", sink), ReadStatus::TooShort);
+}
+
+TEST(Readers, OutOfMemoryStopsReadingAndStillAccepts) {
+  RecordingSink sink;
+  sink.limit = 2;
+  std::string list = Record(0, 0) + Record(1, 0) + Record(2, 0) + Record(3, 0);
+  EXPECT_EQ(files::ReadPatternBytes(list, sink), ReadStatus::Ok);
+  EXPECT_EQ(sink.cells.size(), 2u);
+  EXPECT_EQ(sink.adds, 3);  // the failed one, then no more
+
+  RecordingSink text;
+  text.limit = 1;
+  EXPECT_EQ(files::ReadPatternBytes(L("***\r\nxx\r\n"), text), ReadStatus::Ok);
+  EXPECT_EQ(text.adds, 2);
+
+  RecordingSink rle;
+  rle.limit = 10;
+  EXPECT_EQ(files::ReadPatternBytes("x = 1, y = 1\n2000000000o!", rle), ReadStatus::Ok);
+  EXPECT_EQ(rle.adds, 11);
+}
+
+TEST(Readers, LifeRuleNotations) {
+  for (const char* yes : {"23/3", "32/3", "B3/S23", "b3/s23", "B3S23", "s23/b3", "S23B3", "B3/S32"})
+    EXPECT_TRUE(files::IsLifeRule(yes)) << yes;
+  for (const char* no : {"", "23", "3/23", "B3", "B3/S23/", "B3/S2", "B36/S23", "B3/S233", "life", "B3/B23",
+                         "B3/S23:P10,10", " B3/S23"})
+    EXPECT_FALSE(files::IsLifeRule(no)) << no;
+}
+
+// A large file streams through in pieces; the look-ahead survives buffer refills.
+TEST(Readers, LargeInputsAcrossBufferBoundaries) {
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += Record(i, -i);
+  RecordingSink sink;
+  ASSERT_EQ(files::ReadPatternBytes(list, sink), ReadStatus::Ok);
+  ASSERT_EQ(sink.cells.size(), 20000u);
+  EXPECT_EQ(sink.cells[12345], std::make_pair(12345, -12345));
+
+  std::string text = "#Life 1.05\r\n";
+  for (int i = 0; i < 5000; ++i) text += (i % 2 ? "*.*\r\n" : "\r\n");
+  RecordingSink t;
+  ASSERT_EQ(files::ReadPatternBytes(text, t), ReadStatus::Ok);
+  EXPECT_EQ(t.cells.size(), 5000u);
+  EXPECT_EQ(t.cells.back(), std::make_pair(2, 4999));
+}
+
+}  // namespace
