@@ -1,0 +1,241 @@
+#include "files/file_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/dispatch.h"
+#include "tests/dialog_script.h"
+
+namespace {
+
+const std::vector<std::pair<int32_t, int32_t>> kGlider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+
+void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+
+TEST(PatternStem, DropsTheExtensionAndRefusesNamesTheDialogCannotName) {
+  EXPECT_EQ(PatternStem("GLIDER.LIF"), "GLIDER");
+  EXPECT_EQ(PatternStem("glider.lif"), "glider");
+  EXPECT_EQ(PatternStem("ABCDEFGH.lif"), "ABCDEFGH");
+  EXPECT_EQ(PatternStem("ABCDEFGHI.lif"), "");
+  EXPECT_EQ(PatternStem(".lif"), "");
+}
+
+class FileListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Start()); }
+  FileList& list() { return s.program.fileList; }
+  std::vector<std::string> Items() {
+    std::vector<std::string> out;
+    list().ItemText(s.program, 0);
+    for (int32_t k = 1; k <= list().Count; ++k) out.push_back(list().ItemText(s.program, k));
+    return out;
+  }
+  ScopedTempDir dir;
+  Session s;
+};
+
+TEST_F(FileListTest, ListsThePatternFilesSortedWithoutRegardToCase) {
+  for (const char* f : {"beta.LIF", "Alpha.lif", "GAMMA.Lif", "notes.txt", ".hidden.lif", "toolongname.lif"})
+    Touch(f);
+  std::filesystem::create_directory("folder.lif");
+  std::filesystem::create_symlink("folder.lif", "link.lif");
+  EXPECT_EQ(Items(), (std::vector<std::string>{"Alpha", "beta", "GAMMA"}));
+  EXPECT_EQ(list().Count, 3);
+  EXPECT_EQ(list().ItemText(s.program, 4), "");
+  EXPECT_EQ(list().ItemText(s.program, -1), "");
+}
+
+TEST_F(FileListTest, OneReadingARedrawAndEveryRedrawShowsTheDirectoryAsItIsNow) {
+  Touch("A.LIF");
+  list().Draw(s.program);
+  EXPECT_EQ(list().Count, 1);
+  const uint64_t before = list().Readings();
+  list().Draw(s.program);
+  EXPECT_EQ(list().Readings(), before + 1);
+  Touch("B.LIF");
+  list().Draw(s.program);
+  EXPECT_EQ(list().Count, 2);
+  EXPECT_EQ(list().Bottom, 2);
+  std::filesystem::remove("A.LIF");
+  list().Draw(s.program);
+  EXPECT_EQ(list().Count, 1);
+  EXPECT_EQ(list().ItemText(s.program, 1), "B");
+}
+
+TEST_F(FileListTest, InsCopiesTheSelectedNameAndOffersExecute) {
+  Touch("ONE.LIF");
+  Touch("TWO.LIF");
+  Program& p = s.program;
+  list().Draw(p);
+  p.PendingKey = 0x50;  // Down
+  Raise(p, KeyPending);
+  FileDialogKeys(p);
+  EXPECT_EQ(list().Selected, 2);
+  EXPECT_EQ(p.PendingKey, 0);
+  EXPECT_FALSE(p.ActionFlags & KeyPending);
+  p.PendingKey = 0x52;
+  Raise(p, KeyPending);
+  FileDialogKeys(p);
+  EXPECT_EQ(p.nameField.text, "TWO");
+  EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
+  p.PendingKey = 0x53;  // Del empties the name; the dialog stays open
+  Raise(p, KeyPending);
+  FileDialogKeys(p);
+  EXPECT_EQ(p.nameField.text, "");
+  EXPECT_EQ(p.commandSet, FileDialogCommands);
+  EXPECT_EQ(p.PendingKey, 0);
+}
+
+TEST_F(FileListTest, KeysWaitForTheTick) {
+  Program& p = s.program;
+  p.PendingKey = 0x1E;
+  p.ActionFlags = 0;
+  FileDialogKeys(p);
+  EXPECT_EQ(p.nameField.text, "");
+  EXPECT_EQ(p.PendingKey, 0x1E);
+}
+
+// Whole-program scenarios: the real start-up and main loop on the headless machine.
+class FileDialogScenario : public ::testing::Test {
+ protected:
+  ScopedTempDir dir;
+  Session s;
+  DialogScript script{s};
+  Program& p = s.program;
+};
+
+class LoadByTypedName : public FileDialogScenario, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadByTypedName, TypingTheNameAndEnterLoadsTheFile) {
+  WriteCellList(GetParam(), kGlider);
+  script.Key(key::F3);
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 1);
+    EXPECT_EQ(p.commandSet, FileDialogCommands);
+    EXPECT_EQ(p.fileList.Count, 1);
+  });
+  script.Type("GLIDER");
+  script.Check([&] {
+    EXPECT_EQ(p.nameField.text, "GLIDER");
+    EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
+  });
+  script.Key(key::Enter);
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(p.commandSet, BirthCommands);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyCase, LoadByTypedName, ::testing::Values("GLIDER.LIF", "glider.lif"));
+
+TEST_F(FileDialogScenario, EscClosesWithTheNameClearedAndDoesNothing) {
+  WriteCellList("GLIDER.LIF", kGlider);
+  script.Key(key::F3);
+  script.Type("GLIDER");
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(p.nameField.text, "");
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  // Opening again always starts with an empty name.
+  script.Key(key::F3);
+  script.Check([&] { EXPECT_EQ(p.nameField.text, ""); });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(FileDialogScenario, EnterOnAnEmptyNameDoesNothing) {
+  WriteCellList("GLIDER.LIF", kGlider);
+  script.Key(key::F3);
+  script.Key(key::Enter);
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(FileDialogScenario, ADoubleClickOnARowCopiesItsNameAndEnterLoadsIt) {
+  WriteCellList("AAA.LIF", {{0, 0}});
+  WriteCellList("BBB.LIF", kGlider);
+  script.Key(key::F3);
+  script.DoubleClick(520, 143 + 15 + 7);  // the second row
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.Selected, 2);
+    EXPECT_EQ(p.nameField.text, "BBB");
+    EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
+  });
+  script.Key(key::Enter);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.name, "BBB");
+    EXPECT_EQ(p.universe.population, 5);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(FileDialogScenario, ASingleClickSelectsWithoutCopying) {
+  WriteCellList("AAA.LIF", {{0, 0}});
+  WriteCellList("BBB.LIF", kGlider);
+  script.Key(key::F3);
+  script.Click(520, 143 + 15 + 7);
+  script.Wait(10);
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.Selected, 2);
+    EXPECT_EQ(p.nameField.text, "");
+  });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(FileDialogScenario, SavingThenOpeningTheLoadDialogListsTheNewFile) {
+  // First an empty directory: the list has no rows.
+  script.Key(key::F3);
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.Count, 0);
+    EXPECT_EQ(p.fileList.Selected, 1);
+  });
+  script.Key(key::Esc);
+  script.Key(key::Space);  // a live cell under the cursor box
+  script.Key(key::F2);
+  script.Type("NEWONE");
+  script.Key(key::Enter);
+  script.Check([&] {
+    EXPECT_TRUE(std::filesystem::exists("NEWONE.LIF"));
+    EXPECT_EQ(p.universe.name, "NEWONE");
+  });
+  script.Key(key::F3);
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.Count, 1);
+    EXPECT_EQ(p.fileList.Bottom, 1);
+    int black = 0;  // the row shows the name
+    for (int y = 143; y < 158; ++y)
+      for (int x = 470; x < 610; ++x) black += s.Pixel(x, y) == 0;
+    EXPECT_GT(black, 10);
+  });
+  script.Key(key::Ins);
+  script.Check([&] { EXPECT_EQ(p.nameField.text, "NEWONE"); });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(FileDialogScenario, TheCancelButtonClosesLikeEsc) {
+  WriteCellList("GLIDER.LIF", kGlider);
+  script.Key(key::F3);
+  script.Type("GLIDER");
+  script.Click(540, 427);  // Cancel
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(p.universe.population, 0);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+}  // namespace
