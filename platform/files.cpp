@@ -254,6 +254,7 @@ int SafeWriter::Begin(const std::string& given) {
 
 int SafeWriter::FlushBuffer() {
   if (error_ != kFileOk) return error_;
+  if (fd_ < 0) return error_ = kFileWriteFault;
   size_t n = buffer_.size();
   if (n == 0) return kFileOk;
   if (g_failAfter >= 0) {
@@ -261,7 +262,7 @@ int SafeWriter::FlushBuffer() {
       int e = 0;
       WriteAll(fd_, buffer_.data(), static_cast<size_t>(g_failAfter), e);
       g_failAfter = 0;
-      buffer_.clear();
+      Abort();
       return error_ = kFileWriteFault;
     }
     g_failAfter -= static_cast<int64_t>(n);
@@ -269,7 +270,11 @@ int SafeWriter::FlushBuffer() {
   int e = 0;
   bool ok = WriteAll(fd_, buffer_.data(), n, e);
   buffer_.clear();
-  if (!ok) return error_ = CodeFromErrno(e, target_);
+  if (!ok) {
+    // A failure at any point takes the temporary file away at once.
+    Abort();
+    return error_ = CodeFromErrno(e, target_);
+  }
   return kFileOk;
 }
 
