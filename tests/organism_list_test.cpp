@@ -1,0 +1,229 @@
+#include "panels/organism_list.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "app/dispatch.h"
+#include "tests/dialog_script.h"
+
+namespace {
+
+TEST(OrganismText, NumbersAreRightAlignedInSixAndCutToSix) {
+  struct Case {
+    int32_t n, x, y;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12, 5, -3, "    12      5      3"},
+      {1, 0, 0, "     1      0      0"},
+      {7, -1234567, 4, "     7 -12345     -4"},
+      {1234567, 999999, -1234567, "123456 999999 123456"},
+      {3, INT32_MIN, INT32_MIN, "     3 -21474 -21474"},  // -y wraps as the coordinates do
+      {4, INT32_MAX, INT32_MAX, "     4 214748 -21474"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OrganismText(c.n, c.x, c.y), c.text) << c.n;
+}
+
+class OrganismListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Start()); }
+  void AddLive(int32_t x, int32_t y) {
+    life::Universe& u = p.universe;
+    const bool tailAtEnd = u.tail == u.liveEnd;
+    ASSERT_TRUE(life::InsertNode(u, x, y, u.liveEnd, 0));
+    if (tailAtEnd) u.tail = u.liveEnd;
+    ++u.population;
+  }
+  ScopedTempDir dir;
+  Session s;
+  Program& p = s.program;
+  OrganismList& list = s.program.organismList;
+};
+
+TEST_F(OrganismListTest, ItemsFollowTheLiveCellsInListOrder) {
+  const std::pair<int32_t, int32_t> cells[] = {{5, -3}, {-2, 7}, {100, 0}};
+  for (auto [x, y] : cells) AddLive(x, y);
+  std::vector<std::string> want;
+  int32_t k = 0;
+  life::ForEachLive(p.universe, [&](const life::CellNode& c) { want.push_back(OrganismText(++k, c.x, c.y)); });
+  for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(list.ItemText(p, n), want[size_t(n - 1)]);
+  EXPECT_EQ(list.ItemText(p, 4), "");
+  EXPECT_EQ(list.Count, 3);
+  list.Count = 0;
+  EXPECT_EQ(list.ItemText(p, 0), "");
+  EXPECT_EQ(list.Count, 3);
+}
+
+TEST_F(OrganismListTest, AnEmptyUniverseShowsAnEmptyListAndMarksNothing) {
+  list.Selected = 5;
+  list.Draw(p);
+  list.DrawScrollBar(p);
+  EXPECT_EQ(list.Selected, 1);
+  EXPECT_EQ(list.Count, 0);
+  MarkSelectedCell(p, 9);
+  p.ActionFlags = 0;
+  JumpToOrganism(p);
+  EXPECT_EQ(p.ActionFlags & ScrollDue, 0);
+  p.TargetX = p.TargetY = 0;
+  LocateInList(p);
+  for (uint8_t code : {0x48, 0x50, 0x49, 0x51, 0x47, 0x4F, 0x68, 0x70}) {
+    p.PendingKey = code;
+    list.HandleKey(p);
+  }
+  EXPECT_EQ(list.Selected, 1);
+  for (int y = 21; y < 440; y += 3)
+    for (int x = 21; x < 440; x += 3) ASSERT_NE(s.Pixel(x, y), 9) << x << "," << y;
+}
+
+TEST_F(OrganismListTest, APageOfALargePatternCostsAFewWalksNotOnePerRow) {
+  const int32_t n = 100000;
+  for (int32_t i = 0; i < n; ++i) AddLive(i % 1000, i / 1000);
+  list.Selected = n - 3;
+  list.Top = n - 10;
+  list.Bottom = n + 6;
+  const uint64_t before = list.Steps();
+  list.Draw(p);
+  EXPECT_EQ(list.Bottom, n);
+  EXPECT_EQ(list.Top, n - 16);
+  // Counting, the page, the mark: three walks at most, where a walk a row would be 18.
+  EXPECT_LE(list.Steps() - before, uint64_t(3) * n);
+  EXPECT_EQ(list.ItemText(p, n), OrganismText(n, 999, 99));
+}
+
+// Whole-program scenarios: a pattern loaded from the command line, then F7.
+class OrganismDialogScenario : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteCellList("PAT.LIF", {{3, -2}, {-4, 5}, {10, 10}, {0, -7}}); }
+  struct Cell {
+    int32_t x, y;
+  };
+  std::vector<Cell> Cells() {
+    std::vector<Cell> out;
+    life::ForEachLive(p.universe, [&](const life::CellNode& c) { out.push_back({c.x, c.y}); });
+    return out;
+  }
+  uint8_t Colour(const Cell& c) { return CellColour(s, c.x, c.y); }
+  ScopedTempDir dir;
+  Session s;
+  DialogScript script{s};
+  Program& p = s.program;
+};
+
+TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTheCursor) {
+  script.Key(key::F7);
+  script.Check([&] {
+    ASSERT_EQ(p.DialogRequest, 4);
+    EXPECT_EQ(p.commandSet, ListDialogCommands);
+    const std::vector<Cell> cells = Cells();
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(p.organismList.Count, 4);
+    for (size_t k = 0; k < cells.size(); ++k)
+      EXPECT_EQ(p.organismList.ItemText(p, int32_t(k + 1)), OrganismText(int32_t(k + 1), cells[k].x, cells[k].y));
+    EXPECT_EQ(Colour(cells[0]), 9);
+    for (size_t k = 1; k < cells.size(); ++k) EXPECT_EQ(Colour(cells[k]), 4);
+  });
+  script.Key(key::Down, true);  // grey Down: the next cell
+  script.Check([&] {
+    EXPECT_EQ(p.organismList.Selected, 2);
+    EXPECT_EQ(Colour(Cells()[0]), 4);
+    EXPECT_EQ(Colour(Cells()[1]), 9);
+  });
+  script.Key(key::Enter);
+  script.Check([&] {
+    const Cell c = Cells()[1];
+    EXPECT_EQ(p.cursor.planeX, c.x);
+    EXPECT_EQ(p.cursor.planeY, c.y);
+    EXPECT_EQ(p.DialogRequest, 4);  // the dialog stays open
+    EXPECT_EQ(Colour(c), 9);
+  });
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(Colour(Cells()[1]), 4);
+    EXPECT_EQ(p.commandSet, BirthCommands);
+  });
+  // Reopening keeps the selection.
+  script.Key(key::F7);
+  script.Check([&] {
+    EXPECT_EQ(p.organismList.Selected, 2);
+    EXPECT_EQ(Colour(Cells()[1]), 9);
+  });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
+}
+
+TEST_F(OrganismDialogScenario, KeypadKeysScrollAndZoomAndTheMarkSurvives) {
+  int32_t originY = 0, zoom = 0;
+  script.Key(key::F7);
+  script.Key(key::Down, true);
+  script.Check([&] {
+    originY = p.originY;
+    zoom = p.zoom.value;
+  });
+  script.Key(key::Down);  // keypad Down: the view scrolls, the selection stays
+  script.Check([&] {
+    EXPECT_EQ(p.originY, originY + p.ScrollStep);
+    EXPECT_EQ(p.organismList.Selected, 2);
+    EXPECT_EQ(Colour(Cells()[1]), 9);
+  });
+  script.Key(key::KeypadPlus);
+  script.Check([&] {
+    EXPECT_EQ(p.zoom.value, zoom + 1);
+    EXPECT_EQ(p.organismList.Selected, 2);
+    EXPECT_EQ(Colour(Cells()[1]), 9);
+    EXPECT_EQ(Colour(Cells()[0]), 4);
+  });
+  script.Key(key::Left);  // keypad Left scrolls too
+  script.Check([&] { EXPECT_EQ(Colour(Cells()[1]), 9); });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
+}
+
+TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCellNothing) {
+  script.Key(key::F7);
+  const double t = script.Time();
+  script.Check([&, t] {
+    // Clicks are laid out now that the view is known.
+    const Cell c = Cells()[3];
+    const auto [x, y] = CellPoint(p, c.x, c.y);
+    s.machine.Mouse(t + 1, 0, x, y);
+    s.machine.Mouse(t + 2, 1, x, y);
+    s.machine.Mouse(t + 3, 0, x, y);
+    const auto [ex, ey] = CellPoint(p, c.x + 1, c.y + 1);
+    s.machine.Mouse(t + 8, 0, ex, ey);
+    s.machine.Mouse(t + 9, 1, ex, ey);
+    s.machine.Mouse(t + 10, 0, ex, ey);
+  });
+  script.Wait(6);
+  script.Check([&] {
+    EXPECT_EQ(p.organismList.Selected, 4);
+    EXPECT_EQ(Colour(Cells()[3]), 9);
+    EXPECT_EQ(Colour(Cells()[0]), 4);
+    EXPECT_EQ(p.universe.population, 4);  // nothing toggled
+  });
+  script.Wait(8);
+  script.Check([&] {
+    EXPECT_EQ(p.organismList.Selected, 4);
+    EXPECT_EQ(p.universe.population, 4);
+  });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
+}
+
+TEST_F(OrganismDialogScenario, ReachedWithAnEmptyUniverseItClosesOnEsc) {
+  ASSERT_TRUE(s.Start());
+  p.DialogRequest = 4;
+  s.machine.Tap(s.machine.Time() + 3, key::Down, true);
+  s.machine.Tap(s.machine.Time() + 5, key::Enter);
+  s.machine.Tap(s.machine.Time() + 7, key::Esc);
+  s.machine.SetTimeLimit(s.machine.Time() + 500);
+  RunModalAction(p);
+  EXPECT_FALSE(s.machine.TimedOut());
+  EXPECT_EQ(p.DialogRequest, 0);
+  EXPECT_EQ(p.organismList.Selected, 1);
+  EXPECT_EQ(p.organismList.Count, 0);
+  EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+}
+
+}  // namespace
