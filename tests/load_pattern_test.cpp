@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "files/load_pattern.h"
+#include "life/universe.h"
+#include "tests/pattern_files_fixture.h"
+
+using lifetest::Cell;
+using pftest::kGlider;
+using pftest::Records;
+using pftest::Shows;
+using pftest::Spit;
+
+TEST(PatternName, FromPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\LIFE\\GLIDER.LIF", "GLIDER"}, {"dir/sub/acorn.lif", "acorn"}, {"A:x.lif", "x"},
+      {"LongerName12.lif", "LongerNa"},   {"noext", "noext"},             {"a.b.c", "a"},
+      {"dir.x/name", "name"},             {".hidden", ""},                {"MixedCase.LIF", "MixedCas"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(PatternNameFromPath(path), name) << path;
+}
+
+class LoadScenario : public pftest::Scenario {
+ protected:
+  // Puts one live cell at (0, 0) with the cursor box, so "untouched" can be seen.
+  void OneCell() {
+    script.Key(key::Space);
+    script.Check([&] { ASSERT_EQ(p.universe.population, 1); });
+  }
+  void LoadByDialog(const std::string& name) {
+    script.Key(key::F3);
+    script.Type(name);
+    script.Key(key::Enter);
+  }
+};
+
+struct OpenFailure {
+  const char* what;
+  int caption;
+};
+
+class LoadOpenFailure : public LoadScenario, public ::testing::WithParamInterface<OpenFailure> {};
+
+// The message, the field untouched, and the key that closed the box acts no
+// further (Enter would otherwise compute a generation).
+TEST_P(LoadOpenFailure, ShowsItsMessageAndLeavesTheFieldAsItWas) {
+  const OpenFailure& f = GetParam();
+  if (std::string(f.what) == "read-only") {
+    Spit("BAD.LIF", Records(kGlider));
+    chmod("BAD.LIF", 0444);
+  } else if (std::string(f.what) == "short") {
+    Spit("BAD.LIF", "1234567");
+  }
+  OneCell();
+  LoadByDialog("BAD");
+  script.Check([&] {
+    EXPECT_EQ(p.commandSet, MessageCommands);
+    EXPECT_TRUE(Shows(s, f.caption));
+  });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 1);
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), (std::vector<Cell>{{0, 0}}));
+    EXPECT_EQ(p.universe.name, "WORK");
+    EXPECT_FALSE(p.Running);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, LoadOpenFailure,
+                         ::testing::Values(OpenFailure{"missing", 20}, OpenFailure{"read-only", 25},
+                                           OpenFailure{"short", 26}),
+                         [](const auto& info) { return std::string(info.param.what) == "read-only"
+                                                           ? std::string("readonly")
+                                                           : std::string(info.param.what); });
+
+TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
+  // Three good cells, then a bad line: none of them stays.
+  Spit("BAD.LIF", "#Life 1.05\r\n***\r\n*x*\r\n");
+  OneCell();
+  LoadByDialog("BAD");
+  script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.universe.name, "");
+    EXPECT_EQ(life::NodesInUse(p.universe), 0u);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(LoadScenario, TextOfAnotherKindWithARecordSizeIsInvalid) {
+  Spit("PROSE.LIF", "Sixteen bytes!!\n");  // 16 bytes: two records if it were read as a list
+  LoadByDialog("PROSE");
+  script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
+  script.Key(key::Esc);
+  script.Check([&] { EXPECT_EQ(p.universe.population, 0); });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+// Loading draws, names, offers the birth commands and builds exact counts.
+TEST_F(LoadScenario, CommandLineLoadBuildsTheCounts) {
+  // A cell named twice (a hand-made list) is one cell.
+  std::vector<Cell> cells = kGlider;
+  cells.push_back({2, 2});
+  Spit("glider.lif", Records(cells));
+  script.Check([&] {
+    EXPECT_EQ(p.universe.name, "glider");
+    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.universe.changeCount, 5);
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kGlider);
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    lifetest::ExpectSound(p.universe, true);
+    EXPECT_EQ(CellColour(s, 1, 0), 4);
+  });
+  EXPECT_TRUE(script.RunToQuit({"glider.lif"}));
+}
+
+TEST_F(LoadScenario, TextFormatsLoad) {
+  Spit("A.LIF", "#Life 1.05\n#P -1 -1\n.*\n..*\n***\n");
+  Spit("B.LIF", "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+  Spit("C.LIF", "!Name: glider\n.O\n..O\nOOO\n");
+  Spit("D.LIF", "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n");
+  const lifetest::CellSet centred = {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  const lifetest::CellSet corner = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  for (const char* name : {"A", "B", "C", "D"}) {
+    LoadByDialog(name);
+    script.Check([&, name] {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(lifetest::LiveSet(p.universe), std::string(name) == "C" ? corner : centred);
+      EXPECT_EQ(p.universe.name, name);
+      lifetest::ExpectSound(p.universe, true);
+    });
+  }
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
+  std::vector<Cell> block = lifetest::RandomSoup(7, 0, 0, 40, 50);
+  Spit("BIG.LIF", Records(block));
+  script.Check([&] { life::SetNodeCap(p.universe, 200); });
+  LoadByDialog("BIG");
+  script.Check([&] {
+    EXPECT_TRUE(p.OutOfMemory);
+    EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
+    EXPECT_GT(p.universe.population, 0);
+    EXPECT_EQ(p.universe.name, "BIG");
+    int ink = 0;  // the notice in the menu
+    for (int y = 350; y <= 370; ++y)
+      for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
+    EXPECT_GT(ink, 20);
+  });
+  script.Key(key::Del, true);
+  script.Check([&] {
+    EXPECT_FALSE(p.OutOfMemory);
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+    life::SetNodeCap(p.universe, 1 << 20);
+  });
+  script.Key(key::Space);
+  script.Key(key::Enter);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(p.universe.population, 0);  // a lone cell dies
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
