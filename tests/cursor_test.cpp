@@ -132,24 +132,28 @@ TEST_P(GreyRightAtTheEdge, ScrollsByScrollStep) {
   ScopedTempDir dir;
   Session s;
   Program& p = s.program;
-  int16_t columnBefore = 0;
-  int32_t xBefore = 0;
+  struct {
+    int16_t column, cellsPerSide, scrollStep;
+    int32_t x;
+  } before{}, after{};
+  auto take = [&](auto& into) { into = {p.cursor.column, p.CellsPerSide, p.ScrollStep, p.cursor.planeX}; };
   s.machine.At(5, [&] {
     p.zoom.delta = e.zoomValue - p.zoom.value;
     ChangeZoom(p);
     MoveCursor(p, p.CellsPerSide - p.cursor.column, 0);
-    columnBefore = p.cursor.column;
-    xBefore = p.cursor.planeX;
+    take(before);
   });
   s.machine.Tap(10, key::Right, true);
+  // F10 clears the field as it ends the program, so look before it.
+  s.machine.At(15, [&] { take(after); });
   s.machine.Tap(20, key::F10);
   s.machine.SetTimeLimit(200);
   ASSERT_EQ(s.Run(), 0);
   ASSERT_FALSE(s.machine.TimedOut());
-  EXPECT_EQ(p.ScrollStep, e.scrollStep);
-  EXPECT_EQ(p.cursor.column, columnBefore);
-  EXPECT_EQ(p.cursor.column, p.CellsPerSide);
-  EXPECT_EQ(p.cursor.planeX, xBefore + e.scrollStep);
+  EXPECT_EQ(before.column, before.cellsPerSide);
+  EXPECT_EQ(after.scrollStep, e.scrollStep);
+  EXPECT_EQ(after.column, before.column);
+  EXPECT_EQ(after.x, before.x + e.scrollStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, GreyRightAtTheEdge, ::testing::Values(EdgeCase{1, 5}, EdgeCase{5, 1}, EdgeCase{12, 1}));
