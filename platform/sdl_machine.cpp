@@ -24,6 +24,9 @@ constexpr uint32_t kPalette[16] = {
 // Window events are gathered at most this often; the rest of the time a poll
 // only reads the clock.
 constexpr double kPumpIntervalSeconds = 0.002;
+// Keyboards repeat a held key at most some 30 times a second; "repeats" closer
+// together than this are separate presses.
+constexpr uint32_t kFastRepeatMs = 15;
 
 int ScaleFromEnvironment() {
   const char* env = std::getenv("LIFEPLANE_SCALE");
@@ -216,6 +219,7 @@ struct SdlMachine::Impl {
   bool wantShown = false;
   bool shown = true;
   uint16_t buttons = 0;
+  uint32_t lastDown[SDL_NUM_SCANCODES] = {};  // event time of each key's last press or repeat
 
   ~Impl() {
     if (cursor) SDL_FreeCursor(cursor);
@@ -373,10 +377,15 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       const uint8_t prefix = key.extended ? 0xE0 : 0;
       if (e.type == SDL_KEYUP) {
         QueueKey(time, prefix, uint8_t(key.make | 0x80));
-      } else if (!e.key.repeat || !HasQueuedKeyMake(key.make)) {
-        // A held key repeats its make code, but a slow consumer must not
-        // build up a backlog of repeats.
-        QueueKey(time, prefix, key.make);
+      } else {
+        // A held key repeats its make code, but a slow consumer must not build
+        // up a backlog of repeats. The window system takes a release and a
+        // press of the same key in quick succession for a repeat too; keys
+        // typed that fast (by a program) are real presses and are all kept.
+        const size_t sc = size_t(e.key.keysym.scancode) % SDL_NUM_SCANCODES;
+        const bool typedFast = e.key.timestamp - m.lastDown[sc] < kFastRepeatMs;
+        m.lastDown[sc] = e.key.timestamp;
+        if (!e.key.repeat || typedFast || !HasQueuedKeyMake(key.make)) QueueKey(time, prefix, key.make);
       }
       break;
     }

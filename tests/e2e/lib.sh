@@ -177,9 +177,9 @@ count_colour() {
       END { print n + 0 }'
 }
 
-# A fingerprint of a rectangle of a screenshot, to tell whether it changed.
+# region_sum X1 Y1 X2 Y2 [SHOTFILE]: a fingerprint of a rectangle, to tell whether it changed.
 region_sum() {
-  local file=${6:-$SHOT}
+  local file=${5:-$SHOT}
   convert "$file" -crop "$(($3 - $1 + 1))x$(($4 - $2 + 1))+$1+$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
 }
 
@@ -220,7 +220,8 @@ wait_for() {
     if [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; then fail "lifeplane ended while waiting for $what"; fi
     sleep 0.2
   done
-  fail "timed out waiting for $what"
+  [ -f "$E2E_WORK/probe.png" ] && cp "$E2E_WORK/probe.png" "$E2E_OUT/timed-out.png"
+  fail "timed out waiting for $what (last picture: timed-out.png)"
 }
 
 # A glider as a Life 1.05 file (lines end in CR LF): cells (1,0) (2,1) (0,2) (1,2) (2,2).
