@@ -150,6 +150,22 @@ TEST_F(FieldTest, FrameCoversExactlyTheThreePixelRing) {
   EXPECT_TRUE(Unchanged(again));
 }
 
+TEST_F(FieldTest, UpdateFrameLeavesThePointerHiddenOnlyWhenItDraws) {
+  ResetMouse(p);
+  ShowPointer(p);
+  UpdateFrame(p);  // nothing to do
+  EXPECT_TRUE(machine.PointerShown());
+  p.frame.wanted = 1;
+  UpdateFrame(p);
+  EXPECT_FALSE(machine.PointerShown());
+  // Over the field, a zoom change hides the pointer for its repaint and shows it again.
+  p.MouseX = 200;
+  p.MouseY = 200;
+  p.zoom.delta = 1;
+  ChangeZoom(p);
+  EXPECT_TRUE(machine.PointerShown());
+}
+
 TEST_F(FieldTest, CellTouchingTheBoxIsKeptUnderIt) {
   // At 4 pixels a cell the box reaches into the cells right of and below the cursor.
   SetZoomValue(4);
