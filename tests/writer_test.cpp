@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files/cell_list.h"
+#include "files/writer.h"
+#include "life/universe.h"
+#include "platform/files.h"
+#include "tests/pattern_files_fixture.h"
+
+namespace fs = std::filesystem;
+using lifetest::Cell;
+using pftest::kGlider;
+using pftest::Records;
+using pftest::Shows;
+using pftest::Slurp;
+using pftest::Spit;
+
+namespace {
+
+std::vector<Cell> Shifted(const std::vector<Cell>& cells, int32_t dx, int32_t dy) {
+  std::vector<Cell> out;
+  for (const auto& [x, y] : cells) out.push_back({x + dx, y + dy});
+  return out;
+}
+
+// The mean position, truncated toward zero, as saving centres a pattern.
+std::vector<Cell> Centred(const std::vector<Cell>& cells) {
+  int64_t sx = 0, sy = 0;
+  for (const auto& [x, y] : cells) {
+    sx += x;
+    sy += y;
+  }
+  const int64_t n = static_cast<int64_t>(cells.size());
+  return Shifted(cells, -static_cast<int32_t>(2 * sx / n / 2), -static_cast<int32_t>(2 * sy / n / 2));
+}
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<Cell> kFar = Shifted(kGlider, 1000, -2000);
+const std::vector<Cell> kBlinker = {{5, 5}, {6, 5}, {7, 5}};
+
+class WriterScenario : public pftest::Scenario {
+ protected:
+  void TearDown() override { platform::InjectWriteFailureAfter(-1); }
+  void Dialog(uint8_t fkey, const std::string& name) {
+    script.Key(fkey);
+    script.Type(name);
+    script.Key(key::Enter);
+  }
+  void Save(const std::string& name) { Dialog(key::F2, name); }
+  void Remove(const std::string& name) { Dialog(key::F8, name); }
+  bool RunWith(const std::vector<Cell>& cells) {
+    Spit("far.lif", Records(cells));
+    return script.RunToQuit({"far.lif"});
+  }
+};
+
+TEST_F(WriterScenario, SavingAnEmptyFieldWritesAndAsksNothing) {
+  Spit("GLIDER.LIF", "keep me!");
+  Save("GLIDER");
+  script.Check([&] {
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+    EXPECT_EQ(p.DialogRequest, 0);
+  });
+  Save("OTHER");
+  script.Check([&] { EXPECT_EQ(Entries(), std::vector<std::string>{"GLIDER.LIF"}); });
+  EXPECT_TRUE(script.RunToQuit());
+  EXPECT_EQ(Slurp("GLIDER.LIF"), "keep me!");
+}
+
+TEST_F(WriterScenario, SaveThenLoadGivesTheSameCellsCentredInTheSameOrder) {
+  Save("GLIDER");
+  script.Check([&] {
+    EXPECT_EQ(Slurp("GLIDER.LIF"), Records(Centred(kFar)));
+    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
+    lifetest::ExpectSound(p.universe, true);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
+  });
+  script.Key(key::Del, true);
+  Dialog(key::F3, "GLIDER");
+  script.Check([&] {
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
+    EXPECT_EQ(p.universe.name, "GLIDER");
+  });
+  EXPECT_TRUE(RunWith(kFar));
+  // The mean truncated toward zero: y -1998.6 becomes -1998.
+  EXPECT_EQ(Centred(kFar), (std::vector<Cell>{{0, -2}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}}));
+}
+
+// Declining leaves file and pattern as they were, not even recentred, and the
+// key that declined (Enter) computes no generation.
+TEST_F(WriterScenario, ReplaceDeclinedLeavesFileAndPatternUntouched) {
+  const std::string old = Records(kBlinker);
+  Spit("GLIDER.LIF", old);
+  Save("GLIDER");
+  script.Check([&] {
+    EXPECT_EQ(p.commandSet, ConfirmCommands);
+    EXPECT_TRUE(Shows(s, 18));
+  });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(Slurp("GLIDER.LIF"), old);
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
+    EXPECT_EQ(p.universe.name, "far");
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_FALSE(p.Running);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// Names match without regard to case: the existing spelling is asked about and replaced.
+TEST_F(WriterScenario, ReplaceConfirmedWritesIntoTheExistingFileOfAnyCase) {
+  Spit("glider.lif", Records(kBlinker));
+  Save("GLIDER");
+  script.Check([&] { EXPECT_TRUE(Shows(s, 18)); });
+  script.Key(key::Y);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(Slurp("glider.lif"), Records(Centred(kFar)));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"far.lif", "glider.lif"}));
+    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    EXPECT_EQ(p.universe.generation, 0);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// A read-only file is absent for the question, and creating over it fails and says so.
+TEST_F(WriterScenario, SavingOverAReadOnlyFileIsAnAccessError) {
+  Spit("GLIDER.LIF", Records(kBlinker));
+  chmod("GLIDER.LIF", 0444);
+  Save("GLIDER");
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, 25));
+    EXPECT_EQ(p.commandSet, MessageCommands);
+  });
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(Slurp("GLIDER.LIF"), Records(kBlinker));
+    EXPECT_EQ(p.universe.population, 5);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
+  const std::string old = Records(kBlinker);
+  Spit("GLIDER.LIF", old);
+  script.Key(key::F2);
+  script.Type("GLIDER");
+  script.Check([&] { platform::InjectWriteFailureAfter(3); });
+  script.Key(key::Enter);
+  script.Key(key::Y);
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, 25));
+    platform::InjectWriteFailureAfter(-1);
+  });
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(Slurp("GLIDER.LIF"), old);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
+    EXPECT_EQ(p.universe.population, 5);
+  });
+  // A new file that cannot be written does not appear at all.
+  script.Check([&] { platform::InjectWriteFailureAfter(0); });
+  Save("NEWONE");
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, 25));
+    platform::InjectWriteFailureAfter(-1);
+  });
+  script.Key(key::Esc);
+  script.Check([&] { EXPECT_FALSE(fs::exists("NEWONE.LIF")); });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+struct RemoveCase {
+  const char* name;
+  const char* file;  // what exists before (empty: nothing)
+  bool readOnly;
+  uint8_t answer;    // 0: a message, not a question
+  int caption;
+  bool remains;
+};
+
+class RemoveScenario : public WriterScenario, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveScenario, AsksOrTellsAndRemovesOnlyOnYes) {
+  const RemoveCase& c = GetParam();
+  if (*c.file) Spit(c.file, "12345678");
+  if (c.readOnly) chmod(c.file, 0444);
+  Remove("GLIDER");
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, c.caption));
+    EXPECT_EQ(p.commandSet, c.answer ? ConfirmCommands : MessageCommands);
+  });
+  // Enter closes the box and must not then compute a generation.
+  script.Key(c.answer ? c.answer : key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    if (*c.file) {
+      EXPECT_EQ(fs::exists(c.file), c.remains);
+    }
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.commandSet, BirthCommands);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RemoveScenario,
+    ::testing::Values(RemoveCase{"missing", "", false, 0, 20, false},
+                      RemoveCase{"readonly", "GLIDER.LIF", true, 0, 25, true},
+                      RemoveCase{"declined", "GLIDER.LIF", false, key::Enter, 19, true},
+                      RemoveCase{"confirmed", "GLIDER.LIF", false, key::Y, 19, false},
+                      RemoveCase{"confirmed_any_case", "Glider.lif", false, key::Y, 19, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The snapshot is written by a step from generation 0 only.
+TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(Slurp("WORK.TIM"), Records(kFar));
+  });
+  for (int i = 0; i < 4; ++i) script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 5);
+    fs::remove("WORK.TIM");
+  });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 6);
+    EXPECT_FALSE(fs::exists("WORK.TIM"));
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+TEST_F(WriterScenario, ReturnToBirthRestoresGenerationZeroAlsoAcrossARestart) {
+  for (int i = 0; i < 5; ++i) script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] { ASSERT_EQ(p.universe.generation, 5); });
+  // Return to birth is offered once the evolved field is cleared.
+  script.Key(key::Del, true);
+  script.Key(key::Ins, true);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.universe.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
+    EXPECT_EQ(p.universe.changeCount, 5);
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    EXPECT_EQ(p.DialogRequest, 0);
+    lifetest::ExpectSound(p.universe, true);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+
+  Session next;
+  DialogScript again(next);
+  again.Check([&] {
+    EXPECT_EQ(next.program.universe.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(next.program.universe), kFar);
+    EXPECT_EQ(next.program.universe.generation, 0);
+  });
+  EXPECT_TRUE(again.RunToQuit({"/r"}));
+}
+
+struct SnapshotCase {
+  const char* name;
+  int size;  // -1: no snapshot
+};
+
+class BrokenSnapshot : public WriterScenario, public ::testing::WithParamInterface<SnapshotCase> {};
+
+// A missing or damaged snapshot is found out before anything is cleared.
+TEST_P(BrokenSnapshot, ReturnToBirthChangesNothing) {
+  if (GetParam().size >= 0) Spit("WORK.TIM", Records(kBlinker).substr(0, GetParam().size));
+  script.Key(key::Ins, true);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
+    EXPECT_EQ(p.universe.name, "far");
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.DialogRequest, 0);
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    lifetest::ExpectSound(p.universe, true);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapshots, BrokenSnapshot,
+                         ::testing::Values(SnapshotCase{"missing", -1}, SnapshotCase{"size12", 12},
+                                           SnapshotCase{"size3", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A snapshot that cannot be written says nothing, the run goes on, and the
+// older snapshot is the one that comes back.
+TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
+  Spit("WORK.TIM", Records(kBlinker));
+  script.Check([&] { platform::InjectWriteFailureAfter(0); });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    platform::InjectWriteFailureAfter(-1);
+    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(p.commandSet, EvolvedCommands);
+    EXPECT_EQ(Slurp("WORK.TIM"), Records(kBlinker));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"WORK.TIM", "far.lif"}));
+  });
+  script.Key(key::Del, true);
+  script.Key(key::Ins, true);
+  script.Wait(5);
+  script.Check([&] { EXPECT_EQ(lifetest::LiveOrder(p.universe), kBlinker); });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
+  Spit("WORK.TIM", Records(lifetest::RandomSoup(3, 0, 0, 40, 50)));
+  script.Check([&] { life::SetNodeCap(p.universe, 300); });
+  script.Key(key::Ins, true);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_TRUE(p.OutOfMemory);
+    EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
+    EXPECT_GT(p.universe.population, 0);
+    EXPECT_EQ(p.DialogRequest, 0);
+    int ink = 0;  // the notice in the menu
+    for (int y = 350; y <= 370; ++y)
+      for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
+    EXPECT_GT(ink, 20);
+  });
+  script.Key(key::Del, true);
+  script.Check([&] {
+    EXPECT_FALSE(p.OutOfMemory);
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(life::NodesInUse(p.universe), 0u);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
+    lifetest::ExpectSound(p.universe, true);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// Killing the writer at any moment leaves the old file or the new one, whole.
+TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
+  ScopedTempDir dir;
+  const std::string old = Records(kBlinker);
+  const int kCells = 1 << 21;  // 16 MiB
+  for (int round = 0; round < 4; ++round) {
+    Spit("BIG.LIF", old);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) {
+        int i = 0;
+        files::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
+          if (i == kCells) return false;
+          x = i;
+          y = -i;
+          ++i;
+          return true;
+        });
+      }
+    }
+    // Kill as soon as a temporary file holds bytes: the write is under way.
+    bool seen = false;
+    while (!seen) {
+      for (const auto& e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind(".BIG.LIF.tmp-", 0) == 0) {
+          std::error_code ec;
+          if (fs::file_size(e.path(), ec) > static_cast<uintmax_t>(round) * 1000000 && !ec) seen = true;
+        }
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string now = Slurp("BIG.LIF");
+    if (now != old) {
+      ASSERT_EQ(now.size(), static_cast<size_t>(kCells) * 8);
+      for (int i : {0, 1, kCells / 2, kCells - 1}) {
+        const std::string rec = now.substr(static_cast<size_t>(i) * 8, 8);
+        EXPECT_EQ(rec, Records({{i, -i}})) << i;
+      }
+    }
+    // Only the named file and possibly the killed writer's hidden temporary remain.
+    for (const auto& name : Entries())
+      EXPECT_TRUE(name == "BIG.LIF" || name.rfind(".BIG.LIF.tmp-", 0) == 0) << name;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().filename() != "BIG.LIF") fs::remove(e.path());
+  }
+}
+
+// The write goes through the universe's live part in list order.
+TEST(SafeSave, WritesTheLivePartInListOrder) {
+  ScopedTempDir dir;
+  life::Universe u;
+  ASSERT_TRUE(lifetest::Load(u, kFar));
+  ASSERT_TRUE(files::WriteCellListFile("x.lif", u));
+  EXPECT_EQ(Slurp("x.lif"), Records(kFar));  // candidates are never written
+}
+
+}  // namespace
