@@ -188,7 +188,7 @@ TEST_F(SessionTest, F1DuringAGenerationIsLost) {
   m().At(30, [&] { enterAt = m().Time(); });
   m().Tap(30, key::Enter);
   m().Tap(33, key::F1);
-  m().At(34.5, [&] { inGeneration = p().universe.changeCount != 0; });
+  m().At(34.5, [&] { inGeneration = p().universe.progressCount != 0; });  // cells handled so far
   m().Tap(80, key::F10);
   EXPECT_EQ(s.Run({"big.lif"}), 0);
   ASSERT_TRUE(inGeneration) << "the generation must still be in progress when F1 arrives";
