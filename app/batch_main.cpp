@@ -1,2 +1,175 @@
-// Stub: the batch front end is built by the files work.
-int main() { return 1; }
+// lifeplane-batch: loads a pattern, computes generations with the same step as
+// the editor, prints the population and optionally writes the result. No window.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "files/cell_list.h"
+#include "files/readers.h"
+#include "life/step.h"
+#include "life/step_body.h"
+#include "life/universe.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: lifeplane-batch [--generations N] [--every K] [--output FILE] PATTERN\n"
+    "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file),\n"
+    "  computes N generations (default 0) of rule 23/3 and prints\n"
+    "  \"generation G population P\" after every K generations and at the end.\n"
+    "  --output FILE writes the live cells as a cell-list file.\n"
+    "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
+
+// Loads the way the editor's readers do: a cell is added once, at liveEnd.
+class BatchSink : public files::CellSink {
+ public:
+  explicit BatchSink(life::Universe& u) : u_(u) {}
+  void Begin() override { life::ClearStore(u_); }
+  bool Add(int32_t x, int32_t y) override {
+    if (life::Lookup(u_, x, y) != life::kNull) return true;
+    if (!life::InsertNode(u_, x, y, u_.liveEnd, 0)) {
+      outOfMemory = true;
+      return false;
+    }
+    ++u_.population;
+    return true;
+  }
+  bool outOfMemory = false;
+
+ private:
+  life::Universe& u_;
+};
+
+// Final, so the shared step inlines its empty hooks.
+class BatchHost final : public life::StepHost {
+ public:
+  void OutOfMemory() override { outOfMemory = true; }
+  bool outOfMemory = false;
+};
+
+bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  out = v;
+  return true;
+}
+
+int Usage(FILE* to, int code) {
+  std::fputs(kUsage, to);
+  return code;
+}
+
+const char* Message(files::ReadStatus s) {
+  switch (s) {
+    case files::ReadStatus::NotFound:
+      return "FILE NOT FOUND";
+    case files::ReadStatus::AccessError:
+      return "ACCESS ERROR";
+    default:
+      return "INVALID FILE";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t generations = 0, every = 0;
+  std::string output, pattern;
+  bool havePattern = false;
+  // --help wins over anything else on the line.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage(stdout, 0);
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    std::string value;
+    bool inlineValue = false;
+    if (a.rfind("--", 0) == 0) {
+      size_t eq = a.find('=');
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        a = a.substr(0, eq);
+        inlineValue = true;
+      }
+    }
+    auto takeValue = [&](std::string& v) {
+      if (inlineValue) {
+        v = value;
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      v = argv[++i];
+      return true;
+    };
+    if (a == "--generations" || a == "--every") {
+      std::string v;
+      uint64_t n = 0;
+      if (!takeValue(v) || !ParseCount(v.c_str(), INT32_MAX, n)) return Usage(stderr, 1);
+      if (a == "--every") {
+        if (n == 0) return Usage(stderr, 1);
+        every = n;
+      } else {
+        generations = n;
+      }
+    } else if (a == "--output") {
+      if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
+    } else if (a == "--") {
+      if (i + 2 != argc || havePattern) return Usage(stderr, 1);
+      pattern = argv[++i];
+      havePattern = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Usage(stderr, 1);
+    } else {
+      if (havePattern) return Usage(stderr, 1);
+      pattern = argv[i];
+      havePattern = true;
+    }
+  }
+  if (!havePattern) return Usage(stderr, 1);
+
+  life::Universe u;
+  BatchSink sink(u);
+  files::ReadStatus status = files::ReadPatternFile(pattern, sink);
+  if (status != files::ReadStatus::Ok) {
+    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
+    return 2;
+  }
+  BatchHost host;
+  if (!sink.outOfMemory) {
+    u.tail = u.liveEnd;
+    if (life::detail::UpdateNeighboursWith(u, life::kHeadLink, u.liveEnd, host))
+      u.changeCount = u.population;
+    else
+      sink.outOfMemory = true;
+  }
+  if (sink.outOfMemory) {
+    std::fprintf(stderr, "%s: out of memory while loading\n", pattern.c_str());
+    return 3;
+  }
+
+  uint64_t printed = UINT64_MAX;
+  for (uint64_t g = 1; g <= generations; ++g) {
+    life::detail::StepWith(u, host);
+    if (host.outOfMemory) {
+      std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
+      return 3;
+    }
+    if (every != 0 && g % every == 0) {
+      std::printf("generation %d population %d\n", u.generation, u.population);
+      printed = g;
+    }
+  }
+  if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  std::fflush(stdout);
+
+  if (!output.empty() && !files::WriteCellListFile(output, u)) {
+    std::fprintf(stderr, "%s: ACCESS ERROR\n", output.c_str());
+    return 2;
+  }
+  return 0;
+}

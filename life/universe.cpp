@@ -172,20 +172,6 @@ bool InsertNode(Universe& u, int32_t x, int32_t y, LinkCursor& cursor, int16_t c
   return true;
 }
 
-void MoveNode(Universe& u, LinkCursor& source, LinkCursor& destination) {
-  NodeRef n = u.Link(source);
-  if (source == destination) {
-    source = destination = n;
-    return;
-  }
-  NodeRef m = u.Link(destination);
-  u.SetLink(destination, n);
-  // When the destination was n's own next link it now holds n, so the source keeps n.
-  u.SetLink(source, u.Node(n).next);
-  u.Node(n).next = m;
-  destination = n;
-}
-
 void FreeNode(Universe& u, NodeRef r) {
   CellNode& n = u.Node(r);
   NodeRef* link = &u.buckets[BucketOf(u, n.x, n.y)];

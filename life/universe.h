@@ -27,7 +27,7 @@ constexpr LinkCursor kHeadLink = 0;
 
 // The pool hands out nodes from chunks that never move, so a reference to a
 // node stays good while other nodes are added (the neighbour update relies on it).
-constexpr uint32_t kChunkBits = 14;
+constexpr uint32_t kChunkBits = 16;
 constexpr uint32_t kChunkNodes = 1u << kChunkBits;
 constexpr uint32_t kChunkTableSize = 1u << (32 - kChunkBits);
 
@@ -67,7 +67,21 @@ struct Universe {
 void ClearStore(Universe& u);
 // Adds a node at the cursor; false when no memory is left (nothing changed then).
 bool InsertNode(Universe& u, int32_t x, int32_t y, LinkCursor& cursor, int16_t count);
-void MoveNode(Universe& u, LinkCursor& source, LinkCursor& destination);
+// Moves the node held by the source's link to the destination. The source's
+// link then holds what followed the node; the destination lies behind it.
+inline void MoveNode(Universe& u, LinkCursor& source, LinkCursor& destination) {
+  const NodeRef n = u.Link(source);
+  if (source == destination) {
+    source = destination = n;
+    return;
+  }
+  const NodeRef m = u.Link(destination);
+  u.SetLink(destination, n);
+  // When the destination was n's own next link it now holds n, so the source keeps n.
+  u.SetLink(source, u.Node(n).next);
+  u.Node(n).next = m;
+  destination = n;
+}
 // Frees a node that has already been unlinked from the cell list; unlinks it from its chain.
 void FreeNode(Universe& u, NodeRef r);
 
