@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# lifeplane-batch against an independent peer (bgolly from Debian's golly):
+# the same real patterns for a few thousand generations must give the same
+# cells, compared after moving both results to the same corner.
+# Usage: test_batch_golly.sh <lifeplane> <lifeplane-batch>
+set -euo pipefail
+batch=${2:?usage: $0 <lifeplane> <lifeplane-batch>}
+here=$(cd "$(dirname "$0")" && pwd)
+patterns=/usr/share/golly/Patterns/Life
+if ! command -v bgolly >/dev/null || [ ! -d "$patterns" ]; then
+  echo "FAIL: bgolly and its patterns are not installed (scripts/deps.sh --test installs golly)"
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A pattern the collection lacks, written here.
+cat >"$work/r-pentomino.rle" <<'RLE'
+x = 3, y = 3, rule = B3/S23
+b2o$2o$bo!
+RLE
+
+cases=(
+  "$patterns/Methuselahs/acorn.lif 5206"
+  "$work/r-pentomino.rle 1103"
+  "$patterns/Guns/period-52-glider-gun.rle 2000"
+  "$patterns/Puffers/puffer-train.rle 2500"
+  "$patterns/Methuselahs/rabbits.lif 3000"
+  "$patterns/Breeders/breeder.lif 500"
+)
+failed=0
+for c in "${cases[@]}"; do
+  set -- $c
+  file=$1 gens=$2 name=$(basename "$1")
+  "$batch" --generations "$gens" --output "$work/ours.cells" "$file" >"$work/ours.txt"
+  bgolly -a QuickLife -m "$gens" -o "$work/peer.rle" "$file" >/dev/null 2>&1
+  python3 "$here/normalise_cells.py" "$work/ours.cells" >"$work/ours.norm"
+  python3 "$here/normalise_cells.py" "$work/peer.rle" >"$work/peer.norm"
+  n=$(wc -l <"$work/peer.norm")
+  if ! grep -q "^generation $gens population $n\$" "$work/ours.txt"; then
+    echo "FAIL $name: printed '$(cat "$work/ours.txt")', peer has $n cells"
+    failed=1
+  elif ! cmp -s "$work/ours.norm" "$work/peer.norm"; then
+    echo "FAIL $name: cells differ after $gens generations"
+    diff "$work/ours.norm" "$work/peer.norm" | head -5
+    failed=1
+  else
+    echo "ok   $name: $gens generations, $n cells"
+  fi
+done
+
+# Lines after every K generations and one at the end.
+"$batch" --generations 2500 --every 1000 "$patterns/Methuselahs/acorn.lif" >"$work/every"
+if [ "$(cut -d' ' -f2 "$work/every" | tr '\n' ' ')" != "1000 2000 2500 " ]; then
+  echo "FAIL --every: $(tr '\n' '|' <"$work/every")"
+  failed=1
+fi
+
+# The batch's own failures.
+set +e
+"$batch" --generations 1 "$work/missing.lif" 2>"$work/err"; rc=$?
+set -e
+if [ $rc -ne 2 ] || ! grep -q "missing.lif: FILE NOT FOUND" "$work/err"; then
+  echo "FAIL missing file: exit $rc, '$(cat "$work/err")'"
+  failed=1
+fi
+set +e
+"$batch" --generations x "$file" >/dev/null 2>&1; rc=$?
+"$batch" --help >"$work/help"; rc2=$?
+set -e
+if [ $rc -ne 1 ] || [ $rc2 -ne 0 ] || ! grep -q "^usage: lifeplane-batch" "$work/help"; then
+  echo "FAIL usage: bad count exit $rc, --help exit $rc2"
+  failed=1
+fi
+exit $failed
