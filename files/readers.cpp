@@ -360,6 +360,27 @@ ReadStatus ReadCellList(Input& in, CellSink& sink) {
 
 bool IsTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; }
 
+// Printable text, in UTF-8 (a comment may hold any letter); a sequence cut off
+// by the end of the head still counts. A first record whose x or y lies within
+// 2^24 of 0 holds a 0x00 or 0xFF byte and never passes, so real cell lists
+// (saved centred on (0, 0)) are read as lists.
+bool IsTextHead(const unsigned char* b, size_t n) {
+  for (size_t i = 0; i < n;) {
+    unsigned char c = b[i];
+    if (c < 0x80) {
+      if (!IsTextByte(c)) return false;
+      ++i;
+      continue;
+    }
+    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0) return false;
+    for (size_t k = 1; k < len && i + k < n; ++k)
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
@@ -442,15 +463,15 @@ ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) {
   Input in(source);
   if (in.Available(8) < 8) return in.Failed() ? ReadStatus::AccessError : ReadStatus::TooShort;
   const unsigned char* head = reinterpret_cast<const unsigned char*>(in.Peek());
-  bool lifeText = std::memcmp(head, "#Life 1.", 8) == 0;
-  size_t bom = (head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) ? 3 : 0;
-  bool text = lifeText || std::all_of(head + bom, head + 8, IsTextByte);
+  bool text = IsTextHead(head, 8);
   sink.Begin();
   if (!text) {
     ReadStatus s = ReadCellList(in, sink);
     return in.Failed() ? ReadStatus::Invalid : s;
   }
-  in.Skip(bom);
+  // A byte-order mark is no part of the text.
+  if (std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) in.Skip(3);
+  bool lifeText = in.Available(8) >= 8 && std::memcmp(in.Peek(), "#Life 1.", 8) == 0;
   ReadStatus s;
   if (lifeText) {
     LineReader lines(in);

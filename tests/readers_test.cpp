@@ -106,6 +106,13 @@ std::vector<Case> Cases() {
       // Text that is no pattern never becomes records, even with a record size.
       {"16 bytes of prose", "hello, world 16\n", ReadStatus::Invalid, {}},
       {"24 bytes of prose", "The quick brown fox ok.\n", ReadStatus::Invalid, {}},
+      {"UTF-8 comment in the first bytes", "#N Caf\xC3\xA9\nx = 1, y = 1\no!", ReadStatus::Ok, {{0, 0}}},
+      {"byte-order mark before Life 1.05", "\xEF\xBB\xBF#Life 1.05\n*\n", ReadStatus::Ok, {{0, 0}}},
+      {"byte-order mark before RLE", "\xEF\xBB\xBFx = 1, y = 1\n2o!", ReadStatus::Ok, {{0, 0}, {1, 0}}},
+      {"first cell of printable bytes is text", Record(0x20202020, 0x41414141) + Record(0, 0), ReadStatus::Invalid,
+       {}},
+      {"first cell with an 0x0A byte stays a list", Record(0x0A000000, 0x7F000000), ReadStatus::Ok,
+       {{0x0A000000, 0x7F000000}}},
       // Life 1.06.
       {"Life 1.06", "#Life 1.06\n0 0\n-3 7\n  12\t-1 \n", ReadStatus::Ok, {{0, 0}, {-3, 7}, {12, -1}}},
       {"Life 1.06 with rule and comment", "#Life 1.06\r\n#D glider\r\n#R B3/S23\r\n1 1\r\n", ReadStatus::Ok, {{1, 1}}},
