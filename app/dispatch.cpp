@@ -267,10 +267,6 @@ void RunModalAction(Program& p) {
     p.DialogRequest = 0;
     return;
   }
-  if (request > 6) {  // no such action: drop it rather than index past the captions
-    p.DialogRequest = 0;
-    return;
-  }
 
   platform::Surface& g = p.gfx;
   g.SetColour(4);
