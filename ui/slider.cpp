@@ -63,14 +63,18 @@ void EraseThumb(Program& p, Slider& s) {
 void ApplyDelta(Program& p, Slider& s) {
   HidePointerNear(p, s.frame);
   EraseThumb(p, s);
-  // Interrupts held off: the pending delta is read once, whole.
-  int32_t d = s.delta;
+  int32_t d;
+  {
+    InterruptsOff held(p);  // the tick writes the delta; read it once, whole
+    d = s.delta;
+  }
   // Keep the value on its range whatever a writer left in the delta, so no
   // caller ever indexes past the zoom table or counts a negative pause.
   if (d > s.maximum - s.value) d = s.maximum - s.value;
   if (d < s.minimum - s.value) d = s.minimum - s.value;
   SetSliderValue(p, s, s.value + d);
   ShowPointer(p);
+  InterruptsOff held(p);  // the tick reads the anchor while a drag goes on
   if (s.anchor != 0)
     s.anchor = int16_t(s.anchor + d * (Length(s) - 20) / (s.maximum - s.minimum));
 }

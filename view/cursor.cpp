@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/dispatch.h"
 #include "app/program.h"
 #include "panels/layout.h"
 #include "panels/organism_list.h"
@@ -76,9 +77,13 @@ void ScrollView(Program& p) {
   FieldCursor& c = p.cursor;
   HidePointer(p);
   DrawAllCells(p, 11);
-  // Interrupts held off: the tick may replace the request, so it is read once
-  // and the origin and the cursor move by the same amounts.
-  const ScrollRequest r = p.scrollRequest;
+  // The tick may replace the request, so it is read once and the origin and
+  // the cursor move by the same amounts.
+  ScrollRequest r;
+  {
+    InterruptsOff held(p);
+    r = p.scrollRequest;
+  }
   p.originX = WrapAdd(p.originX, r.dx);
   p.originY = WrapAdd(p.originY, r.dy);
   c.planeX = WrapAdd(c.planeX, r.dx);
