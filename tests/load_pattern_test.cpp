@@ -168,3 +168,45 @@ TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
   });
   EXPECT_TRUE(script.RunToQuit());
 }
+
+TEST_F(LoadScenario, HeaderAloneLoadsAnEmptyPatternWithItsName) {
+  Spit("EMPTY.LIF", "#Life 1.05\r\n");
+  OneCell();
+  LoadByDialog("EMPTY");
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.universe.name, "EMPTY");
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+struct CommandLineCase {
+  const char* name;
+  const char* path;
+  int caption;
+};
+
+class CommandLineFailure : public LoadScenario, public ::testing::WithParamInterface<CommandLineCase> {};
+
+// At start-up the message shows over the main menu; the field stays empty.
+TEST_P(CommandLineFailure, ShowsItsMessage) {
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, GetParam().caption));
+    EXPECT_EQ(p.commandSet, MessageCommands);
+  });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+  });
+  EXPECT_TRUE(script.RunToQuit({GetParam().path}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CommandLineFailure,
+                         ::testing::Values(CommandLineCase{"missing_file", "missing.lif", 20},
+                                           CommandLineCase{"missing_directory", "nodir/x.lif", 25},
+                                           CommandLineCase{"directory", ".", 25}),
+                         [](const auto& info) { return std::string(info.param.name); });

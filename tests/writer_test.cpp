@@ -421,3 +421,30 @@ TEST(SafeSave, WritesTheLivePartInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names from the dialog never reach another directory.
+TEST(DialogNames, SaveAndRemoveRefuseNamesWithADirectoryPart) {
+  ScopedTempDir dir;
+  std::filesystem::create_directory("sub");
+  Spit("sub/X.LIF", "12345678");
+  Session s;
+  ASSERT_TRUE(s.Start());
+  Program& p = s.program;
+  life::Universe& u = p.universe;
+  ASSERT_TRUE(life::InsertNode(u, 0, 0, u.liveEnd, 0));
+  ++u.population;
+  u.tail = u.liveEnd;
+  s.machine.Tap(s.machine.Time() + 2, key::Y);
+  SavePattern(p, "../EVIL.LIF");
+  EXPECT_TRUE(Shows(s, 25));
+  EXPECT_FALSE(fs::exists("../EVIL.LIF"));
+  s.machine.Tap(s.machine.Time() + 2, key::Y);
+  RemovePatternFile(p, "sub/X.LIF");
+  EXPECT_TRUE(Shows(s, 25));
+  EXPECT_TRUE(fs::exists("sub/X.LIF"));
+  EXPECT_EQ(p.PendingKey, 0);
+}
+
+}  // namespace
