@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "app/dispatch.h"
 #include "app/menu.h"
@@ -200,13 +201,17 @@ int RunProgram(Program& p, const std::vector<std::string>& args) {
   const int failed = StartProgram(p);
   if (failed >= 0) return failed;
 
-  if (ProcessCommandLine(p, args) == CommandLine::End) {
-    ShutDownProgram(p);
-    return 0;
+  int code = 0;
+  try {
+    if (ProcessCommandLine(p, args) == CommandLine::Continue) MainLoop(p);
+  } catch (const std::exception& e) {
+    // Nothing below expects to throw; if something does, say so and leave the
+    // machine as it was found rather than die with our handlers installed.
+    std::fprintf(stderr, "lifeplane: fatal error: %s\n", e.what());
+    code = 1;
   }
-  MainLoop(p);
   ShutDownProgram(p);
-  return 0;
+  return code;
 }
 
 int StartProgram(Program& p) {

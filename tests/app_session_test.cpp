@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,18 @@ TEST_F(SessionTest, WithoutAMouseTheKeyboardAloneWorks) {
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 1);
   EXPECT_EQ(m().ShapeChanges(), 0);
+}
+
+TEST_F(SessionTest, AFatalErrorIsReportedAndRemovesEveryHandler) {
+  m().At(5, [] { throw std::runtime_error("disk on fire"); });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.Run(), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("disk on fire"), std::string::npos);
+  p().ClickCountdown = 5;
+  m().KeyBytes(m().Time() + 0.1, {0x39});
+  for (int i = 0; i < 3; ++i) m().Idle();
+  EXPECT_EQ(p().PendingKey, 0);
+  EXPECT_EQ(p().ClickCountdown, 5);
 }
 
 // Counts the machine's real work: every serviced poll reads the clock once.
