@@ -90,7 +90,9 @@ TEST_F(InputTest, ProgressRequestNeedsMoreThan200ChangesAndNoCountdown) {
     p().StepCountdown = c.countdown;
     TickHandler(p());
     EXPECT_EQ((p().ActionFlags & ProgressDue) != 0, c.raised) << c.changes;
-    if (c.countdown) EXPECT_EQ(p().StepCountdown, c.countdown - 1);
+    if (c.countdown) {
+      EXPECT_EQ(p().StepCountdown, c.countdown - 1);
+    }
   }
   p().universe.changeCount = 0;
 }

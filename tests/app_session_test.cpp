@@ -215,10 +215,11 @@ TEST_F(SessionTest, ProgressBarMovesFor201ChangesAndNotFor200) {
     t.machine.Tap(40, key::F10);
     EXPECT_EQ(t.Run({"p.lif"}), 0);
     EXPECT_EQ(changes, 200 + lonely);
-    if (lonely)
+    if (lonely) {
       EXPECT_GT(filled, 0);
-    else
+    } else {
       EXPECT_EQ(filled, 0);
+    }
   }
 }
 
@@ -245,7 +246,9 @@ TEST_F(SessionTest, CommandLineSwitchesAndFileNames) {
     EXPECT_EQ(t.Run({c.arg}), 0) << c.arg;
     EXPECT_FALSE(t.machine.TimedOut()) << c.arg;
     EXPECT_EQ(population, c.population) << c.arg;
-    if (c.population == 3) EXPECT_EQ(name, "WORK") << c.arg;
+    if (c.population == 3) {
+      EXPECT_EQ(name, "WORK") << c.arg;
+    }
   }
 }
 
