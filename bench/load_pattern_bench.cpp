@@ -83,11 +83,19 @@ const std::string& PatternFile(bool rle, int64_t n) {
   auto key = std::make_pair(rle, n);
   auto it = made.find(key);
   if (it != made.end()) return it->second;
-  static const fs::path dir = [] {
-    std::string tmpl = (fs::temp_directory_path() / "lifeplane-bench-XXXXXX").string();
-    return fs::path(mkdtemp(tmpl.data()));
-  }();
-  fs::path path = dir / ((rle ? "soup-" : "list-") + std::to_string(n) + ".lif");
+  // Removed again when the benchmark program ends.
+  static const struct Scratch {
+    Scratch() {
+      std::string tmpl = (fs::temp_directory_path() / "lifeplane-bench-XXXXXX").string();
+      path = mkdtemp(tmpl.data());
+    }
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+    fs::path path;
+  } dir;
+  fs::path path = dir.path / ((rle ? "soup-" : "list-") + std::to_string(n) + ".lif");
   auto cells = Soup(n);
   std::ofstream(path, std::ios::binary) << (rle ? RleBytes(cells) : CellListBytes(cells));
   return made[key] = path.string();
