@@ -340,7 +340,13 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
     for (int y = 350; y <= 370; ++y)
       for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
     EXPECT_GT(ink, 20);
+    // The cells read so far stay as a sound list of live cells.
+    lifetest::ExpectSound(p.universe, false);
+    life::SetNodeCap(p.universe, 1 << 20);
   });
+  // Cells can still be set in this state; the list keeps its order.
+  script.Key(key::Space);
+  script.Check([&] { lifetest::ExpectSound(p.universe, false); });
   script.Key(key::Del, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
