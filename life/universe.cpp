@@ -28,7 +28,13 @@ struct Universe::Store {
   CellNode** chunkTable = nullptr;
   uint32_t chunkCount = 0;     // chunks allocated, in index order
   uint64_t highWater = 1;      // first index never handed out
-  NodeRef freeList = kNull;    // freed nodes, linked through next
+  // Free nodes are marked in one bitmap word per 64 nodes and handed out by a
+  // cursor that sweeps upwards, so nodes made one after another (the new
+  // candidates of an update, walked in that order by the next step) lie in
+  // ascending memory instead of wherever the last frees left holes.
+  uint64_t** freeBits = nullptr;  // per chunk, kChunkNodes / 64 words
+  uint64_t freeCount = 0;
+  uint64_t sweepWord = 0;         // chunk * words-per-chunk + word
   uint64_t inUse = 0;
   uint64_t cap = UINT64_MAX;
 
@@ -45,15 +51,37 @@ uint64_t GrowThreshold(uint32_t bits, uint32_t percent) {
   return (uint64_t{1} << (2 * bits)) * percent / 100;
 }
 
+constexpr uint32_t kWordsPerChunk = kChunkNodes / 64;
+
 void ReleaseChunks(Universe::Store& s) {
   for (uint32_t i = 0; i < s.chunkCount; ++i) {
     delete[] s.chunkTable[i];
     s.chunkTable[i] = nullptr;
+    delete[] s.freeBits[i];
+    s.freeBits[i] = nullptr;
   }
   s.chunkCount = 0;
   s.highWater = 1;
-  s.freeList = kNull;
+  s.freeCount = 0;
+  s.sweepWord = 0;
   s.inUse = 0;
+}
+
+// The next free node at or after the sweep cursor, wrapping once.
+NodeRef TakeFree(Universe::Store& s) {
+  const uint64_t words = uint64_t{s.chunkCount} * kWordsPerChunk;
+  uint64_t w = s.sweepWord < words ? s.sweepWord : 0;
+  for (;;) {
+    uint64_t& bits = s.freeBits[w / kWordsPerChunk][w % kWordsPerChunk];
+    if (bits != 0) {
+      const int bit = __builtin_ctzll(bits);
+      bits &= bits - 1;
+      s.sweepWord = w;
+      --s.freeCount;
+      return static_cast<NodeRef>(w * 64 + bit);
+    }
+    if (++w == words) w = 0;
+  }
 }
 
 void ResetIndex(Universe& u) {
@@ -66,23 +94,35 @@ void ResetIndex(Universe& u) {
   s.growAt = GrowThreshold(kFirstBits, s.loadPercent);
 }
 
+// A fresh node from the top of the pool, kNull when no chunk can be had.
+NodeRef TakeFresh(Universe::Store& s) {
+  if (s.highWater > UINT32_MAX) return kNull;
+  const uint32_t chunk = static_cast<uint32_t>(s.highWater >> kChunkBits);
+  if (chunk >= s.chunkCount) {
+    CellNode* block = new (std::nothrow) CellNode[kChunkNodes];
+    uint64_t* bits = new (std::nothrow) uint64_t[kWordsPerChunk]();
+    if (block == nullptr || bits == nullptr) {
+      delete[] block;
+      delete[] bits;
+      return kNull;
+    }
+    s.chunkTable[s.chunkCount] = block;
+    s.freeBits[s.chunkCount] = bits;
+    ++s.chunkCount;
+  }
+  return static_cast<NodeRef>(s.highWater++);
+}
+
 NodeRef AllocateNode(Universe& u) {
   Universe::Store& s = *u.store;
   if (s.inUse >= s.cap) return kNull;
-  NodeRef r;
-  if (s.freeList != kNull) {
-    r = s.freeList;
-    s.freeList = u.Node(r).next;
-  } else {
-    if (s.highWater > UINT32_MAX) return kNull;
-    uint32_t chunk = static_cast<uint32_t>(s.highWater >> kChunkBits);
-    if (chunk >= s.chunkCount) {
-      CellNode* block = new (std::nothrow) CellNode[kChunkNodes];
-      if (block == nullptr) return kNull;
-      s.chunkTable[s.chunkCount++] = block;
-    }
-    r = static_cast<NodeRef>(s.highWater++);
-  }
+  // Reuse free nodes while they are dense enough that the sweep finds one in
+  // a word or two; below that, fresh nodes cost less than the search.
+  NodeRef r = kNull;
+  if (s.freeCount != 0 && s.freeCount * 32 >= s.highWater) r = TakeFree(s);
+  if (r == kNull) r = TakeFresh(s);
+  if (r == kNull && s.freeCount != 0) r = TakeFree(s);
+  if (r == kNull) return kNull;
   ++s.inUse;
   return r;
 }
@@ -131,6 +171,8 @@ void GrowIndex(Universe& u) {
 Universe::Universe() : store(new Store) {
   store->chunkTable = static_cast<CellNode**>(std::calloc(kChunkTableSize, sizeof(CellNode*)));
   if (store->chunkTable == nullptr) throw std::bad_alloc();
+  store->freeBits = static_cast<uint64_t**>(std::calloc(kChunkTableSize, sizeof(uint64_t*)));
+  if (store->freeBits == nullptr) throw std::bad_alloc();
   chunks = store->chunkTable;
   store->cap = CapFromEnvironment();
   ResetIndex(*this);
@@ -140,6 +182,7 @@ Universe::~Universe() {
   ReleaseChunks(*store);
   delete[] store->large;
   std::free(store->chunkTable);
+  std::free(store->freeBits);
   delete store;
 }
 
@@ -178,13 +221,17 @@ void FreeNode(Universe& u, NodeRef r) {
   while (*link != r) link = &u.Node(*link).bucketNext;
   *link = n.bucketNext;
   Universe::Store& s = *u.store;
-  n.next = s.freeList;
-  s.freeList = r;
+  s.freeBits[r >> kChunkBits][(r & (kChunkNodes - 1)) / 64] |= uint64_t{1} << (r % 64);
+  ++s.freeCount;
   --s.inUse;
 }
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
+uint64_t StoreBytes(const Universe& u) {
+  return uint64_t{u.store->chunkCount} * kChunkNodes * sizeof(CellNode) +
+         (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) + kChunkTableSize * sizeof(CellNode*);
+}
 uint32_t BucketCount(const Universe& u) { return 1u << (2 * u.bucketBits); }
 NodeRef BucketHead(const Universe& u, uint32_t b) { return u.buckets[b]; }
 

@@ -118,6 +118,8 @@ void ForEachLive(const Universe& u, F&& f) {
 // is built, no cap when unset); SetNodeCap replaces it.
 void SetNodeCap(Universe& u, uint64_t maxNodes);
 uint64_t NodesInUse(const Universe& u);
+// Bytes the pool's chunks and the index hold now.
+uint64_t StoreBytes(const Universe& u);
 // Number of buckets of the index now (256 while the store is small).
 uint32_t BucketCount(const Universe& u);
 // Head of chain b, for walking the index (tests, diagnostics).

@@ -157,3 +157,18 @@ TEST(CellStore, FreedNodesAreReused) {
   ASSERT_TRUE(InsertNode(u, 5, 5, u.tail, 0));
   EXPECT_EQ(Lookup(u, 5, 5), u.head);
 }
+
+TEST(CellStore, FreedNodesKeepTheStoreFromGrowing) {
+  // A pulsing pattern frees and makes candidates every generation; the pool
+  // must hand the freed ones out again rather than grow.
+  Universe u;
+  auto cells = lifetest::RandomSoup(3, 0, 0, 40, 35);
+  ASSERT_TRUE(lifetest::Load(u, cells));
+  lifetest::RecordingHost host;
+  for (int g = 0; g < 300; ++g) Step(u, host);
+  const uint64_t bytes = StoreBytes(u);
+  // Without reuse, 3000 generations of churn would need several chunks.
+  for (int g = 0; g < 3000; ++g) Step(u, host);
+  EXPECT_EQ(StoreBytes(u), bytes);
+  ExpectSound(u, true);
+}
