@@ -72,4 +72,13 @@ if [ $rc -ne 1 ] || [ $rc2 -ne 0 ] || ! grep -q "^usage: lifeplane-batch" "$work
   echo "FAIL usage: bad count exit $rc, --help exit $rc2"
   failed=1
 fi
+# Out of memory (a node cap) is reported, not taken for a result.
+set +e
+LIFEPLANE_MAX_NODES=200 "$batch" --generations 1000 --output "$work/oom.cells" \
+  "$patterns/Methuselahs/acorn.lif" >/dev/null 2>"$work/err"; rc=$?
+set -e
+if [ $rc -ne 3 ] || ! grep -q "out of memory" "$work/err" || [ -e "$work/oom.cells" ]; then
+  echo "FAIL node cap: exit $rc, '$(cat "$work/err")'"
+  failed=1
+fi
 exit $failed
