@@ -41,7 +41,7 @@ struct Universe::Store {
   // Index. The first size lives here so that clearing can always return to it.
   NodeRef small[1u << (2 * kFirstBits)] = {};
   NodeRef* large = nullptr;    // the grown table, when bucketBits > kFirstBits
-  uint32_t loadPercent = 100;
+  uint32_t loadPercent = 50;
   uint64_t growAt = 0;         // grow when inUse passes this
 };
 

@@ -125,7 +125,8 @@ uint32_t BucketCount(const Universe& u);
 // Head of chain b, for walking the index (tests, diagnostics).
 NodeRef BucketHead(const Universe& u, uint32_t b);
 // The index grows fourfold when the node count passes percent/100 of the bucket
-// count (default 100). Tests set a small value to force growth early.
+// count (default 50: chains stay short for patterns that spread wider than the
+// table, at most 8 bytes of heads a node). Tests set a small value to force growth.
 void SetIndexLoadPercent(Universe& u, uint32_t percent);
 // Refiles every node in the chain of its current coordinates (after moving nodes).
 void RefileAll(Universe& u);
