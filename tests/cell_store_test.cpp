@@ -162,6 +162,7 @@ TEST(CellStore, FreedNodesKeepTheStoreFromGrowing) {
   // A pulsing pattern frees and makes candidates every generation; the pool
   // must hand the freed ones out again rather than grow.
   Universe u;
+  SetIndexLoadPercent(u, 1);  // the index at its final size from the start: only the pool may change
   auto cells = lifetest::RandomSoup(3, 0, 0, 40, 35);
   ASSERT_TRUE(lifetest::Load(u, cells));
   lifetest::RecordingHost host;
