@@ -64,7 +64,7 @@ struct PollingHost : CountingHost {
 // Soups are built once and then carried on by every run, so each repetition
 // measures later generations of the same kind of pattern.
 life::Universe& Soup(int which, int side) {
-  static std::unique_ptr<life::Universe> soups[4];
+  static std::unique_ptr<life::Universe> soups[5];
   if (!soups[which]) {
     soups[which] = std::make_unique<life::Universe>();
     BuildSoup(*soups[which], side, 35, 1, 100);
@@ -125,6 +125,13 @@ void BM_GenerationLargeSoupPolling(benchmark::State& state) {
   RunSteps(state, Soup(1, 1024), host);
 }
 BENCHMARK(BM_GenerationLargeSoupPolling)->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// About 300 000 live cells: an 1800 x 1800 soup at 35 % after 100 generations.
+void BM_GenerationSoup1800(benchmark::State& state) {
+  CountingHost host;
+  RunSteps(state, Soup(3, 1800), host);
+}
+BENCHMARK(BM_GenerationSoup1800)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // The poll alone, as the neighbour update calls it.
 void BM_PollPerCell(benchmark::State& state) {

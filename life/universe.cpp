@@ -9,7 +9,7 @@ namespace life {
 
 namespace {
 constexpr uint32_t kFirstBits = 4;    // 256 buckets
-constexpr uint32_t kLargestBits = 14; // 4^14 buckets (1 GiB of heads) is as far as the index goes
+constexpr uint32_t kLargestBits = 13; // 4^13 buckets (256 MiB of heads) is as far as the index goes
 
 uint64_t CapFromEnvironment() {
   const char* text = std::getenv("LIFEPLANE_MAX_NODES");
@@ -229,8 +229,9 @@ void FreeNode(Universe& u, NodeRef r) {
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
-  return uint64_t{u.store->chunkCount} * kChunkNodes * sizeof(CellNode) +
-         (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) + kChunkTableSize * sizeof(CellNode*);
+  return uint64_t{u.store->chunkCount} * (kChunkNodes * sizeof(CellNode) + kWordsPerChunk * sizeof(uint64_t)) +
+         (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) +
+         kChunkTableSize * (sizeof(CellNode*) + sizeof(uint64_t*));
 }
 uint32_t BucketCount(const Universe& u) { return 1u << (2 * u.bucketBits); }
 NodeRef BucketHead(const Universe& u, uint32_t b) { return u.buckets[b]; }
