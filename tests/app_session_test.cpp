@@ -453,6 +453,25 @@ TEST_F(SessionTest, WithoutAMouseTheKeyboardAloneWorks) {
   EXPECT_EQ(m().ShapeChanges(), 0);
 }
 
+TEST_F(SessionTest, GreyUpWithNumLockMovesTheCursorBox) {
+  int16_t row = 0, rowAfter = 0;
+  int32_t originY = 0, originYAfter = 0;
+  m().At(2, [&] {
+    row = p().cursor.row;
+    originY = p().originY;
+  });
+  m().KeyBytes(3, {0xE0, 0x2A, 0xE0, 0x48});  // fake Shift, then the arrow
+  m().KeyBytes(4, {0xE0, 0xC8, 0xE0, 0xAA});
+  m().At(12, [&] {
+    rowAfter = p().cursor.row;
+    originYAfter = p().originY;
+  });
+  m().Tap(14, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(rowAfter, row - 1);
+  EXPECT_EQ(originYAfter, originY) << "moved, not scrolled";
+}
+
 TEST_F(SessionTest, AFatalErrorIsReportedAndRemovesEveryHandler) {
   m().At(5, [] { throw std::runtime_error("disk on fire"); });
   testing::internal::CaptureStderr();
