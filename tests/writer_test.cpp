@@ -391,7 +391,12 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
     }
     // Kill as soon as a temporary file holds bytes: the write is under way.
     bool seen = false;
-    while (!seen) {
+    for (long scans = 0; !seen; ++scans) {
+      if (scans > 2000000 || waitpid(child, nullptr, WNOHANG) != 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the writer never got under way";
+      }
       for (const auto& e : fs::directory_iterator("."))
         if (e.path().filename().string().rfind(".BIG.LIF.tmp-", 0) == 0) {
           std::error_code ec;
