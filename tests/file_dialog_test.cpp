@@ -238,4 +238,28 @@ TEST_F(FileDialogScenario, TheCancelButtonClosesLikeEsc) {
   EXPECT_TRUE(script.RunToQuit());
 }
 
+TEST_F(FileDialogScenario, ReleasingTheButtonEndsAThumbDragAndTheArrowsScrollAgain) {
+  for (int i = 0; i < 40; ++i) Touch("F" + std::to_string(100 + i) + ".LIF");
+  int32_t draggedTop = 0;
+  script.Key(key::F3);
+  script.Move(615, 160);
+  s.machine.Mouse(script.Time(), 1, 615, 160);  // press on the thumb and drag it down
+  s.machine.Mouse(script.Time() + 2, 1, 615, 230);
+  s.machine.Mouse(script.Time() + 8, 0, 615, 230);
+  script.Wait(12);
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.DragOffset, -1);
+    EXPECT_GT(p.fileList.Top, 1);
+    draggedTop = p.fileList.Top;
+  });
+  script.Click(615, 363);  // the down arrow
+  script.Wait(2);
+  script.Check([&] {
+    EXPECT_EQ(p.fileList.Top, std::min(draggedTop + 1, 26));
+    EXPECT_EQ(p.fileList.Bottom, p.fileList.Top + 14);
+  });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit());
+}
+
 }  // namespace

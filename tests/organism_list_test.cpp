@@ -91,6 +91,22 @@ TEST_F(OrganismListTest, APageOfALargePatternCostsAFewWalksNotOnePerRow) {
   EXPECT_EQ(list.ItemText(p, n), OrganismText(n, 999, 99));
 }
 
+TEST_F(OrganismListTest, LocatingACellSelectsItsRowAndScrollsTheListToIt) {
+  for (int32_t i = 0; i < 40; ++i) AddLive(i, -i);
+  list.Draw(p);
+  p.TargetX = 30;
+  p.TargetY = -30;
+  LocateInList(p);
+  EXPECT_EQ(list.Selected, 31);
+  EXPECT_LE(list.Top, 31);
+  EXPECT_GE(list.Bottom, 31);
+  EXPECT_EQ(list.Bottom - list.Top + 1, 17);
+  p.TargetX = 30;
+  p.TargetY = 30;  // not a live cell: nothing happens
+  LocateInList(p);
+  EXPECT_EQ(list.Selected, 31);
+}
+
 // Whole-program scenarios: a pattern loaded from the command line, then F7.
 class OrganismDialogScenario : public ::testing::Test {
  protected:
