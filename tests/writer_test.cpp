@@ -389,24 +389,33 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
         });
       }
     }
-    // Kill as soon as a temporary file holds bytes: the write is under way.
-    bool seen = false;
+    // Odd rounds first let one write complete, so the kill hits a later one.
+    const bool afterOne = round % 2 == 1;
+    const uintmax_t full = static_cast<uintmax_t>(kCells) * 8;
+    bool committed = !afterOne, seen = false;
     for (long scans = 0; !seen; ++scans) {
-      if (scans > 2000000 || waitpid(child, nullptr, WNOHANG) != 0) {
+      if (scans > 50000000 || waitpid(child, nullptr, WNOHANG) != 0) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         FAIL() << "the writer never got under way";
       }
+      std::error_code ec;
+      if (!committed) committed = fs::file_size("BIG.LIF", ec) == full && !ec;
+      if (!committed) continue;
+      // Kill while a temporary file is partly written: the write is under way.
       for (const auto& e : fs::directory_iterator("."))
         if (e.path().filename().string().rfind(".BIG.LIF.tmp-", 0) == 0) {
-          std::error_code ec;
-          if (fs::file_size(e.path(), ec) > static_cast<uintmax_t>(round) * 1000000 && !ec) seen = true;
+          uintmax_t size = fs::file_size(e.path(), ec);
+          if (!ec && size > 0 && size < full) seen = true;
         }
     }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     const std::string now = Slurp("BIG.LIF");
+    if (afterOne) {
+      EXPECT_NE(now, old);
+    }
     if (now != old) {
       ASSERT_EQ(now.size(), static_cast<size_t>(kCells) * 8);
       for (int i : {0, 1, kCells / 2, kCells - 1}) {
