@@ -130,11 +130,10 @@ for cell in $saved_cells; do
   if [ "$(cells_with 9 "$cell")" -eq 1 ]; then first_marked=$cell; fi
 done
 keys Down
-sleep 0.5
+wait_for "the selection on the second row" picture_has 472 140 9
 shot 11-find-next
 [ "$(cells_with 9 $saved_cells)" -eq 1 ] || fail "grey Down lost the mark"
 [ "$(cells_with 4 "$first_marked")" -eq 1 ] || fail "the first cell is still marked after grey Down"
-expect_pixel 472 140 9 "the selection bar on the second row"
 keys Return
 # The cursor box is on plane cell (0, 0) in the middle of the window; the view
 # moves so that the marked cell lies there now.
