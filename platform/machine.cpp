@@ -25,9 +25,9 @@ void Machine::QueueMouse(double time, uint16_t condition, uint16_t buttons, int1
   queue_.push_back(e);
 }
 
-bool Machine::HasQueuedKeyMake(uint8_t byte) const {
+bool Machine::HasQueuedKeyMake(uint8_t byte, uint8_t prefix) const {
   for (const RawEvent& e : queue_)
-    if (e.kind == EventKind::KeyUnit && e.byte == byte) return true;
+    if (e.kind == EventKind::KeyUnit && e.byte == byte && e.prefix == prefix) return true;
   return false;
 }
 

@@ -100,7 +100,8 @@ class Machine {
   double NextTickTime() const { return nextTick_; }
   // Time of the first queued raw event, or +infinity.
   double QueueHeadTime() const;
-  bool HasQueuedKeyMake(uint8_t byte) const;
+  // Whether this key's make (with this prefix) is still waiting in the queue.
+  bool HasQueuedKeyMake(uint8_t byte, uint8_t prefix = 0) const;
 
   Surface surface_;
   bool closeRequested_ = false;

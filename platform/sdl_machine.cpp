@@ -1,11 +1,13 @@
 #include "platform/sdl_machine.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -198,7 +200,6 @@ struct SdlMachine::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   SDL_Cursor* cursor = nullptr;
-  bool videoStarted = false;
 
   uint64_t start = 0;
   double counterToTicks = 0.0;
@@ -219,14 +220,17 @@ struct SdlMachine::Impl {
   bool wantShown = false;
   bool shown = true;
   uint16_t buttons = 0;
-  uint32_t lastDown[SDL_NUM_SCANCODES] = {};  // event time of each key's last press or repeat
+  uint32_t lastDown[SDL_NUM_SCANCODES] = {};  // time of each key's last press or repeat, in ms
+  uint32_t serverTime = 0;                     // the window system's time of the last press
+  bool serverTimeValid = false;
 
   ~Impl() {
     if (cursor) SDL_FreeCursor(cursor);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_Quit();
+    // No SDL_Quit: it would unload the window system's libraries, and the
+    // caches they keep until the process ends would then count as leaks.
   }
 
   void UpdateLayout() {
@@ -268,7 +272,13 @@ bool SdlMachine::OpenGraphics() {
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  m.videoStarted = true;
+  // Without a display SDL falls back to drivers that show nothing; only a user
+  // who names one of them gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && *asked))
+    return false;
 
   int scale = ScaleFromEnvironment();
   const bool fixedScale = scale != 0;
@@ -306,6 +316,7 @@ bool SdlMachine::OpenGraphics() {
     m.frameTicks = kTicksPerSecond / mode.refresh_rate;
 
   SDL_StopTextInput();
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_ShowCursor(SDL_DISABLE);
   m.shown = false;
 
@@ -372,6 +383,8 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      const bool fromServer = m.serverTimeValid;
+      m.serverTimeValid = e.type == SDL_KEYUP && fromServer;  // a press's time is used once
       const PcKey key = PcKeyFromScancode(e.key.keysym.scancode);
       if (key.make == 0) break;
       const uint8_t prefix = key.extended ? 0xE0 : 0;
@@ -382,13 +395,26 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         // up a backlog of repeats. The window system takes a release and a
         // press of the same key in quick succession for a repeat too; keys
         // typed that fast (by a program) are real presses and are all kept.
+        // The X server's own time of the press is exact; SDL's time says when
+        // the event was fetched, which batches events together.
+        const uint32_t at = fromServer ? m.serverTime : e.key.timestamp;
         const size_t sc = size_t(e.key.keysym.scancode) % SDL_NUM_SCANCODES;
-        const bool typedFast = e.key.timestamp - m.lastDown[sc] < kFastRepeatMs;
-        m.lastDown[sc] = e.key.timestamp;
-        if (!e.key.repeat || typedFast || !HasQueuedKeyMake(key.make)) QueueKey(time, prefix, key.make);
+        const bool typedFast = at - m.lastDown[sc] < kFastRepeatMs;
+        m.lastDown[sc] = at;
+        if (!e.key.repeat || typedFast || !HasQueuedKeyMake(key.make, prefix))
+          QueueKey(time, prefix, key.make);
       }
       break;
     }
+    case SDL_SYSWMEVENT:
+#if defined(SDL_VIDEO_DRIVER_X11)
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          e.syswm.msg->msg.x11.event.type == KeyPress) {
+        m.serverTime = uint32_t(e.syswm.msg->msg.x11.event.xkey.time);
+        m.serverTimeValid = true;
+      }
+#endif
+      break;
     case SDL_MOUSEMOTION: {
       int16_t x, y;
       WindowToSurface(m.box, e.motion.x, e.motion.y, x, y);

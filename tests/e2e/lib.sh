@@ -57,7 +57,7 @@ note() { echo "-- $*"; }
 # Starts Xvfb on a display number it picks itself.
 start_x() {
   : >"$E2E_WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_WORK/display" \
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$E2E_WORK/display" \
     >"$E2E_WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local i
@@ -129,14 +129,16 @@ click() {
 }
 
 SHOT=""
-# Takes a screenshot of the window into $E2E_OUT/NAME.png, and as raw RGB beside it.
+# Takes a screenshot of the window into $E2E_OUT/NAME.png, with its raw RGB and
+# its width beside it.
 shot() {
   SHOT="$E2E_OUT/$1.png"
-  import -window "$WID" "$SHOT"
-  convert "$SHOT" -depth 8 "rgb:$SHOT.rgb"
-  local size
-  size=$(stat -c %s "$SHOT.rgb")
-  [ "$size" -eq $((640 * 480 * 3)) ] || fail "screenshot $1 has $size bytes of RGB"
+  grab "$SHOT" || fail "no screenshot of the window"
+}
+grab() {
+  import -window "$WID" "$1" 2>/dev/null &&
+    convert "$1" -depth 8 "rgb:$1.rgb" 2>/dev/null &&
+    identify -format '%w' "$1" >"$1.w"
 }
 
 # The palette index of an RGB triple; 99 for a colour outside the palette.
@@ -153,8 +155,10 @@ palette_index() {
 # pixel X Y [SHOTFILE]: the palette index at (X, Y) of the last (or given) screenshot.
 pixel() {
   local file=${3:-$SHOT}
+  local width
+  width=$(cat "$file.w")
   # shellcheck disable=SC2046
-  palette_index $(od -An -tu1 -j $((($2 * 640 + $1) * 3)) -N3 "$file.rgb")
+  palette_index $(od -An -tu1 -j $((($2 * width + $1) * 3)) -N3 "$file.rgb")
 }
 
 expect_pixel() {
@@ -208,7 +212,7 @@ picture_has() {
 }
 shot_quiet() {
   SHOT="$E2E_WORK/probe.png"
-  import -window "$WID" "$SHOT" 2>/dev/null && convert "$SHOT" -depth 8 "rgb:$SHOT.rgb" 2>/dev/null
+  grab "$SHOT"
 }
 
 # wait_for WHAT COMMAND...: retries the command until it succeeds or TIMEOUT passes.
