@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/address_space.h"
+
 namespace life {
 
 namespace {
@@ -23,10 +25,11 @@ uint64_t CapFromEnvironment() {
 }  // namespace
 
 struct Universe::Store {
-  // Pool: chunks of kChunkNodes nodes, allocated as needed and never moved.
+  // Pool: chunks of kChunkNodes nodes backed as needed inside one reservation.
   // Index 0 is never handed out, so it can stand for null.
-  CellNode** chunkTable = nullptr;
-  uint32_t chunkCount = 0;     // chunks allocated, in index order
+  platform::AddressSpace space;
+  uint64_t capacity = 0;       // nodes the reservation can hold
+  uint32_t chunkCount = 0;     // chunks backed, in index order
   uint64_t highWater = 1;      // first index never handed out
   // Free nodes are marked in one bitmap word per 64 nodes and handed out by a
   // cursor that sweeps upwards, so nodes made one after another (the new
@@ -53,10 +56,11 @@ uint64_t GrowThreshold(uint32_t bits, uint32_t percent) {
 
 constexpr uint32_t kWordsPerChunk = kChunkNodes / 64;
 
+constexpr size_t kChunkBytes = size_t{kChunkNodes} * sizeof(CellNode);
+
 void ReleaseChunks(Universe::Store& s) {
+  s.space.Decommit(0, size_t{s.chunkCount} * kChunkBytes);
   for (uint32_t i = 0; i < s.chunkCount; ++i) {
-    delete[] s.chunkTable[i];
-    s.chunkTable[i] = nullptr;
     delete[] s.freeBits[i];
     s.freeBits[i] = nullptr;
   }
@@ -96,17 +100,15 @@ void ResetIndex(Universe& u) {
 
 // A fresh node from the top of the pool, kNull when no chunk can be had.
 NodeRef TakeFresh(Universe::Store& s) {
-  if (s.highWater > UINT32_MAX) return kNull;
+  if (s.highWater >= s.capacity) return kNull;
   const uint32_t chunk = static_cast<uint32_t>(s.highWater >> kChunkBits);
   if (chunk >= s.chunkCount) {
-    CellNode* block = new (std::nothrow) CellNode[kChunkNodes];
     uint64_t* bits = new (std::nothrow) uint64_t[kWordsPerChunk]();
-    if (block == nullptr || bits == nullptr) {
-      delete[] block;
+    if (bits == nullptr) return kNull;
+    if (!s.space.Commit(size_t{chunk} * kChunkBytes, kChunkBytes)) {
       delete[] bits;
       return kNull;
     }
-    s.chunkTable[s.chunkCount] = block;
     s.freeBits[s.chunkCount] = bits;
     ++s.chunkCount;
   }
@@ -169,11 +171,15 @@ void GrowIndex(Universe& u) {
 }  // namespace
 
 Universe::Universe() : store(new Store) {
-  store->chunkTable = static_cast<CellNode**>(std::calloc(kChunkTableSize, sizeof(CellNode*)));
-  if (store->chunkTable == nullptr) throw std::bad_alloc();
+  // Room for every index a node can have; a system that grants less just
+  // runs out of nodes sooner (InsertNode then answers false).
+  const size_t want = (size_t{1} << 32) * sizeof(CellNode);
+  store->capacity = store->space.Reserve(want, kChunkBytes) / sizeof(CellNode);
+  store->capacity = store->capacity / kChunkNodes * kChunkNodes;
+  if (store->capacity > UINT32_MAX) store->capacity = uint64_t{UINT32_MAX} + 1;
+  nodes = reinterpret_cast<CellNode*>(store->space.Base());
   store->freeBits = static_cast<uint64_t**>(std::calloc(kChunkTableSize, sizeof(uint64_t*)));
   if (store->freeBits == nullptr) throw std::bad_alloc();
-  chunks = store->chunkTable;
   store->cap = CapFromEnvironment();
   ResetIndex(*this);
 }
@@ -181,7 +187,6 @@ Universe::Universe() : store(new Store) {
 Universe::~Universe() {
   ReleaseChunks(*store);
   delete[] store->large;
-  std::free(store->chunkTable);
   std::free(store->freeBits);
   delete store;
 }
@@ -229,9 +234,9 @@ void FreeNode(Universe& u, NodeRef r) {
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
-  return uint64_t{u.store->chunkCount} * (kChunkNodes * sizeof(CellNode) + kWordsPerChunk * sizeof(uint64_t)) +
+  return uint64_t{u.store->chunkCount} * (kChunkBytes + kWordsPerChunk * sizeof(uint64_t)) +
          (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) +
-         kChunkTableSize * (sizeof(CellNode*) + sizeof(uint64_t*));
+         kChunkTableSize * sizeof(uint64_t*);
 }
 uint32_t BucketCount(const Universe& u) { return 1u << (2 * u.bucketBits); }
 NodeRef BucketHead(const Universe& u, uint32_t b) { return u.buckets[b]; }

@@ -25,8 +25,10 @@ struct CellNode {
 using LinkCursor = uint32_t;
 constexpr LinkCursor kHeadLink = 0;
 
-// The pool hands out nodes from chunks that never move, so a reference to a
-// node stays good while other nodes are added (the neighbour update relies on it).
+// The pool lies in one reserved range of address space and is backed with
+// memory a chunk at a time; nodes never move, so a reference to a node stays
+// good while other nodes are added (the neighbour update relies on it), and a
+// node is found from its index with one addition.
 constexpr uint32_t kChunkBits = 16;
 constexpr uint32_t kChunkNodes = 1u << kChunkBits;
 constexpr uint32_t kChunkTableSize = 1u << (32 - kChunkBits);
@@ -46,8 +48,8 @@ struct Universe {
   int32_t progressCount = 0;
   std::string name;  // at most 8 characters
 
-  CellNode& Node(NodeRef r) { return chunks[r >> kChunkBits][r & (kChunkNodes - 1)]; }
-  const CellNode& Node(NodeRef r) const { return chunks[r >> kChunkBits][r & (kChunkNodes - 1)]; }
+  CellNode& Node(NodeRef r) { return nodes[r]; }
+  const CellNode& Node(NodeRef r) const { return nodes[r]; }
   // The node that the link named by the cursor holds.
   NodeRef Link(LinkCursor c) const { return c == kHeadLink ? head : Node(c).next; }
   void SetLink(LinkCursor c, NodeRef r) { (c == kHeadLink ? head : Node(c).next) = r; }
@@ -56,7 +58,7 @@ struct Universe {
   // here only so that node access and lookup inline into the step.
   struct Store;
   Store* store;
-  CellNode** chunks;        // kChunkTableSize entries, null where no chunk is allocated
+  CellNode* nodes;          // the pool's base: node r is nodes[r]
   NodeRef* buckets;         // 4^bucketBits chain heads
   uint32_t bucketBits = 4;  // 4 while the store is small: 256 buckets
 };
