@@ -3,6 +3,7 @@
 //   lifeplane_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -108,23 +109,13 @@ void BM_GenerationSmallSoup(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerationSmallSoup);
 
-// The 1024 x 1024 soup at 35 % after 100 generations, with a host that does
-// nothing. The same soup twice over, stepped in lock-step by the two
-// benchmarks below, so both see the same generations.
+// The 1024 x 1024 soup at 35 % after 100 generations (about 100 000 live
+// cells), with a host that does nothing.
 void BM_GenerationLargeSoup(benchmark::State& state) {
   CountingHost host;
   RunSteps(state, Soup(0, 1024), host);
 }
 BENCHMARK(BM_GenerationLargeSoup)->Iterations(8)->Unit(benchmark::kMillisecond);
-
-// The same with a poll of the machine after every handled cell.
-void BM_GenerationLargeSoupPolling(benchmark::State& state) {
-  BenchMachine machine;
-  PollingHost host;
-  host.machine = &machine;
-  RunSteps(state, Soup(1, 1024), host);
-}
-BENCHMARK(BM_GenerationLargeSoupPolling)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // About 300 000 live cells: an 1800 x 1800 soup at 35 % after 100 generations.
 void BM_GenerationSoup1800(benchmark::State& state) {
@@ -132,6 +123,39 @@ void BM_GenerationSoup1800(benchmark::State& state) {
   RunSteps(state, Soup(3, 1800), host);
 }
 BENCHMARK(BM_GenerationSoup1800)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The same soup stepped by turns with a host that does nothing and with one
+// that polls after every cell (which host goes first alternates), so both see
+// neighbouring generations of the same store; poll_share is the extra time.
+void BM_PollShareLargeSoup(benchmark::State& state) {
+  life::Universe& u = Soup(4, 1024);
+  BenchMachine machine;
+  PollingHost polling;
+  polling.machine = &machine;
+  polling.u = &u;
+  CountingHost quiet;
+  quiet.u = &u;
+  double quietSeconds = 0, pollSeconds = 0;
+  int turn = 0;
+  auto timed = [&](life::StepHost& h) {
+    const auto t0 = std::chrono::steady_clock::now();
+    life::Step(u, h);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    if (turn++ % 2 == 0) {
+      quietSeconds += timed(quiet);
+      pollSeconds += timed(polling);
+    } else {
+      pollSeconds += timed(polling);
+      quietSeconds += timed(quiet);
+    }
+  }
+  state.counters["quiet_ms"] = quietSeconds * 1e3 / state.iterations();
+  state.counters["polling_ms"] = pollSeconds * 1e3 / state.iterations();
+  state.counters["poll_share_pct"] = (pollSeconds / quietSeconds - 1) * 100;
+}
+BENCHMARK(BM_PollShareLargeSoup)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The poll alone, as the neighbour update calls it.
 void BM_PollPerCell(benchmark::State& state) {
