@@ -224,7 +224,14 @@ struct SdlMachine::Impl {
   uint32_t serverTime = 0;                     // the window system's time of the last press
   bool serverTimeValid = false;
 
+  bool handlersInstalled = false;
+  struct sigaction oldInt {}, oldTerm {};
+
   ~Impl() {
+    if (handlersInstalled) {
+      sigaction(SIGINT, &oldInt, nullptr);
+      sigaction(SIGTERM, &oldTerm, nullptr);
+    }
     if (cursor) SDL_FreeCursor(cursor);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -267,8 +274,8 @@ bool SdlMachine::OpenGraphics() {
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  gEndSignal = 0;
+  m.handlersInstalled = sigaction(SIGINT, &action, &m.oldInt) == 0 && sigaction(SIGTERM, &action, &m.oldTerm) == 0;
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;

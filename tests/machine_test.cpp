@@ -158,3 +158,20 @@ TEST_F(Feeder, PollServicesAtItsStrideAndTicksKeepTheirRate) {
   while (m.Time() < 10.5) m.Poll();
   EXPECT_EQ(m.TickCount(), 10u);
 }
+
+TEST(FeederAlone, EveryMakeIsSeenByATickEvenWhenTheConsumerLooksIdle) {
+  // A consumer that always claims to be ready still gets each key for a tick.
+  struct Eager : Sink {
+    bool KeyTaken() const override { return true; }
+  };
+  platform::HeadlessMachine m;
+  Eager sink;
+  sink.machine = &m;
+  m.InstallKeyboard(&sink);
+  m.InstallTick(&sink);
+  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0});
+  while (m.TickCount() < 4) m.Idle();
+  ASSERT_GE(sink.seenByTick.size(), 2u);
+  EXPECT_EQ(sink.seenByTick[0], 0x1E);
+  EXPECT_EQ(sink.makeTicks, (std::vector<uint64_t>{0, 1}));
+}

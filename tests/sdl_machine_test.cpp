@@ -1,0 +1,184 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_machine.h"
+
+// The window machine on SDL's offscreen driver: events pushed into SDL come
+// out of the feeder as scan code bytes and driver calls.
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct Sink : platform::InterruptSink {
+  uint8_t pending = 0;
+  std::vector<int> bytes;
+  struct MouseCall {
+    uint16_t buttons;
+    int16_t x, y;
+  };
+  std::vector<MouseCall> mouse;
+  int ticks = 0;
+
+  void KeyboardInterrupt(uint8_t byte) override {
+    bytes.push_back(byte);
+    pending = (byte & 0x80) ? 0 : byte;
+  }
+  void MouseInterrupt(uint16_t, uint16_t b, int16_t x, int16_t y) override { mouse.push_back({b, x, y}); }
+  // A consumer that takes every key at the tick that sees it.
+  void TimerInterrupt() override {
+    ++ticks;
+    pending = 0;
+  }
+  bool KeyTaken() const override { return pending == 0; }
+};
+
+class SdlEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(machine.OpenGraphics()) << SDL_GetError();
+    machine.InstallKeyboard(&sink);
+    machine.InstallTick(&sink);
+    machine.MouseInstallCallback(&sink, 0x7F);
+  }
+
+  // Idles until the condition holds; false after a few seconds without it.
+  template <class Done>
+  bool RunUntil(Done done) {
+    const uint64_t end = SDL_GetTicks64() + 5000;
+    while (!done()) {
+      if (SDL_GetTicks64() > end) return false;
+      machine.Idle();
+    }
+    return true;
+  }
+  // Lets every pushed event through, then two more ticks for anything held back.
+  void Settle() {
+    const int until = sink.ticks + 6;
+    ASSERT_TRUE(RunUntil([&] { return sink.ticks >= until; }));
+  }
+
+  static void Key(SDL_Scancode sc, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+  }
+  static void Button(uint8_t button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+
+  ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+  ScopedEnv scale{"LIFEPLANE_SCALE", "1"};
+  platform::SdlMachine machine;
+  Sink sink;
+};
+
+}  // namespace
+
+TEST_F(SdlEvents, PressAndReleaseBecomeMakeAndBreakCodesWithThePrefixOnBoth) {
+  Key(SDL_SCANCODE_KP_ENTER, true);
+  Key(SDL_SCANCODE_KP_ENTER, false);
+  Key(SDL_SCANCODE_RETURN, true);
+  Key(SDL_SCANCODE_RETURN, false);
+  Key(SDL_SCANCODE_UP, true);
+  Key(SDL_SCANCODE_UP, false);
+  Key(SDL_SCANCODE_KP_8, true);
+  Key(SDL_SCANCODE_KP_8, false);
+  Key(SDL_SCANCODE_AUDIOPLAY, true);  // no PC code: nothing arrives
+  Key(SDL_SCANCODE_AUDIOPLAY, false);
+  Settle();
+  EXPECT_EQ(sink.bytes, (std::vector<int>{0xE0, 0x1C, 0xE0, 0x9C, 0x1C, 0x9C, 0xE0, 0x48, 0xE0, 0xC8,
+                                          0x48, 0xC8}));
+}
+
+TEST_F(SdlEvents, AHeldKeyRepeatsItsMakeButRepeatsDoNotPileUp) {
+  // Repeats at a keyboard's pace while the first make is still waiting: dropped.
+  Key(SDL_SCANCODE_KP_6, true);
+  SDL_Delay(30);
+  Key(SDL_SCANCODE_KP_6, true, true);
+  SDL_Delay(30);
+  Key(SDL_SCANCODE_KP_6, true, true);
+  Key(SDL_SCANCODE_KP_6, false);
+  Settle();
+  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0xCD}));
+
+  // A repeat once the last make was delivered is passed on.
+  sink.bytes.clear();
+  Key(SDL_SCANCODE_KP_6, true);
+  Settle();
+  SDL_Delay(30);
+  Key(SDL_SCANCODE_KP_6, true, true);
+  Settle();
+  Key(SDL_SCANCODE_KP_6, false);
+  Settle();
+  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0x4D, 0xCD}));
+}
+
+TEST_F(SdlEvents, PressesTooCloseTogetherForARepeatAreAllKept) {
+  // What the window system reports when a program types one key many times at once.
+  Key(SDL_SCANCODE_KP_4, true);
+  for (int i = 0; i < 4; ++i) Key(SDL_SCANCODE_KP_4, true, true);
+  Key(SDL_SCANCODE_KP_4, false);
+  Settle();
+  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0xCB}));
+}
+
+TEST_F(SdlEvents, ButtonsAndPositionsReachTheMouseCallback) {
+  Button(SDL_BUTTON_LEFT, true, 100, 50);
+  Button(SDL_BUTTON_LEFT, false, 100, 50);
+  Button(SDL_BUTTON_RIGHT, true, 700, -5);  // a captured drag outside: clamped
+  Button(SDL_BUTTON_MIDDLE, true, 639, 479);
+  Button(SDL_BUTTON_RIGHT, false, 639, 479);
+  Button(SDL_BUTTON_MIDDLE, false, 639, 479);
+  Settle();
+  ASSERT_EQ(sink.mouse.size(), 6u);
+  const uint16_t buttons[] = {1, 0, 2, 6, 4, 0};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(sink.mouse[i].buttons, buttons[i]) << i;
+  EXPECT_EQ(sink.mouse[0].x, 100);
+  EXPECT_EQ(sink.mouse[0].y, 50);
+  EXPECT_EQ(sink.mouse[2].x, 639);
+  EXPECT_EQ(sink.mouse[2].y, 0);
+}
+
+TEST_F(SdlEvents, ClosingTheWindowAsksTheProgramToEnd) {
+  EXPECT_FALSE(machine.CloseRequested());
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  ASSERT_TRUE(RunUntil([&] { return machine.CloseRequested(); }));
+}
+
+TEST_F(SdlEvents, TerminationSignalAsksTheProgramToEnd) {
+  EXPECT_FALSE(machine.CloseRequested());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(machine.CloseRequested());
+}
