@@ -9,7 +9,7 @@
 
 #include "platform/sdl_machine.h"
 
-// The window machine on SDL's offscreen driver: events pushed into SDL come
+// The window machine on SDL's dummy driver: events pushed into SDL come
 // out of the feeder as scan code bytes and driver calls.
 namespace {
 
@@ -77,13 +77,15 @@ class SdlEvents : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return sink.ticks >= until; }));
   }
 
-  static void Key(SDL_Scancode sc, bool down, bool repeat = false) {
+  // Added as they are, with the given event time in milliseconds.
+  static void Key(SDL_Scancode sc, bool down, bool repeat = false, uint32_t ms = 1000) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = ms;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = repeat;
     e.key.keysym.scancode = sc;
-    SDL_PushEvent(&e);
+    SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0);
   }
   static void Button(uint8_t button, bool down, int x, int y) {
     SDL_Event e{};
@@ -95,7 +97,8 @@ class SdlEvents : public ::testing::Test {
     SDL_PushEvent(&e);
   }
 
-  ScopedEnv driver{"SDL_VIDEODRIVER", "offscreen"};
+  ScopedEnv driver{"SDL_VIDEODRIVER", "dummy"};
+  ScopedEnv renderer{"SDL_RENDER_DRIVER", "software"};  // no GL behind an invisible window
   ScopedEnv scale{"LIFEPLANE_SCALE", "1"};
   platform::SdlMachine machine;
   Sink sink;
@@ -121,32 +124,29 @@ TEST_F(SdlEvents, PressAndReleaseBecomeMakeAndBreakCodesWithThePrefixOnBoth) {
 
 TEST_F(SdlEvents, AHeldKeyRepeatsItsMakeButRepeatsDoNotPileUp) {
   // Repeats at a keyboard's pace while the first make is still waiting: dropped.
-  Key(SDL_SCANCODE_KP_6, true);
-  SDL_Delay(30);
-  Key(SDL_SCANCODE_KP_6, true, true);
-  SDL_Delay(30);
-  Key(SDL_SCANCODE_KP_6, true, true);
-  Key(SDL_SCANCODE_KP_6, false);
+  Key(SDL_SCANCODE_KP_6, true, false, 1000);
+  Key(SDL_SCANCODE_KP_6, true, true, 1500);
+  Key(SDL_SCANCODE_KP_6, true, true, 1540);
+  Key(SDL_SCANCODE_KP_6, false, false, 1560);
   Settle();
   EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0xCD}));
 
   // A repeat once the last make was delivered is passed on.
   sink.bytes.clear();
-  Key(SDL_SCANCODE_KP_6, true);
+  Key(SDL_SCANCODE_KP_6, true, false, 3000);
   Settle();
-  SDL_Delay(30);
-  Key(SDL_SCANCODE_KP_6, true, true);
+  Key(SDL_SCANCODE_KP_6, true, true, 3500);
   Settle();
-  Key(SDL_SCANCODE_KP_6, false);
+  Key(SDL_SCANCODE_KP_6, false, false, 3600);
   Settle();
   EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0x4D, 0xCD}));
 }
 
 TEST_F(SdlEvents, PressesTooCloseTogetherForARepeatAreAllKept) {
   // What the window system reports when a program types one key many times at once.
-  Key(SDL_SCANCODE_KP_4, true);
-  for (int i = 0; i < 4; ++i) Key(SDL_SCANCODE_KP_4, true, true);
-  Key(SDL_SCANCODE_KP_4, false);
+  Key(SDL_SCANCODE_KP_4, true, false, 1000);
+  for (int i = 1; i <= 4; ++i) Key(SDL_SCANCODE_KP_4, true, true, 1000 + i);
+  Key(SDL_SCANCODE_KP_4, false, false, 1005);
   Settle();
   EXPECT_EQ(sink.bytes, (std::vector<int>{0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0xCB}));
 }
