@@ -37,7 +37,13 @@ size_t AddressSpace::Reserve(size_t bytes, size_t minimum) {
 
 bool AddressSpace::Commit(size_t offset, size_t bytes) {
   if (base_ == nullptr || offset > size_ || bytes > size_ - offset) return false;
-  return mprotect(base_ + offset, bytes, PROT_READ | PROT_WRITE) == 0;
+  if (mprotect(base_ + offset, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+#ifdef MADV_HUGEPAGE
+  // Pools in here are walked in an order unrelated to their addresses; large
+  // pages spare most of the page-table walks. Only a hint: refusal is fine.
+  madvise(base_ + offset, bytes, MADV_HUGEPAGE);
+#endif
+  return true;
 }
 
 void AddressSpace::Decommit(size_t offset, size_t bytes) {
