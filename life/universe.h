@@ -19,6 +19,7 @@ struct CellNode {
   NodeRef bucketNext;
   int16_t neighbours;
 };
+static_assert(sizeof(CellNode) <= 24, "a node must stay within 24 bytes");
 
 // A link cursor names a link: the head link of the Universe (kHeadLink) or the
 // next field of a node (the node's own index). Cursors compare as integers.
