@@ -21,6 +21,7 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
       continue;
     }
     script_.push_back({at, true, prefix, b, 0, 0, 0});
+    scriptSorted_ = false;
     prefix = 0;
   }
 }
@@ -29,10 +30,21 @@ void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
   const uint8_t prefix = extended ? 0xE0 : 0;
   script_.push_back({at, true, prefix, make, 0, 0, 0});
   script_.push_back({at, true, prefix, uint8_t(make | 0x80), 0, 0, 0});
+  scriptSorted_ = false;
 }
 
 void HeadlessMachine::Mouse(double at, uint16_t buttons, int16_t x, int16_t y) {
   script_.push_back({at, false, 0, 0, buttons, x, y});
+  scriptSorted_ = false;
+}
+
+void HeadlessMachine::SortScript() {
+  // Only what was added since the last sort; the polls of a long generation
+  // must not pay for it every time.
+  if (scriptSorted_) return;
+  std::stable_sort(script_.begin() + long(scriptPos_), script_.end(),
+                   [](const Pending& a, const Pending& b) { return a.at < b.at; });
+  scriptSorted_ = true;
 }
 
 void HeadlessMachine::At(double at, std::function<void()> fn) { callbacks_.emplace(at, std::move(fn)); }
@@ -46,8 +58,7 @@ double HeadlessMachine::Now() {
 
 void HeadlessMachine::Pump() {
   // Hand scripted events to the queue once their time has come, in time order.
-  std::stable_sort(script_.begin() + long(scriptPos_), script_.end(),
-                   [](const Pending& a, const Pending& b) { return a.at < b.at; });
+  SortScript();
   while (scriptPos_ < script_.size() && script_[scriptPos_].at <= now_ + pollCost_) {
     const Pending& p = script_[scriptPos_++];
     if (p.key)
@@ -79,8 +90,7 @@ void HeadlessMachine::Idle() {
   // A queued event that is already due but held back waits for the next tick.
   double next = NextTickTime();
   if (QueueHeadTime() > now_) next = std::min(next, QueueHeadTime());
-  std::stable_sort(script_.begin() + long(scriptPos_), script_.end(),
-                   [](const Pending& a, const Pending& b) { return a.at < b.at; });
+  SortScript();
   if (scriptPos_ < script_.size()) next = std::min(next, script_[scriptPos_].at);
   if (!callbacks_.empty()) next = std::min(next, callbacks_.begin()->first);
   if (closeAt_ > now_) next = std::min(next, closeAt_);

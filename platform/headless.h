@@ -57,6 +57,7 @@ class HeadlessMachine : public Machine {
     std::function<void()> fn;
   };
   void RunDueCallbacks();
+  void SortScript();
 
   Font font_;
   bool graphicsAvailable_ = true;
@@ -73,6 +74,7 @@ class HeadlessMachine : public Machine {
   struct Pending { double at; bool key; uint8_t prefix, byte; uint16_t buttons; int16_t x, y; };
   std::vector<Pending> script_;  // sorted by time when pumped
   size_t scriptPos_ = 0;
+  bool scriptSorted_ = true;
   double closeAt_ = -1.0;
 };
 
