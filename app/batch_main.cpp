@@ -9,6 +9,7 @@
 
 #include "files/cell_list.h"
 #include "files/readers.h"
+#include "files/store_sink.h"
 #include "life/step.h"
 #include "life/step_body.h"
 #include "life/universe.h"
@@ -22,26 +23,6 @@ const char kUsage[] =
     "  \"generation G population P\" after every K generations and at the end.\n"
     "  --output FILE writes the live cells as a cell-list file.\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
-
-// Loads the way the editor's readers do: a cell is added once, at liveEnd.
-class BatchSink : public files::CellSink {
- public:
-  explicit BatchSink(life::Universe& u) : u_(u) {}
-  void Begin() override { life::ClearStore(u_); }
-  bool Add(int32_t x, int32_t y) override {
-    if (life::Lookup(u_, x, y) != life::kNull) return true;
-    if (!life::InsertNode(u_, x, y, u_.liveEnd, 0)) {
-      outOfMemory = true;
-      return false;
-    }
-    ++u_.population;
-    return true;
-  }
-  bool outOfMemory = false;
-
- private:
-  life::Universe& u_;
-};
 
 // Final, so the shared step inlines its empty hooks.
 class BatchHost final : public life::StepHost {
@@ -133,7 +114,7 @@ int main(int argc, char** argv) {
   if (!havePattern) return Usage(stderr, 1);
 
   life::Universe u;
-  BatchSink sink(u);
+  files::StoreSink sink(u);
   files::ReadStatus status = files::ReadPatternFile(pattern, sink);
   if (status != files::ReadStatus::Ok) {
     std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/readers.h"
+#include "files/store_sink.h"
 #include "life/step.h"
 #include "life/universe.h"
 
@@ -110,20 +111,6 @@ struct CountingSink : files::CellSink {
   int64_t n = 0;
 };
 
-struct StoreSink : files::CellSink {
-  explicit StoreSink(life::Universe& u) : u(u) {}
-  void Begin() override {
-    life::ClearStore(u);
-    u.population = 0;
-  }
-  bool Add(int32_t x, int32_t y) override {
-    if (life::Lookup(u, x, y) != life::kNull) return true;
-    if (!life::InsertNode(u, x, y, u.liveEnd, 0)) return false;
-    ++u.population;
-    return true;
-  }
-  life::Universe& u;
-};
 
 void BM_ReadOnly(benchmark::State& state, bool rle) {
   const std::string& path = PatternFile(rle, state.range(0));
@@ -142,7 +129,7 @@ void BM_LoadIntoStore(benchmark::State& state, bool rle) {
   int64_t cells = 0;
   for (auto _ : state) {
     life::Universe u;
-    StoreSink sink(u);
+    files::StoreSink sink(u);
     if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
     u.tail = u.liveEnd;
     life::StepHost none;

@@ -24,19 +24,14 @@ void Tell(Program& p, int caption) {
 
 }  // namespace
 
-void UniverseSink::Begin() { Clear(p_); }
+UniverseSink::UniverseSink(Program& p) : StoreSink(p.universe), p_(p) {}
 
-bool UniverseSink::Add(int32_t x, int32_t y) {
-  life::Universe& u = p_.universe;
-  // A cell named twice keeps its one node.
-  if (life::Lookup(u, x, y) != life::kNull) return true;
-  if (!life::InsertNode(u, x, y, u.liveEnd, 0)) {
-    ReportOutOfMemory(p_);
-    return false;
-  }
-  ++u.population;
-  return true;
+void UniverseSink::Begin() {
+  ++begun;
+  Clear(p_);
 }
+
+void UniverseSink::OutOfMemory() { ReportOutOfMemory(p_); }
 
 std::string PatternNameFromPath(const std::string& path) {
   size_t start = path.find_last_of("/\\:");
@@ -67,11 +62,17 @@ void LoadPattern(Program& p, const std::string& path) {
     case files::ReadStatus::Ok:
       break;
   }
+  // The caller redraws the menu.
+  ShowLoadedPattern(p, PatternNameFromPath(path), false);
+}
+
+void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   life::Universe& u = p.universe;
   u.tail = u.liveEnd;
-  p.commandSet = BirthCommands;  // the caller redraws the menu
-  u.name = PatternNameFromPath(path);
+  p.commandSet = BirthCommands;
+  u.name = name;
   HidePointer(p);
+  if (redrawMenu) DrawMenu(p);
   RedrawAllCells(p);
   DrawStatus(p);
   ShowPointer(p);

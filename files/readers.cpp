@@ -507,4 +507,11 @@ ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {
   return ReadPatternFrom(source, sink);
 }
 
+ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {
+  FileSource source(file);
+  Input in(source);
+  ReadStatus s = ReadCellList(in, sink);
+  return in.Failed() ? ReadStatus::Invalid : s;
+}
+
 }  // namespace files

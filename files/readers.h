@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class File;
+}
+
 namespace files {
 
 enum class ReadStatus {
@@ -45,6 +49,9 @@ class ByteSource {
   virtual bool Read(char* buffer, size_t n, size_t& got) = 0;
 };
 ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink);
+// Cell-list records only, from an open file, without beginning the sink
+// (the generation-0 snapshot, whose caller clears the field itself).
+ReadStatus ReadCellRecords(platform::File& file, CellSink& sink);
 
 // The rule names this system accepts outside Life 1.05: 23/3 in the usual
 // notations, without regard to case ("23/3", "B3/S23", "b3s23", "S23/B3").

@@ -95,41 +95,11 @@ void ReturnToBirth(Program& p) {
   if (size >= 0 && size % 8 == 0) {
     Clear(p);
     UniverseSink sink(p);
-    std::vector<unsigned char> buffer(1 << 16);
-    size_t held = 0;
-    bool outOfMemory = false;
-    for (;;) {
-      size_t got = 0;
-      if (file.Read(buffer.data() + held, buffer.size() - held, got) != platform::kFileOk || got == 0) break;
-      held += got;
-      size_t whole = held - held % 8;
-      for (size_t i = 0; i < whole && !outOfMemory; i += 8) {
-        const unsigned char* b = buffer.data() + i;
-        uint32_t x = b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24;
-        uint32_t y = b[4] | b[5] << 8 | b[6] << 16 | uint32_t{b[7]} << 24;
-        outOfMemory = !sink.Add(static_cast<int32_t>(x), static_cast<int32_t>(y));
-      }
-      if (outOfMemory) break;
-      std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(whole), buffer.begin() + static_cast<std::ptrdiff_t>(held),
-                buffer.begin());
-      held -= whole;
-    }
+    files::ReadCellRecords(file, sink);
     file.Close();
     // Live cells only, also when memory ran out part-way (the cells read so far stay, undrawn).
     u.tail = u.liveEnd;
-    if (!outOfMemory) {
-      u.name = "WORK";
-      p.commandSet = BirthCommands;
-      HidePointer(p);
-      DrawMenu(p);
-      RedrawAllCells(p);
-      DrawStatus(p);
-      ShowPointer(p);
-      if (life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, ScreenHost(p)))
-        u.changeCount = u.population;
-      else
-        ReportOutOfMemory(p);
-    }
+    if (!sink.outOfMemory) ShowLoadedPattern(p, "WORK", true);
   }
   p.DialogRequest = 0;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/readers.h"
+#include "files/store_sink.h"
 #include "life/step.h"
 #include "life/universe.h"
 
@@ -19,29 +20,6 @@ namespace {
 // Bounds the work of one input: a run count of two billion is a valid file.
 constexpr uint64_t kNodeCap = 1 << 16;
 
-class StoreSink : public files::CellSink {
- public:
-  explicit StoreSink(life::Universe& u) : u_(u) {}
-  void Begin() override {
-    life::ClearStore(u_);
-    u_.population = 0;
-    ++begun;
-  }
-  bool Add(int32_t x, int32_t y) override {
-    if (life::Lookup(u_, x, y) != life::kNull) return true;
-    if (!life::InsertNode(u_, x, y, u_.liveEnd, 0)) {
-      outOfMemory = true;
-      return false;
-    }
-    ++u_.population;
-    return true;
-  }
-  int begun = 0;
-  bool outOfMemory = false;
-
- private:
-  life::Universe& u_;
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -55,7 +33,7 @@ int32_t Add(int32_t a, int d) { return static_cast<int32_t>(static_cast<uint32_t
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   life::Universe u;
   life::SetNodeCap(u, kNodeCap);
-  StoreSink sink(u);
+  files::StoreSink sink(u);
   std::string bytes(reinterpret_cast<const char*>(data), size);
   files::ReadStatus s = files::ReadPatternBytes(bytes, sink);
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/font.h"
+#include "tests/scoped_env.h"
 
 using platform::Cp866ToUnicode;
 using platform::Cp866ToUtf8;
@@ -49,25 +48,6 @@ TEST(Cp866, CharactersWithoutAByteAndBrokenUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp866("\xD0" "A"), "?A");          // continuation missing
   EXPECT_EQ(Utf8ToCp866("\xC0\x80"), "??");          // overlong
 }
-
-namespace {
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-}  // namespace
 
 TEST(Font, PackagedFontGivesSixByTwelveGlyphs) {
   platform::Font font;

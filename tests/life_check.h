@@ -23,6 +23,12 @@ inline int32_t Add(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+inline CellSet Shifted(const CellSet& s, int32_t dx, int32_t dy) {
+  CellSet out;
+  for (const Cell& c : s) out.insert({Add(c.first, dx), Add(c.second, dy)});
+  return out;
+}
+
 // Records what the step tells its host.
 struct RecordingHost : life::StepHost {
   struct Draw {

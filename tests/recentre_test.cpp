@@ -11,16 +11,8 @@ using namespace life;
 using lifetest::Cell;
 using lifetest::CellSet;
 using lifetest::ExpectSound;
+using lifetest::Shifted;
 
-namespace {
-
-CellSet Shifted(const CellSet& s, int32_t dx, int32_t dy) {
-  CellSet out;
-  for (const Cell& c : s) out.insert({lifetest::Add(c.first, dx), lifetest::Add(c.second, dy)});
-  return out;
-}
-
-}  // namespace
 
 TEST(Recentre, CentreIsTheTruncatedMean) {
   struct Case {

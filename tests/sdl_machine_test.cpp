@@ -8,26 +8,11 @@
 #include <vector>
 
 #include "platform/sdl_machine.h"
+#include "tests/scoped_env.h"
 
 // The window machine on SDL's dummy driver: events pushed into SDL come
 // out of the feeder as scan code bytes and driver calls.
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct Sink : platform::InterruptSink {
   uint8_t pending = 0;
