@@ -1,7 +1,5 @@
 #include "files/writer.h"
 
-#include <vector>
-
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
