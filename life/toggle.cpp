@@ -8,28 +8,21 @@ ToggleResult ToggleCell(Universe& u, int32_t tx, int32_t ty, StepHost& host) {
   ToggleResult result;
 
   // The search walks the list, live part first; it does not use the buckets.
+  // It stops on the link that holds the cell, or at the end cursor.
   LinkCursor p = kHeadLink;
-  NodeRef found = kNull;
-  while (p != u.liveEnd) {
-    const NodeRef n = u.Link(p);
-    if (u.Node(n).x == tx && u.Node(n).y == ty) {
-      found = n;
-      break;
+  auto search = [&](LinkCursor end) {
+    for (; p != end; p = u.Link(p)) {
+      const CellNode& n = u.Node(u.Link(p));
+      if (n.x == tx && n.y == ty) return u.Link(p);
     }
-    p = n;
-  }
+    return kNull;
+  };
+  NodeRef found = search(u.liveEnd);
 
   if (found == kNull) {
     // Empty: it becomes live, as the last live cell.
     birthsStart = u.liveEnd;
-    while (p != u.tail) {
-      const NodeRef n = u.Link(p);
-      if (u.Node(n).x == tx && u.Node(n).y == ty) {
-        found = n;
-        break;
-      }
-      p = n;
-    }
+    found = search(u.tail);
     if (found == kNull) {
       // No live cell is next to a cell without a node, so its count starts at 0.
       if (!InsertNode(u, tx, ty, u.liveEnd, 0)) return ToggleResult::NoMemoryForCell;
