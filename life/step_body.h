@@ -99,8 +99,14 @@ bool UpdateNeighboursWith(Universe& u, LinkCursor birthsStart, LinkCursor deaths
   return true;
 }
 
+// A step from one node to the next that leaves the few cache lines ahead.
+inline bool FarStep(NodeRef from, NodeRef to) { return to - from - 1 >= 32u; }
+
 template <typename Host>
 void StepWith(Universe& u, Host& host) {
+  MaybeCompactStore(u);
+  NodeRef last = kNull;  // the node walked before, for NoteListWalk
+  uint64_t walked = 0, far = 0;
   LinkCursor q = u.liveEnd;
   int32_t births = 0;
   int32_t deaths = 0;
@@ -112,6 +118,9 @@ void StepWith(Universe& u, Host& host) {
   while (p != u.liveEnd) {
     const NodeRef n = u.Link(p);
     CellNode& node = u.Node(n);
+    far += FarStep(last, n);
+    last = n;
+    ++walked;
     if (node.neighbours == 2 || node.neighbours == 3) {
       host.DrawCell(node.x, node.y, 0);
       p = n;
@@ -133,6 +142,9 @@ void StepWith(Universe& u, Host& host) {
   while (p != u.tail) {
     const NodeRef n = u.Link(p);
     CellNode& node = u.Node(n);
+    far += FarStep(last, n);
+    last = n;
+    ++walked;
     if (node.neighbours == 0) {
       if (u.tail == n) u.tail = p;
       u.SetLink(p, node.next);
@@ -148,6 +160,7 @@ void StepWith(Universe& u, Host& host) {
   }
 
   host.EndCellPasses();
+  NoteListWalk(u, walked, far);
 
   if (q == s) q = u.liveEnd;  // no deaths: the death run must not cover the births
 

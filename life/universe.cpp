@@ -12,6 +12,13 @@ namespace life {
 namespace {
 constexpr uint32_t kFirstBits = 4;    // 256 buckets
 constexpr uint32_t kLargestBits = 13; // 4^13 buckets (256 MiB of heads) is as far as the index goes
+// Below about a megabyte of nodes the whole list stays in the caches and its
+// order costs next to nothing; above it, a walk that jumps waits on memory at
+// every jump, and one renumbering (a walk that is still mostly in order, then
+// sequential copies) costs less than what the scatter of a single generation
+// adds to the next one's walks and lookups. So it runs almost every generation.
+constexpr uint64_t kCompactMinNodes = 1u << 16;
+constexpr uint32_t kCompactFarPercent = 2;
 
 uint64_t CapFromEnvironment() {
   const char* text = std::getenv("LIFEPLANE_MAX_NODES");
@@ -46,6 +53,12 @@ struct Universe::Store {
   NodeRef* large = nullptr;    // the grown table, when bucketBits > kFirstBits
   uint32_t loadPercent = 50;
   uint64_t growAt = 0;         // grow when inUse passes this
+
+  // Renumbering: the last step's walk and what triggers it.
+  uint64_t walked = 0;
+  uint64_t farSteps = 0;
+  uint64_t compactMinNodes = kCompactMinNodes;
+  uint32_t compactFarPercent = kCompactFarPercent;
 };
 
 namespace {
@@ -198,6 +211,7 @@ void ClearStore(Universe& u) {
   u.liveEnd = kHeadLink;
   u.tail = kHeadLink;
   ResetIndex(u);
+  u.store->walked = u.store->farSteps = 0;
   u.name.clear();
   u.generation = 0;
   u.population = 0;
@@ -258,6 +272,71 @@ void RefileAll(Universe& u) {
     u.buckets[b] = r;
     r = n.next;
   }
+}
+
+bool CompactStore(Universe& u) {
+  Universe::Store& s = *u.store;
+  const uint64_t count = s.inUse;
+  s.walked = s.farSteps = 0;
+  if (count == 0) return true;
+  // map[old] = new for every index handed out so far; map[0] stays null.
+  NodeRef* map = new (std::nothrow) NodeRef[s.highWater];
+  CellNode* copy = static_cast<CellNode*>(std::malloc(count * sizeof(CellNode)));
+  if (map == nullptr || copy == nullptr) {
+    delete[] map;
+    std::free(copy);
+    return false;
+  }
+  map[kNull] = kNull;
+  uint64_t i = 0;
+  NodeRef r = u.head;
+  for (; r != kNull && i < count; r = u.Node(r).next) {
+    copy[i] = u.Node(r);
+    map[r] = static_cast<NodeRef>(++i);
+  }
+  // Every node in use is on the list once; were it otherwise the store would
+  // be broken already, and it is then left exactly as it is.
+  if (i != count || r != kNull) {
+    delete[] map;
+    std::free(copy);
+    return false;
+  }
+  for (uint64_t k = 0; k < count; ++k) {
+    copy[k].next = k + 1 < count ? static_cast<NodeRef>(k + 2) : kNull;
+    copy[k].bucketNext = map[copy[k].bucketNext];
+  }
+  const size_t bucketCount = size_t{1} << (2 * u.bucketBits);
+  for (size_t b = 0; b < bucketCount; ++b) u.buckets[b] = map[u.buckets[b]];
+  u.liveEnd = map[u.liveEnd];
+  u.tail = map[u.tail];
+  u.head = 1;
+  std::memcpy(&u.nodes[1], copy, count * sizeof(CellNode));
+  delete[] map;
+  std::free(copy);
+  // Nodes 1 to count are in use and every one above is fresh again; backed
+  // chunks stay backed for the nodes still to come.
+  for (uint32_t c = 0; c < s.chunkCount; ++c) std::memset(s.freeBits[c], 0, kWordsPerChunk * sizeof(uint64_t));
+  s.freeCount = 0;
+  s.sweepWord = 0;
+  s.highWater = count + 1;
+  return true;
+}
+
+void NoteListWalk(Universe& u, uint64_t walked, uint64_t far) {
+  u.store->walked = walked;
+  u.store->farSteps = far;
+}
+
+void MaybeCompactStore(Universe& u) {
+  const Universe::Store& s = *u.store;
+  if (s.inUse < s.compactMinNodes || s.walked == 0) return;
+  if (s.farSteps * 100 < s.walked * s.compactFarPercent) return;
+  CompactStore(u);
+}
+
+void SetCompactionTrigger(Universe& u, uint64_t minNodes, uint32_t farPercent) {
+  u.store->compactMinNodes = minNodes;
+  u.store->compactFarPercent = farPercent;
 }
 
 }  // namespace life

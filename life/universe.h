@@ -27,9 +27,11 @@ using LinkCursor = uint32_t;
 constexpr LinkCursor kHeadLink = 0;
 
 // The pool lies in one reserved range of address space and is backed with
-// memory a chunk at a time; nodes never move, so a reference to a node stays
-// good while other nodes are added (the neighbour update relies on it), and a
-// node is found from its index with one addition.
+// memory a chunk at a time; within a generation nodes never move, so a
+// reference to a node stays good while other nodes are added (the neighbour
+// update relies on it), and a node is found from its index with one addition.
+// Before a generation the step may renumber the nodes (CompactStore), so no
+// reference or cursor may be kept across a step.
 constexpr uint32_t kChunkBits = 16;
 constexpr uint32_t kChunkNodes = 1u << kChunkBits;
 constexpr uint32_t kChunkTableSize = 1u << (32 - kChunkBits);
@@ -133,5 +135,19 @@ NodeRef BucketHead(const Universe& u, uint32_t b);
 void SetIndexLoadPercent(Universe& u, uint32_t percent);
 // Refiles every node in the chain of its current coordinates (after moving nodes).
 void RefileAll(Universe& u);
+
+// Renumbers the nodes 1, 2, ... in list order, so that walking the list walks
+// memory upwards; links, chains (their order kept), bucket heads and both
+// cursors follow. False, with nothing changed, when its scratch memory cannot
+// be had.
+bool CompactStore(Universe& u);
+// What a step saw of the list's order: nodes walked and how many of them lay
+// far from the one before in memory. The next step renumbers the store first
+// when a large store's walk jumped often (MaybeCompactStore).
+void NoteListWalk(Universe& u, uint64_t walked, uint64_t far);
+void MaybeCompactStore(Universe& u);
+// Renumbering is worth its walk only for a store larger than the caches; tests
+// lower the size and the share of far steps that trigger it.
+void SetCompactionTrigger(Universe& u, uint64_t minNodes, uint32_t farPercent);
 
 }  // namespace life
