@@ -218,7 +218,8 @@ int StartProgram(Program& p) {
   platform::Machine& m = p.machine;
   m.InstallKeyboard(&p);
   if (!m.OpenGraphics()) {
-    std::fprintf(stderr, "lifeplane: graphics not initialised\n");
+    const std::string why = m.GraphicsError();
+    std::fprintf(stderr, "lifeplane: graphics not initialised%s%s\n", why.empty() ? "" : ": ", why.c_str());
     m.RestoreKeyboard();
     return 1;
   }

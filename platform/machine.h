@@ -43,6 +43,8 @@ class Machine {
 
   // Opens the graphics surface (window and font). False when it cannot be opened.
   virtual bool OpenGraphics() = 0;
+  // Why OpenGraphics failed, for the one-line message; empty when unknown.
+  virtual std::string GraphicsError() const { return {}; }
   Surface& Screen() { return surface_; }
 
   // Interrupt vectors.

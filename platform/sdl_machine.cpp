@@ -267,7 +267,10 @@ SdlMachine::~SdlMachine() { delete impl_; }
 bool SdlMachine::OpenGraphics() {
   Impl& m = *impl_;
   if (m.window) return true;
-  if (!font_.Load(Font::DefaultPath())) return false;
+  if (!font_.Load(Font::DefaultPath())) {
+    error_ = "no font at " + Font::DefaultPath();
+    return false;
+  }
 
   // The program ends on these as on a closed window; it polls for the flag.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -278,14 +281,19 @@ bool SdlMachine::OpenGraphics() {
   m.handlersInstalled = sigaction(SIGINT, &action, &m.oldInt) == 0 && sigaction(SIGTERM, &action, &m.oldTerm) == 0;
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = SDL_GetError();
+    return false;
+  }
   // Without a display SDL falls back to drivers that show nothing; only a user
   // who names one of them gets it.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
-      !(asked && *asked))
+      !(asked && *asked)) {
+    error_ = "no display";
     return false;
+  }
 
   int scale = ScaleFromEnvironment();
   const bool fixedScale = scale != 0;
@@ -296,7 +304,10 @@ bool SdlMachine::OpenGraphics() {
   }
   m.window = SDL_CreateWindow("lifeplane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (!m.window) return false;
+  if (!m.window) {
+    error_ = SDL_GetError();
+    return false;
+  }
   SDL_SetWindowMinimumSize(m.window, kScreenWidth, kScreenHeight);
   if (!fixedScale) {
     // The frame the window manager adds must fit too.
@@ -312,10 +323,16 @@ bool SdlMachine::OpenGraphics() {
   // No vertical sync: presenting must never hold up the program.
   m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);
   if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!m.renderer) return false;
+  if (!m.renderer) {
+    error_ = SDL_GetError();
+    return false;
+  }
   m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 kScreenWidth, kScreenHeight);
-  if (!m.texture) return false;
+  if (!m.texture) {
+    error_ = SDL_GetError();
+    return false;
+  }
 
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(m.window);

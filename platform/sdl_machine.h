@@ -43,6 +43,7 @@ class SdlMachine : public Machine {
   ~SdlMachine() override;
 
   bool OpenGraphics() override;
+  std::string GraphicsError() const override { return error_; }
   bool MouseDriverPresent() override;
   int MouseReset() override;
   void MouseShow() override;
@@ -62,6 +63,7 @@ class SdlMachine : public Machine {
   struct Impl;
   Impl* impl_;
   Font font_;
+  std::string error_;
 };
 
 }  // namespace platform

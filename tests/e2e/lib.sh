@@ -73,9 +73,8 @@ start_x() {
 }
 
 APP_RUNS=0
-# Starts the editor with the given arguments in RUN_DIR and waits for its window
-# and its first picture.
-start_app() {
+# Starts the editor and waits for its window; false if it ended first.
+launch_app() {
   APP_RUNS=$((APP_RUNS + 1))
   EXIT_CODE=""
   (cd "$RUN_DIR" && LIFEPLANE_SCALE=1 exec "$LIFEPLANE" "$@") >"$E2E_WORK/app$APP_RUNS.log" 2>&1 &
@@ -84,11 +83,25 @@ start_app() {
   local i
   for ((i = 0; i < TIMEOUT * 10; ++i)); do
     WID=$(xdotool search --onlyvisible --name '^lifeplane$' 2>/dev/null | head -n1 || true)
-    [ -n "$WID" ] && break
-    kill -0 "$APP_PID" 2>/dev/null || fail "lifeplane ended before showing its window"
+    [ -n "$WID" ] && return 0
+    kill -0 "$APP_PID" 2>/dev/null || return 1
     sleep 0.1
   done
-  [ -n "$WID" ] || fail "no lifeplane window"
+  fail "no lifeplane window"
+}
+
+# Starts the editor with the given arguments in RUN_DIR and waits for its window
+# and its first picture.
+start_app() {
+  if ! launch_app "$@"; then
+    # A loaded machine has once refused the X connection of a start; one more
+    # try tells that apart from a program that cannot open its window at all.
+    grep -q "graphics not initialised" "$E2E_WORK/app$APP_RUNS.log" ||
+      fail "lifeplane ended before showing its window: $(cat "$E2E_WORK/app$APP_RUNS.log")"
+    note "the window did not open ($(tail -n1 "$E2E_WORK/app$APP_RUNS.log")); trying once more"
+    sleep 1
+    launch_app "$@" || fail "lifeplane ended before showing its window: $(cat "$E2E_WORK/app$APP_RUNS.log")"
+  fi
   local geometry
   geometry=$(xwininfo -id "$WID" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   [ "$geometry" = "640x480" ] || fail "window is $geometry, expected 640x480 at scale 1"
