@@ -12,6 +12,15 @@
 // drawing, no allocation, no files.
 
 void KeyboardHandler(Program& p, uint8_t byte) {
+  if ((byte & 0x7F) == 0x1D) {
+    // The 0xE0 prefix just before tells the right Ctrl from the left; after
+    // 0xE1 (the Pause key's sequence) the byte is no Ctrl.
+    if (p.LastKeyByte != 0xE1) {
+      const uint8_t bit = p.LastKeyByte == 0xE0 ? 2 : 1;
+      p.CtrlDown = uint8_t(byte & 0x80 ? p.CtrlDown & ~bit : p.CtrlDown | bit);
+    }
+  }
+  p.LastKeyByte = byte;
   p.PendingKey = byte;
   if (byte & 0x80) {
     // A release, a prefix or a status byte: no key is pending after it, and

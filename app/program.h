@@ -37,6 +37,10 @@ struct Program : platform::InterruptSink {
   // Input capture, written from "interrupt context" (the platform's poll).
   volatile uint8_t PendingKey = 0;
   volatile uint8_t ExtendedKey = 0;
+  // Which Ctrl keys are held: bit 0 left (0x1D), bit 1 right (0xE0 0x1D). The
+  // described keyboard handler ignores Ctrl; the additions use it.
+  volatile uint8_t CtrlDown = 0;
+  volatile uint8_t LastKeyByte = 0;  // the byte before, to see a prefix
   volatile int16_t MouseX = 0, MouseY = 0;
   volatile uint16_t MouseButtons = 0;
   volatile uint8_t MouseEvent = 0;

@@ -302,3 +302,39 @@ TEST_F(InputTest, SliderAnchorsOnlyWhereTheSliderIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CtrlKeys, HeldStateFollowsBothCtrlKeys) {
+  ScopedTempDir dir;
+  Session s;
+  ASSERT_TRUE(s.Start());
+  Program& p = s.program;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint8_t ctrl;
+  };
+  const Case cases[] = {
+      {"left pressed", {0x1D}, 1},
+      {"left repeated and released", {0x1D, 0x1D, 0x9D}, 0},
+      {"right pressed", {0xE0, 0x1D}, 2},
+      {"both, left released", {0x1D, 0xE0, 0x1D, 0x9D}, 2},
+      {"both, right released", {0x1D, 0xE0, 0x1D, 0xE0, 0x9D}, 1},
+      {"left pressed while a grey key is held", {0xE0, 0x48, 0x1D}, 1},
+      {"left released after a grey key", {0x1D, 0xE0, 0x48, 0x9D}, 0},
+      {"the Pause key's sequence", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0},
+      {"the Pause key while left is held", {0x1D, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 1},
+  };
+  for (const Case& c : cases) {
+    p.CtrlDown = 0;
+    p.LastKeyByte = 0;
+    for (uint8_t b : c.bytes) KeyboardHandler(p, b);
+    EXPECT_EQ(p.CtrlDown, c.ctrl) << c.what;
+  }
+  // The Ctrl key itself is no command key: like any make code it is pending.
+  KeyboardHandler(p, 0x1D);
+  EXPECT_EQ(p.PendingKey, 0x1D);
+}
+
+}  // namespace
