@@ -11,17 +11,18 @@
 #include "files/readers.h"
 #include "files/store_sink.h"
 #include "life/step.h"
-#include "life/step_body.h"
-#include "life/universe.h"
+#include "life/world.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: lifeplane-batch [--generations N] [--every K] [--output FILE] PATTERN\n"
+    "usage: lifeplane-batch [--generations N] [--every K] [--output FILE] [--engine KIND] PATTERN\n"
     "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file),\n"
     "  computes N generations (default 0) of rule 23/3 and prints\n"
     "  \"generation G population P\" after every K generations and at the end.\n"
     "  --output FILE writes the live cells as a cell-list file.\n"
+    "  --engine list|tiles chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
+    "  both give the same results.\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
 
 // Final, so the shared step inlines its empty hooks.
@@ -61,7 +62,7 @@ const char* Message(files::ReadStatus s) {
 
 int main(int argc, char** argv) {
   uint64_t generations = 0, every = 0;
-  std::string output, pattern;
+  std::string output, pattern, engine;
   bool havePattern = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
       } else {
         generations = n;
       }
+    } else if (a == "--engine") {
+      if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
     } else if (a == "--output") {
       if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
     } else if (a == "--") {
@@ -113,7 +116,7 @@ int main(int argc, char** argv) {
   }
   if (!havePattern) return Usage(stderr, 1);
 
-  life::Universe u;
+  life::World u(engine);
   files::StoreSink sink(u);
   files::ReadStatus status = files::ReadPatternFile(pattern, sink);
   if (status != files::ReadStatus::Ok) {
@@ -122,8 +125,7 @@ int main(int argc, char** argv) {
   }
   BatchHost host;
   if (!sink.outOfMemory) {
-    u.tail = u.liveEnd;
-    if (life::detail::UpdateNeighboursWith(u, life::kHeadLink, u.liveEnd, host))
+    if (u.FinishLoad(host))
       u.changeCount = u.population;
     else
       sink.outOfMemory = true;
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
 
   uint64_t printed = UINT64_MAX;
   for (uint64_t g = 1; g <= generations; ++g) {
-    life::detail::StepWith(u, host);
+    u.Step(host);
     if (host.outOfMemory) {
       std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
       return 3;

@@ -7,7 +7,7 @@
 
 #include "app/menu.h"
 #include "files/file_dialog.h"
-#include "life/universe.h"
+#include "life/world.h"
 #include "panels/organism_list.h"
 #include "platform/machine.h"
 #include "ui/mouse.h"
@@ -71,7 +71,7 @@ struct Program : platform::InterruptSink {
   FieldCursor cursor;
   ScrollRequest scrollRequest;
 
-  life::Universe universe;
+  life::World universe;
 
   // Widgets.
   Slider zoom, speed;

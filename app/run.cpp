@@ -263,12 +263,9 @@ void PollOrIdle(Program& p) {
 }
 
 void Clear(Program& p) {
-  life::ClearStore(p.universe);
+  p.universe.Clear();
   p.OutOfMemory = false;
   p.Running = false;
-  p.universe.name.clear();
-  p.universe.generation = 0;
-  p.universe.population = 0;
   ResetCursor(p);
   HidePointer(p);
   DrawField(p);
@@ -284,7 +281,7 @@ life::StepHost& ScreenHost(Program& p) {
   return *p.screenHost;
 }
 
-void StepUniverse(Program& p) { life::Step(p.universe, ScreenHost(p)); }
+void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 
 void ToggleTarget(Program& p) {
   int32_t x, y;
@@ -294,7 +291,7 @@ void ToggleTarget(Program& p) {
     y = p.TargetY;
   }
   ToggleHost host(p);
-  const life::ToggleResult result = life::ToggleCell(p.universe, x, y, host);
+  const life::ToggleResult result = p.universe.Toggle(x, y, host);
   if (result == life::ToggleResult::NoMemoryForCell) {
     ReportOutOfMemory(p);
     return;

@@ -128,12 +128,11 @@ void BM_LoadIntoStore(benchmark::State& state, bool rle) {
   const std::string& path = PatternFile(rle, state.range(0));
   int64_t cells = 0;
   for (auto _ : state) {
-    life::Universe u;
+    life::World u;
     files::StoreSink sink(u);
     if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
-    u.tail = u.liveEnd;
     life::StepHost none;
-    if (!life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, none)) state.SkipWithError("no memory");
+    if (!u.FinishLoad(none)) state.SkipWithError("no memory");
     cells = u.population;
   }
   state.counters["cells"] = static_cast<double>(cells);

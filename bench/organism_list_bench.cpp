@@ -17,12 +17,7 @@ struct ListFixture {
   Program p{machine};
   explicit ListFixture(int32_t cells) {
     machine.OpenGraphics();
-    life::Universe& u = p.universe;
-    for (int32_t i = 0; i < cells; ++i) {
-      life::InsertNode(u, i % 1000, i / 1000, u.liveEnd, 0);
-      ++u.population;
-    }
-    u.tail = u.liveEnd;
+    for (int32_t i = 0; i < cells; ++i) p.universe.AddLoaded(i % 1000, i / 1000);
   }
 };
 

@@ -31,20 +31,19 @@ int WriteCellRecords(const std::string& path, const CellSource& next) {
   return out.Commit();
 }
 
-int WriteCellListRecords(const std::string& path, const life::Universe& u) {
-  life::LinkCursor cursor = life::kHeadLink;
+int WriteCellListRecords(const std::string& path, const life::World& u) {
+  uint32_t n = 0;
   return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
-    if (cursor == u.liveEnd) return false;
-    life::NodeRef n = u.Link(cursor);
-    const life::CellNode& node = u.Node(n);
-    x = node.x;
-    y = node.y;
-    cursor = n;
+    life::Point c;
+    if (!u.LiveCellAt(n, c)) return false;
+    ++n;
+    x = c.x;
+    y = c.y;
     return true;
   });
 }
 
-bool WriteCellListFile(const std::string& path, const life::Universe& u) {
+bool WriteCellListFile(const std::string& path, const life::World& u) {
   return WriteCellListRecords(path, u) == platform::kFileOk;
 }
 

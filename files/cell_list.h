@@ -4,18 +4,18 @@
 #include <functional>
 #include <string>
 
-#include "life/universe.h"
+#include "life/world.h"
 
 namespace files {
 
 // Writes the live cells in list order. The old file, if any, is replaced only
 // once the new one is complete; false (and the old file untouched) on failure.
-bool WriteCellListFile(const std::string& path, const life::Universe& u);
+bool WriteCellListFile(const std::string& path, const life::World& u);
 
 // The same with a platform result code (0 success), for any source of cells:
 // next() yields one cell a call and false when there are no more.
 using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
 int WriteCellRecords(const std::string& path, const CellSource& next);
-int WriteCellListRecords(const std::string& path, const life::Universe& u);
+int WriteCellListRecords(const std::string& path, const life::World& u);
 
 }  // namespace files

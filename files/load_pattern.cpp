@@ -67,8 +67,7 @@ void LoadPattern(Program& p, const std::string& path) {
 }
 
 void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
-  life::Universe& u = p.universe;
-  u.tail = u.liveEnd;
+  life::World& u = p.universe;
   p.commandSet = BirthCommands;
   u.name = name;
   HidePointer(p);
@@ -76,7 +75,7 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   RedrawAllCells(p);
   DrawStatus(p);
   ShowPointer(p);
-  if (life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, ScreenHost(p)))
+  if (u.FinishLoad(ScreenHost(p)))
     u.changeCount = u.population;
   else
     ReportOutOfMemory(p);

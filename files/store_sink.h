@@ -1,28 +1,24 @@
-// Cells from a reader into a Universe, appended to the live part with count 0.
+// Cells from a reader into a World, appended to the live part in file order.
 #pragma once
 #include "files/readers.h"
-#include "life/universe.h"
+#include "life/world.h"
 
 namespace files {
 
 class StoreSink : public CellSink {
  public:
-  explicit StoreSink(life::Universe& u) : u_(u) {}
+  explicit StoreSink(life::World& u) : u_(u) {}
 
   void Begin() override {
     ++begun;
-    life::ClearStore(u_);
+    u_.BeginLoad();
   }
-  // A cell named twice keeps its one node: a second node would break the store.
+  // A cell named twice keeps its first place.
   bool Add(int32_t x, int32_t y) override {
-    if (life::Lookup(u_, x, y) != life::kNull) return true;
-    if (!life::InsertNode(u_, x, y, u_.liveEnd, 0)) {
-      outOfMemory = true;
-      OutOfMemory();
-      return false;
-    }
-    ++u_.population;
-    return true;
+    if (u_.AddLoaded(x, y)) return true;
+    outOfMemory = true;
+    OutOfMemory();
+    return false;
   }
 
   int begun = 0;
@@ -30,7 +26,7 @@ class StoreSink : public CellSink {
 
  protected:
   virtual void OutOfMemory() {}
-  life::Universe& u_;
+  life::World& u_;
 };
 
 }  // namespace files

@@ -44,7 +44,7 @@ std::string DialogName(const std::string& fileName) {
 
 void SavePattern(Program& p, const std::string& fileName) {
   std::string name = DialogName(fileName);
-  life::Universe& u = p.universe;
+  life::World& u = p.universe;
   if (u.population == 0) return;
   // The dialog names files of the current directory only.
   if (!platform::IsPlainName(name)) {
@@ -54,7 +54,7 @@ void SavePattern(Program& p, const std::string& fileName) {
   // A file that cannot be opened for writing counts as absent here; creating
   // over it then fails and says so.
   if (platform::TestExisting(name) == platform::kFileOk && !Confirm(p, kReplaceCaption)) return;
-  life::Recentre(u);
+  u.Recentre();
   u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   if (u.name.size() > 8) u.name.resize(8);
   ResetCursor(p);
@@ -85,7 +85,6 @@ void WriteSnapshot(Program& p) {
 }
 
 void ReturnToBirth(Program& p) {
-  life::Universe& u = p.universe;
   platform::File file;
   int64_t size = -1;
   if (platform::OpenExisting(kSnapshot, file) == platform::kFileOk) size = file.Size();
@@ -95,8 +94,7 @@ void ReturnToBirth(Program& p) {
     UniverseSink sink(p);
     files::ReadCellRecords(file, sink);
     file.Close();
-    // Live cells only, also when memory ran out part-way (the cells read so far stay, undrawn).
-    u.tail = u.liveEnd;
+    // When memory ran out part-way the cells read so far stay, live and undrawn.
     if (!sink.outOfMemory) ShowLoadedPattern(p, "WORK", true);
   }
   p.DialogRequest = 0;

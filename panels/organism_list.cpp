@@ -27,46 +27,30 @@ std::string OrganismText(int32_t n, int32_t x, int32_t y) {
   return Field6(n) + " " + Field6(x) + " " + Field6(PlaneDelta(0, y));
 }
 
-const life::CellNode* OrganismList::Cell(Program& p, int32_t n) {
-  const life::Universe& u = p.universe;
-  if (depth_ == 0 || !walkValid_ || n - 1 < walkPassed_) {
-    walkPassed_ = 0;
-    walkLink_ = life::kHeadLink;
-    walkValid_ = true;
-  }
-  while (walkLink_ != u.liveEnd && (n < 1 || walkPassed_ < n - 1)) {
-    walkLink_ = u.Link(walkLink_);
-    ++walkPassed_;
-    ++steps_;
-  }
-  if (n < 1 || walkLink_ == u.liveEnd) {
-    Count = walkPassed_;
-    return nullptr;
-  }
-  return &u.Node(u.Link(walkLink_));
+bool OrganismList::Cell(Program& p, int32_t n, life::Point& out) {
+  if (n >= 1 && p.universe.LiveCellAt(uint32_t(n - 1), out)) return true;
+  Count = p.universe.population;
+  return false;
 }
 
 std::string OrganismList::ItemText(Program& p, int32_t n) {
-  const life::CellNode* c = Cell(p, n);
-  if (!c) return {};
-  return OrganismText(n, c->x, c->y);
+  life::Point c;
+  if (!Cell(p, n, c)) return {};
+  return OrganismText(n, c.x, c.y);
 }
 
 void OrganismList::Draw(Program& p) {
-  WalkScope scope(*this);
   ListBox::Draw(p);
   MarkSelectedCell(p, 9);
 }
 
 void OrganismList::MoveSelection(Program& p, int32_t n) {
-  WalkScope scope(*this);
   MarkSelectedCell(p, 4);
   ListBox::MoveSelection(p, n);
   MarkSelectedCell(p, 9);
 }
 
 void OrganismList::Scroll(Program& p, int32_t n) {
-  WalkScope scope(*this);
   MarkSelectedCell(p, 4);
   ListBox::Scroll(p, n);
   MarkSelectedCell(p, 9);
@@ -74,33 +58,28 @@ void OrganismList::Scroll(Program& p, int32_t n) {
 
 void MarkSelectedCell(Program& p, uint8_t colour) {
   // With no cell at the selection (an empty universe) there is nothing to mark.
-  const life::CellNode* c = p.organismList.Cell(p, p.organismList.Selected);
-  if (!c) return;
+  life::Point c;
+  if (!p.organismList.Cell(p, p.organismList.Selected, c)) return;
   const bool inField = p.PointerZone == 1;
   if (inField) HidePointer(p);
-  DrawCell(p, c->x, c->y, colour);
+  DrawCell(p, c.x, c.y, colour);
   if (inField) ShowPointer(p);
 }
 
 void JumpToOrganism(Program& p) {
-  OrganismList::WalkScope scope(p.organismList);
-  const life::CellNode* c = p.organismList.Cell(p, p.organismList.Selected);
-  if (!c) return;
-  RequestScroll(p, PlaneDelta(c->x, p.cursor.planeX), PlaneDelta(c->y, p.cursor.planeY));
+  life::Point c;
+  if (!p.organismList.Cell(p, p.organismList.Selected, c)) return;
+  RequestScroll(p, PlaneDelta(c.x, p.cursor.planeX), PlaneDelta(c.y, p.cursor.planeY));
   MarkSelectedCell(p, 9);
 }
 
 void LocateInList(Program& p) {
-  int32_t k = 0;
-  for (life::LinkCursor l = life::kHeadLink; l != p.universe.liveEnd;) {
-    const life::NodeRef r = p.universe.Link(l);
-    ++k;
-    const life::CellNode& c = p.universe.Node(r);
+  life::Point c;
+  for (uint32_t k = 0; p.universe.LiveCellAt(k, c); ++k) {
     if (c.x == p.TargetX && c.y == p.TargetY) {
-      p.organismList.MoveSelection(p, k - p.organismList.Selected);
+      p.organismList.MoveSelection(p, int32_t(k + 1) - p.organismList.Selected);
       return;
     }
-    l = r;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "life/step.h"
 #include "life/universe.h"
+#include "life/world.h"
 
 namespace lifetest {
 
@@ -68,11 +69,35 @@ inline bool Load(life::Universe& u, const std::vector<Cell>& cells) {
   return true;
 }
 
+inline bool Load(life::World& w, const std::vector<Cell>& cells) {
+  w.BeginLoad();
+  for (const Cell& c : cells)
+    if (!w.AddLoaded(c.first, c.second)) return false;
+  life::StepHost none;
+  if (!w.FinishLoad(none)) return false;
+  w.changeCount = w.population;
+  return true;
+}
+
 inline CellSet LiveSet(const life::Universe& u) {
   CellSet s;
   life::ForEachLive(u, [&](const life::CellNode& n) { s.insert({n.x, n.y}); });
   return s;
 }
+
+inline CellSet LiveSet(const life::World& w) {
+  CellSet s;
+  life::ForEachLive(w, [&](const life::Point& c) { s.insert({c.x, c.y}); });
+  return s;
+}
+
+inline std::vector<Cell> LiveOrder(const life::World& w) {
+  std::vector<Cell> v;
+  life::ForEachLive(w, [&](const life::Point& c) { v.push_back({c.x, c.y}); });
+  return v;
+}
+
+inline void ExpectSound(const life::World& w, bool countsExact) { EXPECT_EQ(w.SelfCheck(countsExact), ""); }
 
 inline std::vector<Cell> LiveOrder(const life::Universe& u) {
   std::vector<Cell> v;

@@ -86,7 +86,7 @@ TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.universe.name, "");
-    EXPECT_EQ(life::NodesInUse(p.universe), 0u);
+    EXPECT_EQ(p.universe.NodesInUse(), 0u);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -141,7 +141,7 @@ TEST_F(LoadScenario, TextFormatsLoad) {
 TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
   std::vector<Cell> block = lifetest::RandomSoup(7, 0, 0, 40, 50);
   Spit("BIG.LIF", Records(block));
-  script.Check([&] { life::SetNodeCap(p.universe, 200); });
+  script.Check([&] { p.universe.SetNodeCap(200); });
   LoadByDialog("BIG");
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
@@ -158,7 +158,7 @@ TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
-    life::SetNodeCap(p.universe, 1 << 20);
+    p.universe.SetNodeCap(1 << 20);
   });
   script.Key(key::Space);
   script.Key(key::Enter);

@@ -46,11 +46,7 @@ class ViewTest : public ::testing::Test {
 
   // A live cell in the store only (neighbour counts play no part in drawing).
   void AddLive(int32_t x, int32_t y) {
-    life::Universe& u = p.universe;
-    const bool tailAtEnd = u.tail == u.liveEnd;
-    ASSERT_TRUE(life::InsertNode(u, x, y, u.liveEnd, 0));
-    if (tailAtEnd) u.tail = u.liveEnd;
-    ++u.population;
+    ASSERT_TRUE(p.universe.AddLoaded(x, y));
   }
 
   // The pixel in the middle of the square of window cell (c, r).

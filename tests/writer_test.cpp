@@ -328,7 +328,7 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
 
 TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   Spit("WORK.TIM", Records(lifetest::RandomSoup(3, 0, 0, 40, 50)));
-  script.Check([&] { life::SetNodeCap(p.universe, 300); });
+  script.Check([&] { p.universe.SetNodeCap(300); });
   script.Key(key::Ins, true);
   script.Wait(5);
   script.Check([&] {
@@ -342,7 +342,7 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
     EXPECT_GT(ink, 20);
     // The cells read so far stay as a sound list of live cells.
     lifetest::ExpectSound(p.universe, false);
-    life::SetNodeCap(p.universe, 1 << 20);
+    p.universe.SetNodeCap(1 << 20);
   });
   // Cells can still be set in this state; the list keeps its order.
   script.Key(key::Space);
@@ -351,7 +351,7 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(life::NodesInUse(p.universe), 0u);
+    EXPECT_EQ(p.universe.NodesInUse(), 0u);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   script.Key(key::Space);
@@ -434,7 +434,7 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
 // The write goes through the universe's live part in list order.
 TEST(SafeSave, WritesTheLivePartInListOrder) {
   ScopedTempDir dir;
-  life::Universe u;
+  life::World u;
   ASSERT_TRUE(lifetest::Load(u, kFar));
   ASSERT_TRUE(files::WriteCellListFile("x.lif", u));
   EXPECT_EQ(Slurp("x.lif"), Records(kFar));  // candidates are never written
@@ -452,10 +452,7 @@ TEST(DialogNames, SaveAndRemoveRefuseNamesWithADirectoryPart) {
   Session s;
   ASSERT_TRUE(s.Start());
   Program& p = s.program;
-  life::Universe& u = p.universe;
-  ASSERT_TRUE(life::InsertNode(u, 0, 0, u.liveEnd, 0));
-  ++u.population;
-  u.tail = u.liveEnd;
+  ASSERT_TRUE(p.universe.AddLoaded(0, 0));
   s.machine.Tap(s.machine.Time() + 2, key::Y);
   SavePattern(p, "../EVIL.LIF");
   EXPECT_TRUE(Shows(s, 25));

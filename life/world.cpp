@@ -1,0 +1,92 @@
+#include "life/world.h"
+
+#include <cstdlib>
+#include <unordered_set>
+#include <vector>
+
+#include "life/list_engine.h"
+
+namespace life {
+
+namespace {
+
+constexpr std::string_view kKinds[] = {"list"};
+
+std::string_view ChosenKind(std::string_view kind) {
+  if (kind.empty()) {
+    const char* env = std::getenv("LIFEPLANE_ENGINE");
+    if (env && IsEngineKind(env)) kind = env;
+  }
+  return IsEngineKind(kind) ? kind : DefaultEngineKind();
+}
+
+uint64_t Key(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+}  // namespace
+
+std::string_view DefaultEngineKind() { return kKinds[0]; }
+
+bool IsEngineKind(std::string_view kind) {
+  for (std::string_view k : kKinds)
+    if (k == kind) return true;
+  return false;
+}
+
+std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
+  (void)kind;
+  return MakeListEngine(counters);
+}
+
+void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
+  std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
+  struct V : LiveVisitor {
+    uint32_t x0, y0;
+    int shift, w, h;
+    uint8_t* out;
+    void Cells(const Point* c, size_t n) override {
+      for (size_t k = 0; k < n; ++k) {
+        const uint64_t i = (uint32_t(c[k].x) - x0) >> shift, j = (uint32_t(c[k].y) - y0) >> shift;
+        if (i < uint64_t(w) && j < uint64_t(h)) out[j * w + i] = 1;
+      }
+    }
+  } v;
+  v.x0 = uint32_t(x0);
+  v.y0 = uint32_t(y0);
+  v.shift = shift;
+  v.w = w;
+  v.h = h;
+  v.out = out;
+  VisitLive(v);
+}
+
+ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {
+  // One look at the live cells, not one walk a cell.
+  std::unordered_set<uint64_t> live;
+  struct V : LiveVisitor {
+    std::unordered_set<uint64_t>* live;
+    void Cells(const Point* c, size_t n) override {
+      for (size_t k = 0; k < n; ++k) live->insert(Key(c[k].x, c[k].y));
+    }
+  } v;
+  v.live = &live;
+  VisitLive(v);
+  for (size_t k = 0; k < count; ++k) {
+    if (!live.insert(Key(cells[k].x, cells[k].y)).second) continue;
+    const ToggleResult r = Toggle(cells[k].x, cells[k].y, host);
+    if (r != ToggleResult::MadeLive) return r;
+  }
+  return ToggleResult::MadeLive;
+}
+
+World::World(std::string_view kind) { Reset(kind); }
+
+World::~World() = default;
+
+void World::Reset(std::string_view kind) {
+  e_.reset();
+  static_cast<Counters&>(*this) = Counters{};
+  kind_ = std::string(ChosenKind(kind));
+  e_ = MakeEngine(kind_, *this);
+}
+
+}  // namespace life

@@ -1,0 +1,144 @@
+// The one interface to the cell store and the generation step. The program,
+// the loaders, the writers, the field view and the organism list see only a
+// World; behind it runs one of several engines that all give the same visible
+// results (live cells, counters, stop rule, the order of the live part).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "life/recentre.h"
+#include "life/step.h"
+#include "life/toggle.h"
+
+namespace life {
+
+struct Point {
+  int32_t x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// The counters everyone reads. Callers may set name, generation, changeCount
+// and progressCount; population belongs to the engine.
+struct Counters {
+  int32_t population = 0;
+  int32_t changeCount = 0;
+  int32_t generation = 0;
+  int32_t progressCount = 0;
+  std::string name;  // at most 8 characters
+};
+
+// Receives the live cells in list order, a batch at a time.
+class LiveVisitor {
+ public:
+  virtual ~LiveVisitor() = default;
+  virtual void Cells(const Point* cells, size_t count) = 0;
+};
+
+// What an engine implements. It keeps the World's counters up to date, also
+// while it is inside an operation whenever it calls the host.
+class Engine {
+ public:
+  explicit Engine(Counters& c) : c_(c) {}
+  virtual ~Engine() = default;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Empties the store: population, generation 0, name cleared.
+  virtual void Clear() = 0;
+  virtual void Step(StepHost& host) = 0;
+  virtual ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) = 0;
+  // Loading (the World's BeginLoad): Clear, then cells appended to the live part in the order given
+  // (a cell given twice keeps its first place; false: no memory, the cells so
+  // far stay, all live, without counts), then the neighbour update with every
+  // loaded cell as a birth (false: no memory).
+  virtual bool AddLoaded(int32_t x, int32_t y) = 0;
+  virtual bool FinishLoad(StepHost& host) = 0;
+  virtual Centre FindCentre() const = 0;
+  virtual void Recentre() = 0;
+  virtual bool IsLive(int32_t x, int32_t y) const = 0;
+  // Makes each given cell that is not live live, as toggling would, in the
+  // order given. Default: one toggle a cell.
+  virtual ToggleResult AddLive(const Point* cells, size_t count, StepHost& host);
+  virtual void VisitLive(LiveVisitor& v) const = 0;
+  virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
+  virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
+  virtual void SetNodeCap(uint64_t maxNodes) = 0;
+  virtual uint64_t NodesInUse() const = 0;
+  virtual uint64_t StoreBytes() const = 0;
+  // Empty when every invariant of the store holds, else what is wrong (tests).
+  virtual std::string SelfCheck(bool countsExact) const = 0;
+
+ protected:
+  Counters& c_;
+};
+
+// The engine kinds that MakeEngine knows; the first is the default.
+std::string_view DefaultEngineKind();
+bool IsEngineKind(std::string_view kind);
+
+class World : public Counters {
+ public:
+  // kind "" takes LIFEPLANE_ENGINE from the environment, else the default.
+  explicit World(std::string_view kind = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Throws away the store and starts an empty one of the given kind.
+  void Reset(std::string_view kind = {});
+
+  void Clear() { e_->Clear(); }
+  void Step(StepHost& host) { e_->Step(host); }
+  ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) { return e_->Toggle(x, y, host); }
+  void BeginLoad() { e_->Clear(); }
+  bool AddLoaded(int32_t x, int32_t y) { return e_->AddLoaded(x, y); }
+  bool FinishLoad(StepHost& host) { return e_->FinishLoad(host); }
+  Centre FindCentre() const { return e_->FindCentre(); }
+  void Recentre() { e_->Recentre(); }
+  bool IsLive(int32_t x, int32_t y) const { return e_->IsLive(x, y); }
+  // Cells already live stay live; the others join as toggling adds them, in
+  // the order given. MadeLive when all went in (or none was needed).
+  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) { return e_->AddLive(cells, count, host); }
+  void VisitLive(LiveVisitor& v) const { e_->VisitLive(v); }
+  // The n-th live cell in list order, from 0; cheap for walks in order and
+  // for pages anywhere in a long list.
+  bool LiveCellAt(uint32_t n, Point& out) const { return e_->LiveCellAt(n, out); }
+  // out[j * w + i] = 1 when some cell of the 2^shift square block with top-left
+  // cell (x0 + i * 2^shift, y0 + j * 2^shift) is live, else 0; coordinates wrap.
+  void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
+    e_->MarkOccupiedBlocks(x0, y0, shift, w, h, out);
+  }
+  // A cap on the nodes the cell list would hold (0: none).
+  void SetNodeCap(uint64_t maxNodes) { e_->SetNodeCap(maxNodes); }
+  // Nodes the cell list holds (live cells and candidates).
+  uint64_t NodesInUse() const { return e_->NodesInUse(); }
+  // Bytes the store holds now.
+  uint64_t StoreBytes() const { return e_->StoreBytes(); }
+  std::string SelfCheck(bool countsExact = true) const { return e_->SelfCheck(countsExact); }
+  // For tests and diagnostics only: the program never asks.
+  std::string_view Kind() const { return kind_; }
+  const Engine& Impl() const { return *e_; }
+
+ private:
+  std::unique_ptr<Engine> e_;
+  std::string kind_;
+};
+
+std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);
+
+// Live cells in list order.
+template <typename F>
+void ForEachLive(const World& w, F&& f) {
+  struct V : LiveVisitor {
+    F& f;
+    explicit V(F& g) : f(g) {}
+    void Cells(const Point* c, size_t n) override {
+      for (size_t i = 0; i < n; ++i) f(c[i]);
+    }
+  } v(f);
+  w.VisitLive(v);
+}
+
+}  // namespace life
