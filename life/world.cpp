@@ -59,6 +59,22 @@ void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h,
   VisitLive(v);
 }
 
+uint64_t Engine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
+  struct V : LiveVisitor {
+    uint32_t x0, y0, w, h;
+    uint64_t n = 0;
+    void Cells(const Point* c, size_t k) override {
+      for (size_t i = 0; i < k; ++i) n += uint32_t(c[i].x) - x0 < w && uint32_t(c[i].y) - y0 < h;
+    }
+  } v;
+  v.x0 = uint32_t(x0);
+  v.y0 = uint32_t(y0);
+  v.w = w;
+  v.h = h;
+  VisitLive(v);
+  return v.n;
+}
+
 ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {
   // One look at the live cells, not one walk a cell.
   std::unordered_set<uint64_t> live;

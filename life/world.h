@@ -64,6 +64,7 @@ class Engine {
   virtual void VisitLive(LiveVisitor& v) const = 0;
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
+  virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;
   virtual uint64_t NodesInUse() const = 0;
   virtual uint64_t StoreBytes() const = 0;
@@ -110,6 +111,8 @@ class World : public Counters {
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
     e_->MarkOccupiedBlocks(x0, y0, shift, w, h, out);
   }
+  // Live cells in the w x h rectangle with top-left cell (x0, y0); coordinates wrap.
+  uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const { return e_->CountLiveIn(x0, y0, w, h); }
   // A cap on the nodes the cell list would hold (0: none).
   void SetNodeCap(uint64_t maxNodes) { e_->SetNodeCap(maxNodes); }
   // Nodes the cell list holds (live cells and candidates).
