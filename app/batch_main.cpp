@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/cell_list.h"
+#include "files/pattern_text.h"
 #include "files/readers.h"
 #include "files/store_sink.h"
 #include "life/step.h"
@@ -16,11 +18,15 @@
 namespace {
 
 const char kUsage[] =
-    "usage: lifeplane-batch [--generations N] [--every K] [--output FILE] [--engine KIND] PATTERN\n"
-    "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file),\n"
+    "usage: lifeplane-batch [--generations N] [--every K] [--output FILE [--format F]] [--engine KIND]\n"
+    "                       PATTERN\n"
+    "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file,\n"
+    "  also gzip-compressed),\n"
     "  computes N generations (default 0) of rule 23/3 and prints\n"
     "  \"generation G population P\" after every K generations and at the end.\n"
-    "  --output FILE writes the live cells as a cell-list file.\n"
+    "  --output FILE writes the live cells: FILE.rle run-length with its position,\n"
+    "  FILE.cells plaintext, any other name a cell-list file.\n"
+    "  --format rle|cells|list chooses the format whatever the name.\n"
     "  --engine list|tiles chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
     "  both give the same results.\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
@@ -63,6 +69,8 @@ const char* Message(files::ReadStatus s) {
 int main(int argc, char** argv) {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
+  files::OutputFormat format = files::OutputFormat::CellList;
+  bool formatGiven = false;
   bool havePattern = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
@@ -100,6 +108,10 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--engine") {
       if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
+    } else if (a == "--format") {
+      std::string v;
+      if (!takeValue(v) || !files::ParseFormat(v, format)) return Usage(stderr, 1);
+      formatGiven = true;
     } else if (a == "--output") {
       if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
     } else if (a == "--") {
@@ -114,7 +126,8 @@ int main(int argc, char** argv) {
       havePattern = true;
     }
   }
-  if (!havePattern) return Usage(stderr, 1);
+  if (!havePattern || (formatGiven && output.empty())) return Usage(stderr, 1);
+  if (!formatGiven) format = files::FormatForName(output);
 
   life::World u(engine);
   files::StoreSink sink(u);
@@ -150,9 +163,16 @@ int main(int argc, char** argv) {
   if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
   std::fflush(stdout);
 
-  if (!output.empty() && !files::WriteCellListFile(output, u)) {
-    std::fprintf(stderr, "%s: ACCESS ERROR\n", output.c_str());
-    return 2;
+  if (!output.empty()) {
+    std::vector<files::PatternCell> cells;
+    cells.reserve(size_t(u.population));
+    life::ForEachLive(u, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+    const int code = files::WritePatternFile(output, format, cells);
+    if (code != 0) {
+      std::fprintf(stderr, "%s: %s\n", output.c_str(),
+                   code < 0 ? "the pattern is too large for plaintext" : "ACCESS ERROR");
+      return 2;
+    }
   }
   return 0;
 }

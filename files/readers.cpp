@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "files/gzip_source.h"
 #include "platform/files.h"
 
 namespace files {
@@ -307,31 +308,58 @@ ReadStatus ReadRle(Input& in, CellSink& sink) {
   }
 }
 
+// "!Position=x,y" before the first row: where the top-left of the rows lies.
+bool ParsePlaintextPosition(const std::string& comment, int64_t& x, int64_t& y) {
+  const char kTag[] = "Position=";
+  if (comment.compare(0, sizeof kTag - 1, kTag) != 0) return true;
+  const size_t comma = comment.find(',');
+  int32_t px, py;
+  if (comma == std::string::npos || !ParseInt32(comment, sizeof kTag - 1, comma, px) ||
+      !ParseInt32(comment, comma + 1, comment.size(), py))
+    return false;
+  x = px;
+  y = py;
+  return true;
+}
+
 // Lines of "." (dead) and "O" or "*" (live); lines beginning with "!" are comments.
 ReadStatus ReadPlaintext(Input& in, CellSink& sink) {
-  int64_t x = 0, y = 0;
-  bool lineStart = true;
+  int64_t originX = 0, x = 0, y = 0;
+  bool lineStart = true, anyRow = false;
   for (;;) {
     int c = in.Get();
     if (c == kEnd || c == kCtrlZ) return ReadStatus::Ok;
     if (c == '\r' || c == '\n') {
       if (c == '\r' && in.PeekByte() == '\n') in.Get();
       ++y;
-      x = 0;
+      x = originX;
       lineStart = true;
+      anyRow = true;
       continue;
     }
     if (lineStart && c == '!') {
+      std::string comment;
+      bool ended = false;
       for (;;) {
         c = in.PeekByte();
-        if (c == kEnd || c == kCtrlZ) return ReadStatus::Ok;
+        if (c == kEnd || c == kCtrlZ) {
+          ended = true;
+          break;
+        }
         in.Get();
         if (c == '\n') break;
         if (c == '\r') {
           if (in.PeekByte() == '\n') in.Get();
           break;
         }
+        if (comment.size() < 64) comment.push_back(static_cast<char>(c));
       }
+      if (!anyRow) {
+        while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) comment.pop_back();
+        if (!ParsePlaintextPosition(comment, originX, y)) return ReadStatus::Invalid;
+        x = originX;
+      }
+      if (ended) return ReadStatus::Ok;
       continue;
     }
     lineStart = false;
@@ -498,8 +526,12 @@ ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
   int code = platform::OpenExisting(path, file);
   if (code == platform::kFileNotFound) return ReadStatus::NotFound;
   if (code != platform::kFileOk) return ReadStatus::AccessError;
-  FileSource source(file);
-  return ReadPatternFrom(source, sink);
+  FileSource raw(file);
+  // A compressed file is read as the file it holds.
+  GzipSource source(raw);
+  const ReadStatus s = ReadPatternFrom(source, sink);
+  // Compressed data that cannot be unpacked is a fault of the file, not of access to it.
+  return s == ReadStatus::AccessError && !source.RawFailed() ? ReadStatus::Invalid : s;
 }
 
 ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {

@@ -20,7 +20,7 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
       prefix = b;
       continue;
     }
-    script_.push_back({at, true, prefix, b, 0, 0, 0});
+    script_.push_back({at, Pending::Key, prefix, b, 0, 0, 0, {}});
     scriptSorted_ = false;
     prefix = 0;
   }
@@ -28,14 +28,23 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
 
 void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
   const uint8_t prefix = extended ? 0xE0 : 0;
-  script_.push_back({at, true, prefix, make, 0, 0, 0});
-  script_.push_back({at, true, prefix, uint8_t(make | 0x80), 0, 0, 0});
+  script_.push_back({at, Pending::Key, prefix, make, 0, 0, 0, {}});
+  script_.push_back({at, Pending::Key, prefix, uint8_t(make | 0x80), 0, 0, 0, {}});
   scriptSorted_ = false;
 }
 
 void HeadlessMachine::Mouse(double at, uint16_t buttons, int16_t x, int16_t y) {
-  script_.push_back({at, false, 0, 0, buttons, x, y});
+  script_.push_back({at, Pending::Mouse, 0, 0, buttons, x, y, {}});
   scriptSorted_ = false;
+}
+
+void HeadlessMachine::Drop(double at, const std::string& path) {
+  script_.push_back({at, Pending::Drop, 0, 0, 0, 0, 0, path});
+  scriptSorted_ = false;
+}
+
+void HeadlessMachine::PutClipboard(double at, const std::string& text) {
+  At(at, [this, text] { clipboard_ = text; });
 }
 
 void HeadlessMachine::SortScript() {
@@ -61,8 +70,10 @@ void HeadlessMachine::Pump() {
   SortScript();
   while (scriptPos_ < script_.size() && script_[scriptPos_].at <= now_ + pollCost_) {
     const Pending& p = script_[scriptPos_++];
-    if (p.key)
+    if (p.kind == Pending::Key)
       QueueKey(p.at, p.prefix, p.byte);
+    else if (p.kind == Pending::Drop)
+      QueueDrop(p.at, p.path);
     else
       QueueMouse(p.at, 0x7F, p.buttons, p.x, p.y);
   }

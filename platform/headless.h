@@ -32,6 +32,10 @@ class HeadlessMachine : public Machine {
   void Mouse(double at, uint16_t buttons, int16_t x, int16_t y);
   // Runs fn from a poll point at the first poll at or after the given time.
   void At(double at, std::function<void()> fn);
+  // A file dropped on the window.
+  void Drop(double at, const std::string& path);
+  // Another program puts text on the clipboard.
+  void PutClipboard(double at, const std::string& text);
   // Asks the program to end as the window's close button does.
   void Close(double at);
 
@@ -71,7 +75,15 @@ class HeadlessMachine : public Machine {
   bool timedOut_ = false;
   bool inCallback_ = false;
   std::multimap<double, std::function<void()>> callbacks_;
-  struct Pending { double at; bool key; uint8_t prefix, byte; uint16_t buttons; int16_t x, y; };
+  struct Pending {
+    enum Kind : uint8_t { Key, Mouse, Drop };
+    double at;
+    Kind kind;
+    uint8_t prefix, byte;
+    uint16_t buttons;
+    int16_t x, y;
+    std::string path;
+  };
   std::vector<Pending> script_;  // sorted by time when pumped
   size_t scriptPos_ = 0;
   bool scriptSorted_ = true;

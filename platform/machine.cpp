@@ -10,19 +10,31 @@ constexpr uint64_t kMaxKeyWaitTicks = 3;
 }  // namespace
 
 void Machine::QueueKey(double time, uint8_t prefix, uint8_t byte) {
-  RawEvent e{EventKind::KeyUnit, time};
+  RawEvent e;
+  e.kind = EventKind::KeyUnit;
+  e.time = time;
   e.prefix = prefix;
   e.byte = byte;
   queue_.push_back(e);
 }
 
 void Machine::QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y) {
-  RawEvent e{EventKind::Mouse, time};
+  RawEvent e;
+  e.kind = EventKind::Mouse;
+  e.time = time;
   e.condition = condition;
   e.buttons = buttons;
   e.x = x;
   e.y = y;
   queue_.push_back(e);
+}
+
+void Machine::QueueDrop(double time, const std::string& path) {
+  RawEvent e;
+  e.kind = EventKind::Drop;
+  e.time = time;
+  e.path = path;
+  queue_.push_back(std::move(e));
 }
 
 bool Machine::HasQueuedKeyMake(uint8_t byte, uint8_t prefix) const {
@@ -50,6 +62,9 @@ bool Machine::DeliverHead(double now) {
       makeOutstanding_ = true;
       makeTick_ = ticksDelivered_;
     }
+  } else if (e.kind == EventKind::Drop) {
+    // The keyboard's sink takes it: the program's input, not the mouse driver's.
+    if (keyboard_) keyboard_->FileDropped(e.path);
   } else {
     const bool released = (lastButtons_ & ~e.buttons) != 0;
     if (released && ticksDelivered_ == pressTick_) return false;  // let a tick see the press

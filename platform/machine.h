@@ -28,6 +28,8 @@ class InterruptSink {
   virtual void TimerInterrupt() = 0;
   // True once the last delivered make code has been consumed (PendingKey is 0).
   virtual bool KeyTaken() const = 0;
+  // A file was dropped on the window (the path as the window system gives it).
+  virtual void FileDropped(const std::string& /*path*/) {}
 };
 
 // A graphic pointer shape as the mouse driver takes it.
@@ -77,15 +79,24 @@ class Machine {
   // Ticks delivered so far.
   uint64_t TickCount() const { return ticksDelivered_; }
 
+  // The clipboard that other programs share, read and written from the main
+  // flow like a file. Empty when it holds no text.
+  virtual std::string ClipboardText() { return clipboard_; }
+  virtual bool SetClipboardText(const std::string& text) {
+    clipboard_ = text;
+    return true;
+  }
+
  protected:
-  enum class EventKind : uint8_t { KeyUnit, Mouse };
+  enum class EventKind : uint8_t { KeyUnit, Mouse, Drop };
   struct RawEvent {
-    EventKind kind;
-    double time;           // in ticks, on this machine's clock
+    EventKind kind = EventKind::KeyUnit;
+    double time = 0;       // in ticks, on this machine's clock
     uint8_t prefix = 0;    // 0xE0 or 0xE1 before the key byte, 0 for none
     uint8_t byte = 0;      // scan code byte (make, or make | 0x80)
     uint16_t condition = 0, buttons = 0;
     int16_t x = 0, y = 0;
+    std::string path;      // a dropped file
   };
 
   // The current time in ticks (fractional).
@@ -97,6 +108,7 @@ class Machine {
 
   void QueueKey(double time, uint8_t prefix, uint8_t byte);
   void QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
+  void QueueDrop(double time, const std::string& path);
   // Delivers due events and ticks up to Now(). Returns true if anything was delivered.
   bool Service();
   double NextTickTime() const { return nextTick_; }
@@ -106,6 +118,7 @@ class Machine {
   bool HasQueuedKeyMake(uint8_t byte, uint8_t prefix = 0) const;
 
   Surface surface_;
+  std::string clipboard_;
   bool closeRequested_ = false;
   int pollStride_ = 64;
 

@@ -439,6 +439,15 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       }
 #endif
       break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        QueueDrop(time, e.drop.file);
+        SDL_free(e.drop.file);
+      }
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(e.drop.file);
+      break;
     case SDL_MOUSEMOTION: {
       int16_t x, y;
       WindowToSurface(m.box, e.motion.x, e.motion.y, x, y);
@@ -516,6 +525,19 @@ void SdlMachine::Present() {
   m.presentedVersion = surface_.Version();
   m.lastPresent = m.lastNow;
   m.forcePresent = false;
+}
+
+std::string SdlMachine::ClipboardText() {
+  if (!impl_->window) return {};
+  char* text = SDL_GetClipboardText();
+  if (!text) return {};
+  std::string s = text;
+  SDL_free(text);
+  return s;
+}
+
+bool SdlMachine::SetClipboardText(const std::string& text) {
+  return impl_->window && SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 void SdlMachine::Idle() {

@@ -51,6 +51,8 @@ class SdlMachine : public Machine {
   void MouseSetShape(const PointerImage& image) override;
   void Idle() override;
   bool CloseRequested() const override;
+  std::string ClipboardText() override;
+  bool SetClipboardText(const std::string& text) override;
 
  protected:
   double Now() override;

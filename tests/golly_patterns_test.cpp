@@ -156,4 +156,40 @@ TEST_F(GollyPatterns, RunLengthFilesOfRule233LoadAsThePeerReadsThem) {
   EXPECT_GE(rejected, 50);
 }
 
+// Compressed run-length files load as the file they hold (one of them is not
+// compressed at all, which changes nothing); the peer reads the
+// compressed file itself.
+TEST_F(GollyPatterns, CompressedRunLengthFilesOfRule233LoadAsThePeerReadsThem) {
+  std::vector<fs::path> found = Find([](const fs::path& p) {
+    const std::string s = p.string();
+    return s.find("/Patterns/Life/") != std::string::npos && s.size() > 7 && s.compare(s.size() - 7, 7, ".rle.gz") == 0;
+  });
+  ASSERT_GE(found.size(), 5u);
+  int loaded = 0;
+  for (const fs::path& f : found) {
+    SCOPED_TRACE(f.string());
+    const fs::path plain = scratch.path() / "plain.rle";
+    ASSERT_EQ(std::system(("zcat -f '" + f.string() + "' > '" + plain.string() + "'").c_str()), 0);
+    std::string lower;
+    for (const std::string& line : Lines(plain)) {
+      if (line.empty() || line[0] == '#') continue;
+      size_t at = line.find("rule");
+      if (at != std::string::npos) lower = line.substr(line.find('=', at) + 1);
+      break;
+    }
+    std::erase(lower, ' ');
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!(lower.empty() || lower == "b3/s23" || lower == "23/3")) continue;
+    SetSink ours, unpacked;
+    ASSERT_EQ(files::ReadPatternFile(f.string(), ours), files::ReadStatus::Ok);
+    ASSERT_EQ(files::ReadPatternFile(plain.string(), unpacked), files::ReadStatus::Ok);
+    EXPECT_EQ(ours.cells, unpacked.cells);
+    CellSet peer;
+    ASSERT_TRUE(PeerCells(f, scratch.path(), peer));
+    EXPECT_EQ(Normalised(ours.cells), peer);
+    ++loaded;
+  }
+  EXPECT_GE(loaded, 5);
+}
+
 }  // namespace

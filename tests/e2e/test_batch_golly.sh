@@ -32,9 +32,9 @@ failed=0
 for c in "${cases[@]}"; do
   set -- $c
   file=$1 gens=$2 name=$(basename "$1")
-  "$batch" --generations "$gens" --output "$work/ours.cells" "$file" >"$work/ours.txt"
+  "$batch" --generations "$gens" --output "$work/ours.lif" "$file" >"$work/ours.txt"
   bgolly -a QuickLife -m "$gens" -o "$work/peer.rle" "$file" >/dev/null 2>&1
-  python3 "$here/normalise_cells.py" "$work/ours.cells" >"$work/ours.norm"
+  python3 "$here/normalise_cells.py" "$work/ours.lif" >"$work/ours.norm"
   python3 "$here/normalise_cells.py" "$work/peer.rle" >"$work/peer.norm"
   n=$(wc -l <"$work/peer.norm")
   if ! grep -q "^generation $gens population $n\$" "$work/ours.txt"; then
@@ -48,6 +48,38 @@ for c in "${cases[@]}"; do
     echo "ok   $name: $gens generations, $n cells"
   fi
 done
+
+# The other output formats: run-length text that the peer reads back as the
+# same cells, and plaintext (by extension or by --format) that we read back.
+gun="$patterns/Guns/period-52-glider-gun.rle"
+"$batch" --generations 100 --output "$work/ours.lif" "$gun" >/dev/null
+python3 "$here/normalise_cells.py" "$work/ours.lif" >"$work/ours.norm"
+"$batch" --generations 100 --output "$work/ours.rle" "$gun" >/dev/null
+bgolly -m 0 -o "$work/peer.rle" "$work/ours.rle" >/dev/null 2>&1
+python3 "$here/normalise_cells.py" "$work/peer.rle" >"$work/peer.norm"
+if ! cmp -s "$work/ours.norm" "$work/peer.norm" || grep -q '.\{71\}' "$work/ours.rle" ||
+  ! grep -q '^#CXRLE Pos=' "$work/ours.rle"; then
+  echo "FAIL .rle output: the peer reads other cells, or a line is longer than 70"
+  failed=1
+fi
+for out in "ours.cells" "plain.txt --format cells"; do
+  set -- $out
+  "$batch" --generations 100 --output "$work/$1" "${@:2}" "$gun" >/dev/null
+  "$batch" --output "$work/back.lif" "$work/$1" >/dev/null
+  python3 "$here/normalise_cells.py" "$work/back.lif" >"$work/back.norm"
+  if ! head -1 "$work/$1" | grep -q '^!Position=' || ! cmp -s "$work/back.norm" "$work/ours.norm"; then
+    echo "FAIL plaintext output $out"
+    failed=1
+  fi
+done
+set +e
+"$batch" --format gif --output "$work/x.gif" "$gun" >/dev/null 2>&1; rc=$?
+"$batch" --format rle "$gun" >/dev/null 2>&1; rc2=$?
+set -e
+if [ $rc -ne 1 ] || [ $rc2 -ne 1 ]; then
+  echo "FAIL --format: unknown word exit $rc, without --output exit $rc2"
+  failed=1
+fi
 
 # Lines after every K generations and one at the end.
 "$batch" --generations 2500 --every 1000 "$patterns/Methuselahs/acorn.lif" >"$work/every"
@@ -74,10 +106,10 @@ if [ $rc -ne 1 ] || [ $rc2 -ne 0 ] || ! grep -q "^usage: lifeplane-batch" "$work
 fi
 # Out of memory (a node cap) is reported, not taken for a result.
 set +e
-LIFEPLANE_MAX_NODES=200 "$batch" --generations 1000 --output "$work/oom.cells" \
+LIFEPLANE_MAX_NODES=200 "$batch" --generations 1000 --output "$work/oom.lif" \
   "$patterns/Methuselahs/acorn.lif" >/dev/null 2>"$work/err"; rc=$?
 set -e
-if [ $rc -ne 3 ] || ! grep -q "out of memory" "$work/err" || [ -e "$work/oom.cells" ]; then
+if [ $rc -ne 3 ] || ! grep -q "out of memory" "$work/err" || [ -e "$work/oom.lif" ]; then
   echo "FAIL node cap: exit $rc, '$(cat "$work/err")'"
   failed=1
 fi

@@ -1,0 +1,221 @@
+// The output formats and compressed input: every file written loads back as
+// the same cells; gzip-compressed files load as the file they hold.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "files/pattern_text.h"
+#include "files/readers.h"
+#include "tests/harness.h"
+
+namespace {
+
+using files::PatternCell;
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+
+struct ListSink : files::CellSink {
+  void Begin() override { cells.clear(); }
+  bool Add(int32_t x, int32_t y) override {
+    cells.push_back({x, y});
+    return true;
+  }
+  std::vector<PatternCell> cells;
+};
+
+std::set<std::pair<int32_t, int32_t>> AsSet(const std::vector<PatternCell>& v) {
+  std::set<std::pair<int32_t, int32_t>> s;
+  for (PatternCell c : v) s.insert({c.x, c.y});
+  return s;
+}
+
+std::vector<PatternCell> Moved(std::vector<PatternCell> v, int32_t dx, int32_t dy) {
+  for (PatternCell& c : v) c = {int32_t(uint32_t(c.x) + uint32_t(dx)), int32_t(uint32_t(c.y) + uint32_t(dy))};
+  return v;
+}
+
+const std::vector<PatternCell> kGlider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+
+std::vector<PatternCell> Soup(size_t n) {
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int32_t> d(-300, 300);
+  std::set<std::pair<int32_t, int32_t>> seen;
+  std::vector<PatternCell> v;
+  while (v.size() < n) {
+    const PatternCell c{d(rng), d(rng)};
+    if (seen.insert({c.x, c.y}).second) v.push_back(c);
+  }
+  return v;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(OutputFormats, EveryFormatLoadsBackTheSameCells) {
+  ScopedTempDir dir;
+  struct Pattern {
+    const char* what;
+    std::vector<PatternCell> cells;
+  };
+  const Pattern patterns[] = {
+      {"glider at (0, 0)", kGlider},
+      // The glider's box touches the smallest x and the largest y of the plane.
+      {"glider at (-2^31, 2^31 - 1)", Moved(kGlider, kMin, kMax - 2)},
+      {"cells at both ends of the plane", {{kMax, kMin}, {kMin, kMax}, {0, 0}}},
+      {"10^5 cells", Soup(100000)},
+  };
+  struct Format {
+    const char* name;
+    files::OutputFormat format;
+  };
+  const Format formats[] = {{"p.lif", files::OutputFormat::CellList},
+                            {"p.rle", files::OutputFormat::Rle},
+                            {"p.cells", files::OutputFormat::Plaintext}};
+  for (const Pattern& pat : patterns) {
+    for (const Format& f : formats) {
+      SCOPED_TRACE(std::string(pat.what) + " as " + f.name);
+      ASSERT_EQ(files::FormatForName(f.name), f.format);
+      std::filesystem::remove(f.name);
+      const int code = files::WritePatternFile(f.name, f.format, pat.cells);
+      if (f.format == files::OutputFormat::Plaintext && pat.cells.size() == 3) {
+        // A box of 2^32 columns is no text file: refused, nothing written.
+        EXPECT_EQ(code, -1);
+        EXPECT_FALSE(std::filesystem::exists(f.name));
+        continue;
+      }
+      ASSERT_EQ(code, 0);
+      ListSink back;
+      ASSERT_EQ(files::ReadPatternFile(f.name, back), files::ReadStatus::Ok);
+      if (f.format == files::OutputFormat::CellList) {
+        EXPECT_TRUE(std::equal(back.cells.begin(), back.cells.end(), pat.cells.begin(), pat.cells.end(),
+                               [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }));
+      } else {
+        EXPECT_EQ(AsSet(back.cells), AsSet(pat.cells));
+      }
+      if (f.format == files::OutputFormat::Rle) {
+        std::istringstream lines(Slurp(f.name));
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line.rfind("#CXRLE Pos=", 0), 0u) << line;
+        std::getline(lines, line);
+        EXPECT_NE(line.find("rule = B3/S23"), std::string::npos) << line;
+        while (std::getline(lines, line)) ASSERT_LE(line.size(), 70u);
+      }
+    }
+  }
+}
+
+TEST(OutputFormats, FormatWordsAndExtensions) {
+  files::OutputFormat f;
+  EXPECT_TRUE(files::ParseFormat("rle", f) && f == files::OutputFormat::Rle);
+  EXPECT_TRUE(files::ParseFormat("cells", f) && f == files::OutputFormat::Plaintext);
+  EXPECT_TRUE(files::ParseFormat("list", f) && f == files::OutputFormat::CellList);
+  EXPECT_FALSE(files::ParseFormat("RLE", f));
+  EXPECT_EQ(files::FormatForName("dir.rle/out"), files::OutputFormat::CellList);
+  EXPECT_EQ(files::FormatForName("OUT.RLE"), files::OutputFormat::Rle);
+  EXPECT_EQ(files::FormatForName("x.Cells"), files::OutputFormat::Plaintext);
+  EXPECT_EQ(files::FormatForName("x.lif"), files::OutputFormat::CellList);
+  EXPECT_EQ(files::FormatForName("x.txt"), files::OutputFormat::CellList);
+}
+
+TEST(OutputFormats, RunLengthTextOfAGliderIsTheUsualOne) {
+  EXPECT_EQ(files::RleText(Moved(kGlider, -1, -1)),
+            "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+}
+
+TEST(OutputFormats, PlaintextKeepsThePositionAndEmptyRows) {
+  std::string text;
+  ASSERT_TRUE(files::PlaintextText({{5, -2}, {7, 0}}, text));
+  EXPECT_EQ(text, "!Position=5,-2\nO\n.\n..O\n");
+}
+
+// A Position comment after the first row is an ordinary comment.
+TEST(OutputFormats, PlaintextPositionCountsOnlyBeforeTheRows) {
+  ListSink s;
+  ASSERT_EQ(files::ReadPatternBytes("!Position=10,20\n.O\n!Position=1,1\nO\n", s), files::ReadStatus::Ok);
+  ASSERT_EQ(s.cells.size(), 2u);
+  EXPECT_EQ(AsSet(s.cells), AsSet({{11, 20}, {10, 21}}));
+  EXPECT_EQ(files::ReadPatternBytes("!Position=10\nO\n", s), files::ReadStatus::Invalid);
+}
+
+std::string Gzip(const std::string& data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, uLong(data.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(CompressedFiles, LoadAsTheFileTheyHold) {
+  ScopedTempDir dir;
+  const std::string rle = files::RleText(Soup(20000));
+  std::string list;
+  for (PatternCell c : Soup(3000))
+    for (int32_t v : {c.x, c.y})
+      for (int k = 0; k < 4; ++k) list.push_back(char(uint32_t(v) >> (8 * k)));
+  struct Case {
+    const char* what;
+    std::string plain, packed;
+  };
+  const Case cases[] = {
+      {"run-length text", rle, Gzip(rle)},
+      {"a cell list", list, Gzip(list)},
+      {"two members one after the other", rle, Gzip(rle.substr(0, 1000)) + Gzip(rle.substr(1000))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("plain.lif", c.plain);
+    Write("packed.gz", c.packed);
+    ListSink plain, packed;
+    ASSERT_EQ(files::ReadPatternFile("plain.lif", plain), files::ReadStatus::Ok);
+    ASSERT_EQ(files::ReadPatternFile("packed.gz", packed), files::ReadStatus::Ok);
+    EXPECT_EQ(packed.cells.size(), plain.cells.size());
+    EXPECT_TRUE(std::equal(packed.cells.begin(), packed.cells.end(), plain.cells.begin(), plain.cells.end(),
+                           [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }));
+  }
+}
+
+TEST(CompressedFiles, DamagedDataIsAnInvalidFile) {
+  ScopedTempDir dir;
+  const std::string packed = Gzip(files::RleText(Soup(5000)));
+  std::string flipped = packed;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+  const std::string cases[] = {
+      packed.substr(0, packed.size() / 2),  // cut short
+      flipped,                              // a changed byte (the check sum, if not the data)
+      packed.substr(0, 12),                 // the header alone
+  };
+  for (const std::string& bytes : cases) {
+    Write("bad.gz", bytes);
+    ListSink s;
+    const files::ReadStatus st = files::ReadPatternFile("bad.gz", s);
+    EXPECT_EQ(st, files::ReadStatus::Invalid) << bytes.size();
+  }
+  // Reading ends with the pattern's "!", as in a file that is not compressed:
+  // what follows the compressed data is not looked at.
+  Write("tail.gz", packed + "trailing bytes");
+  ListSink s;
+  EXPECT_EQ(files::ReadPatternFile("tail.gz", s), files::ReadStatus::Ok);
+  EXPECT_EQ(s.cells.size(), 5000u);
+}
+
+}  // namespace
