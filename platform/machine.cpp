@@ -5,8 +5,9 @@
 namespace platform {
 
 namespace {
-// A new key waits at most this many ticks for the previous one to be consumed.
-constexpr uint64_t kMaxKeyWaitTicks = 3;
+// A new key waits at most this many ticks for the previous one to be consumed;
+// only ticks after which the program had a poll, and so a chance to take it, count.
+constexpr uint32_t kMaxKeyWaitTicks = 3;
 }  // namespace
 
 void Machine::QueueKey(double time, uint8_t prefix, uint8_t byte) {
@@ -52,23 +53,26 @@ bool Machine::DeliverHead(double now) {
     if (makeOutstanding_) return false;  // no tick has seen the last make yet
     // A release would zero PendingKey and a make would replace it: both wait
     // until the key was consumed, or a few ticks at most.
-    if (keyboard_ && !keyboard_->KeyTaken() && ticksDelivered_ - makeTick_ < kMaxKeyWaitTicks)
-      return false;
+    if (keyboard_ && !keyboard_->KeyTaken() && keyChances_ < kMaxKeyWaitTicks) return false;
     if (keyboard_) {
       if (e.prefix) keyboard_->KeyboardInterrupt(e.prefix);
       keyboard_->KeyboardInterrupt(e.byte);
     }
     if (make) {
       makeOutstanding_ = true;
-      makeTick_ = ticksDelivered_;
+      keyChances_ = 0;
+      chanceTick_ = ticksDelivered_;
     }
   } else if (e.kind == EventKind::Drop) {
     // The keyboard's sink takes it: the program's input, not the mouse driver's.
     if (keyboard_) keyboard_->FileDropped(e.path);
   } else {
     const bool released = (lastButtons_ & ~e.buttons) != 0;
-    if (released && ticksDelivered_ == pressTick_) return false;  // let a tick see the press
-    if ((e.buttons & ~lastButtons_) != 0) pressTick_ = ticksDelivered_;
+    const bool pressed = (e.buttons & ~lastButtons_) != 0;
+    // Each change of the buttons is seen by a tick before the next one: a
+    // release keeps its press, and a second press its release before it.
+    if ((released || pressed) && buttonsOutstanding_) return false;
+    if (released || pressed) buttonsOutstanding_ = true;
     lastButtons_ = e.buttons;
     if (mouse_) mouse_->MouseInterrupt(e.condition, e.buttons, e.x, e.y);
   }
@@ -78,6 +82,12 @@ bool Machine::DeliverHead(double now) {
 
 bool Machine::Service() {
   Pump();
+  // The program has run since the last poll: every tick delivered before it
+  // was one chance (however many there were) to take the key they flagged.
+  if (ticksDelivered_ != chanceTick_) {
+    chanceTick_ = ticksDelivered_;
+    if (keyChances_ < kMaxKeyWaitTicks) ++keyChances_;
+  }
   const double now = Now();
   bool any = false;
   for (;;) {
@@ -90,6 +100,7 @@ bool Machine::Service() {
     nextTick_ += 1.0;
     ++ticksDelivered_;
     makeOutstanding_ = false;
+    buttonsOutstanding_ = false;
     if (tick_) tick_->TimerInterrupt();
     any = true;
   }

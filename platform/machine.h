@@ -5,8 +5,9 @@
 // in time order, to the InterruptSink that the program installed. Raw events
 // are queued and fed so that none is lost: a make code is delivered only after
 // a tick has seen the previous one and its consumer has taken it (or a few ticks
-// have passed), a release waits for the tick that sees its press, and a mouse
-// button release waits for the tick that sees the press.
+// have passed at which the program polled), a release waits for the tick that
+// sees its press, and a change of the mouse buttons (press or release) waits
+// for the tick that sees the change before it.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -131,9 +132,10 @@ class Machine {
   std::deque<RawEvent> queue_;
   double nextTick_ = 1.0;
   uint64_t ticksDelivered_ = 0;
-  uint64_t makeTick_ = 0;        // ticksDelivered_ when the last make code went out
-  bool makeOutstanding_ = false; // a make was delivered and no tick has seen it yet
-  uint64_t pressTick_ = 0;
+  bool makeOutstanding_ = false;  // a make was delivered and no tick has seen it yet
+  uint32_t keyChances_ = 0;       // polls after a tick since the last make went out
+  uint64_t chanceTick_ = 0;       // ticksDelivered_ when a chance was last counted
+  bool buttonsOutstanding_ = false;  // a press or release no tick has seen yet
   uint16_t lastButtons_ = 0;
   int pollCountdown_ = 1;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,4 +175,53 @@ TEST(FeederAlone, EveryMakeIsSeenByATickEvenWhenTheConsumerLooksIdle) {
   ASSERT_GE(sink.seenByTick.size(), 2u);
   EXPECT_EQ(sink.seenByTick[0], 0x1E);
   EXPECT_EQ(sink.makeTicks, (std::vector<uint64_t>{0, 1}));
+}
+
+TEST_F(Feeder, SecondClickWithinOneTickReachesATickAsASecondPress) {
+  // Two clicks sent at once: each press and each release is seen by a tick of its own.
+  m.Mouse(0.2, 1, 100, 100);
+  m.Mouse(0.25, 0, 100, 100);
+  m.Mouse(0.3, 0, 140, 100);
+  m.Mouse(0.35, 1, 140, 100);
+  m.Mouse(0.4, 0, 140, 100);
+  RunIdle(5);
+  ASSERT_GE(sink.buttonsAtTick.size(), 4u);
+  EXPECT_EQ(sink.buttonsAtTick[0], 1);
+  EXPECT_EQ(sink.buttonsAtTick[1], 0);
+  EXPECT_EQ(sink.buttonsAtTick[2], 1);
+  EXPECT_EQ(sink.buttonsAtTick[3], 0);
+  // The motion to the second place went out with the first release, not later.
+  const auto second = std::find(sink.log.begin(), sink.log.end(), "m0@140");
+  ASSERT_NE(second, sink.log.end());
+  EXPECT_EQ(std::count(sink.log.begin(), second, std::string("t")), 1);
+}
+
+TEST_F(Feeder, KeyWaitsOutTicksThatPassedWithoutAPoll) {
+  // A long generation or redraw: five ticks pass before the program polls again.
+  m.Tap(0.1, 0x1E);
+  m.Tap(0.2, 0x30);
+  m.SetPollCost(0.15);
+  m.Poll();
+  ASSERT_EQ(sink.pending, 0x1E);
+  m.SetPollCost(5.0);
+  m.Poll();
+  ASSERT_GE(sink.seenByTick.size(), 5u);
+  EXPECT_EQ(sink.pending, 0x1E) << "the key is still there for the program to take";
+  // The program takes it at its next chance; the next key follows.
+  sink.pending = 0;
+  m.SetPollCost(1.0 / 4096);
+  EXPECT_EQ(RunConsuming(12), std::vector<uint8_t>{0x30});
+}
+
+TEST_F(Feeder, KeyNobodyTakesGoesAfterThreePollsThatFollowedTicks) {
+  m.KeyBytes(0.1, {0x1E, 0x9E});
+  m.SetPollCost(0.15);
+  m.Poll();  // the make goes out
+  m.SetPollCost(10.0);
+  for (int poll = 1; poll <= 3; ++poll) {
+    m.Poll();
+    EXPECT_EQ(sink.pending, 0x1E) << "after poll " << poll;
+  }
+  m.Poll();
+  EXPECT_EQ(sink.pending, 0) << "the release went out";
 }

@@ -1,0 +1,59 @@
+// Whole-program scenarios of quick input: clicks and keys that arrive faster
+// than the program looks, menu buttons, the lists' mouse actions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "tests/harness.h"
+
+namespace {
+
+class QuickInput : public ::testing::Test {
+ protected:
+  void SetUp() override { m().SetTimeLimit(5000); }
+  Program& p() { return s.program; }
+  platform::HeadlessMachine& m() { return s.machine; }
+  // A click: press and release close together, at a screen position.
+  void Click(double at, int16_t x, int16_t y, uint16_t button = 1) {
+    m().Mouse(at, 0, x, y);
+    m().Mouse(at + 0.01, button, x, y);
+    m().Mouse(at + 0.02, 0, x, y);
+  }
+  ScopedTempDir dir;
+  Session s;
+};
+
+}  // namespace
+
+TEST_F(QuickInput, NoKeystrokeIsLostWhenEveryPollComesTicksLate) {
+  // As in a long generation or a big redraw: between two polls 3.5 ticks pass.
+  m().SetPollCost(3.5);
+  m().Tap(2, key::Space);
+  m().Tap(2.1, key::Right, true);
+  m().Tap(2.2, key::Space);
+  m().Tap(2.3, key::Right, true);
+  m().Tap(2.4, key::Space);
+  int32_t population = -1;
+  m().At(400, [&] { population = p().universe.population; });
+  m().Tap(410, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_FALSE(m().TimedOut());
+  EXPECT_EQ(population, 3);
+}
+
+TEST_F(QuickInput, TwoClicksWithinOneTickSetTwoCells) {
+  // Eight pairs of clicks, the two of a pair sent at once on two empty cells.
+  for (int i = 0; i < 8; ++i) {
+    const double at = 2 + 4 * i;
+    Click(at, int16_t(102 + 10 * i), 102);
+    Click(at + 0.03, int16_t(102 + 10 * i), 152);
+  }
+  int32_t population = -1;
+  m().At(60, [&] { population = p().universe.population; });
+  m().Tap(62, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(population, 16);
+}
