@@ -82,6 +82,12 @@ void TickHandler(Program& p) {
   // There is no earlier tick handler to pass the tick on to.
 }
 
+uint8_t ButtonUnderPointer(const Program& p) {
+  for (int b = 0; b < 16; ++b)
+    if (p.commandSet.Has(b) && PointInRect(p, GetMenuButton(b).caption.rect)) return uint8_t(b);
+  return kNoButton;
+}
+
 void UpdatePointerZone(Program& p) {
   uint8_t zone = 0;
   for (int n = 9; n >= 1; --n) {
@@ -94,15 +100,7 @@ void UpdatePointerZone(Program& p) {
     p.PointerZone = zone;
     Raise(p, ShapeDue);
   }
-  uint8_t button = kNoButton;
-  if (zone == 0) {
-    for (int b = 0; b < 16; ++b) {
-      if (p.commandSet.Has(b) && PointInRect(p, GetMenuButton(b).caption.rect)) {
-        button = uint8_t(b);
-        break;
-      }
-    }
-  }
+  const uint8_t button = zone == 0 ? ButtonUnderPointer(p) : kNoButton;
   if (button != p.HighlightedButton) {
     p.PointedButton = button;
     Raise(p, HighlightDue);
@@ -124,9 +122,12 @@ bool FileDialogOpen(const Program& p) {
 
 void PanelPress(Program& p) {
   if (p.NewPress) {
-    if (p.HighlightedButton != kNoButton) {
+    // The button under the pointer now: the highlight may still show the one
+    // the pointer has just left.
+    const uint8_t pressed = ButtonUnderPointer(p);
+    if (pressed != kNoButton) {
       // A click on a button is exactly its key.
-      const MenuButton& button = GetMenuButton(p.HighlightedButton);
+      const MenuButton& button = GetMenuButton(pressed);
       p.PendingKey = button.scanCode;
       p.ExtendedKey = button.extended;
       Raise(p, KeyPending);

@@ -10,6 +10,8 @@ void TickHandler(Program& p);
 
 // Pointer zones and the mouse actions of the tick.
 void UpdatePointerZone(Program& p);
+// The lowest offered menu button whose area holds the pointer, or kNoButton.
+uint8_t ButtonUnderPointer(const Program& p);
 void PanelPress(Program& p);
 void FieldPress(Program& p);
 

@@ -57,3 +57,28 @@ TEST_F(QuickInput, TwoClicksWithinOneTickSetTwoCells) {
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 16);
 }
+
+TEST_F(QuickInput, AClickRightAfterMovingOntoAButtonRunsThatButton) {
+  m().Mouse(2, 0, 540, 227);  // resting on Language, highlighted
+  // Onto Load and a click, all before the next tick.
+  m().Mouse(10.1, 0, 540, 147);
+  m().Mouse(10.2, 1, 540, 147);
+  m().Mouse(10.3, 0, 540, 147);
+  CommandSet during{};
+  m().At(14, [&] { during = p().commandSet; });
+  m().Tap(16, key::Esc);
+  m().Tap(20, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(during, FileDialogCommands) << "Load opened its dialog";
+  EXPECT_EQ(p().Language, 0) << "Language did not run";
+}
+
+TEST_F(QuickInput, AClickRightAfterLeavingAButtonRunsNoButton) {
+  m().Mouse(2, 0, 540, 227);  // resting on Language
+  m().Mouse(10.1, 0, 540, 190);  // off every button, and a click at once
+  m().Mouse(10.2, 1, 540, 190);
+  m().Mouse(10.3, 0, 540, 190);
+  m().Tap(20, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(p().Language, 0);
+}
