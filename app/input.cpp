@@ -166,7 +166,12 @@ Cell CellUnderPointer(const Program& p) {
 
 void FieldPress(Program& p) {
   if (!p.NewPress) return;
-  if (p.MouseButtons & 2) Raise(p, PointerJumpDue);
+  if (p.MouseButtons & 2) {
+    // The pointer may have moved on by the time the jump is served.
+    p.JumpX = p.MouseX;
+    p.JumpY = p.MouseY;
+    Raise(p, PointerJumpDue);
+  }
   if (p.MouseButtons & 1) {
     if (p.commandSet.Has(2)) {
       const Cell c = CellUnderPointer(p);

@@ -52,6 +52,7 @@ struct Program : platform::InterruptSink {
   volatile uint16_t ActionFlags = 0;
   uint8_t DialogRequest = 0;
   int32_t TargetX = 0, TargetY = 0;
+  int16_t JumpX = 0, JumpY = 0;  // where the pointer was at the right press
 
   // Menu.
   CommandSet commandSet = EmptyFieldCommands;

@@ -175,6 +175,20 @@ TEST_F(InputTest, FieldPressActsOnTheFirstTickOnly) {
   EXPECT_EQ(p().ActionFlags & (ToggleDue | PointerJumpDue), 0);
 }
 
+TEST_F(InputTest, RightPressServedLateJumpsToWhereThePressWas) {
+  MoveTo(101, 56);
+  p().ActionFlags = 0;
+  MouseEventHandler(p(), 0x7F, 2, 101, 56);
+  TickHandler(p());
+  ASSERT_TRUE(p().ActionFlags & PointerJumpDue);
+  // The pointer moves on into the menu panel before the main flow serves the jump.
+  MouseEventHandler(p(), 0x7F, 0, 600, 300);
+  ServeActions(p(), kMainLoopMask);
+  EXPECT_EQ(p().cursor.column, (101 - 20) / 5 + 1);
+  EXPECT_EQ(p().cursor.row, (56 - 20) / 5 + 1);
+  EXPECT_EQ(p().cursor.planeX, p().originX + p().cursor.column);
+}
+
 TEST_F(InputTest, LeftClickInFieldByCommandSet) {
   struct Case {
     CommandSet set;

@@ -43,9 +43,9 @@ TEST_F(CursorTest, MovingOverLiveCellsLeavesTheirColours) {
   }
 }
 
-TEST_F(CursorTest, JumpToPointerTakesTheCellUnderThePointer) {
-  p.MouseX = 25;
-  p.MouseY = 34;
+TEST_F(CursorTest, JumpToPointerTakesTheCellUnderThePointerAtThePress) {
+  p.JumpX = 25;
+  p.JumpY = 34;
   JumpToPointer(p);
   EXPECT_EQ(p.cursor.column, 2);
   EXPECT_EQ(p.cursor.row, 3);
@@ -55,8 +55,8 @@ TEST_F(CursorTest, JumpToPointerTakesTheCellUnderThePointer) {
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(-40, -39)));
   // At one pixel a cell, pixel 21 is column 2.
   SetZoomValue(1);
-  p.MouseX = 21;
-  p.MouseY = 439;
+  p.JumpX = 21;
+  p.JumpY = 439;
   JumpToPointer(p);
   EXPECT_EQ(p.cursor.column, 2);
   EXPECT_EQ(p.cursor.row, 420);

@@ -64,9 +64,15 @@ void JumpToPointer(Program& p) {
   FieldCursor& c = p.cursor;
   HidePointer(p);
   RestoreBox(p);
-  c.column = int16_t((p.MouseX - 20) / p.CellSize + 1);
+  int16_t x, y;
+  {
+    InterruptsOff held(p);
+    x = p.JumpX;
+    y = p.JumpY;
+  }
+  c.column = int16_t((x - 20) / p.CellSize + 1);
   c.planeX = WrapAdd(p.originX, c.column);
-  c.row = int16_t((p.MouseY - 20) / p.CellSize + 1);
+  c.row = int16_t((y - 20) / p.CellSize + 1);
   c.planeY = WrapAdd(p.originY, c.row);
   SaveAndDrawBox(p);
   ShowPointer(p);
