@@ -28,6 +28,9 @@ void ClearBits(Program& p, uint16_t bits) {
   p.ActionFlags = uint16_t(p.ActionFlags & ~bits);
 }
 
+HoldRunKeys::HoldRunKeys(Program& p) : p_(p), was_(p.RunKeysHeld) { p.RunKeysHeld = true; }
+HoldRunKeys::~HoldRunKeys() { p_.RunKeysHeld = was_; }
+
 void ConsumeKey(Program& p) {
   p.PendingKey = 0;
   ClearBits(p, KeyPending);
@@ -229,7 +232,7 @@ void HandleStepKeys(Program& p) {
       if (set == RunningCommands && p.speed.value < p.speed.maximum) SetSliderDelta(p, p.speed, 1, SpeedDue);
       break;
     case 0x1C:  // Enter: keypad runs continuously, main computes one (or stops a run)
-      if (set.Has(8) || set.Has(9) || set.Has(10)) {
+      if ((set.Has(8) || set.Has(9) || set.Has(10)) && !p.RunKeysHeld) {
         p.Running = true;
         if (extended) {
           SetCommandSet(p, RunningCommands);

@@ -42,6 +42,21 @@ constexpr uint16_t kMessageMask = 0x000C;
 void Raise(Program& p, uint16_t bits);
 void ClearBits(Program& p, uint16_t bits);
 
+// Holds the run keys off for a load's or a toggle's neighbour update, which
+// serves the step keys but is no generation: a run started there would leave
+// the command set of the load or toggle behind it.
+class HoldRunKeys {
+ public:
+  explicit HoldRunKeys(Program& p);
+  ~HoldRunKeys();
+  HoldRunKeys(const HoldRunKeys&) = delete;
+  HoldRunKeys& operator=(const HoldRunKeys&) = delete;
+
+ private:
+  Program& p_;
+  bool was_;
+};
+
 void ServeActions(Program& p, uint16_t mask);
 void HandleKeys(Program& p);
 void HandleStepKeys(Program& p);

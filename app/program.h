@@ -33,6 +33,8 @@ struct Program : platform::InterruptSink {
   bool ClearRequested = false;
   bool QuitRequested = false;
   bool OutOfMemory = false;
+  // Set while a load's or a toggle's neighbour update serves input: no run may start then.
+  bool RunKeysHeld = false;
 
   // Input capture, written from "interrupt context" (the platform's poll).
   volatile uint8_t PendingKey = 0;

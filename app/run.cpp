@@ -291,7 +291,11 @@ void ToggleTarget(Program& p) {
     y = p.TargetY;
   }
   ToggleHost host(p);
-  const life::ToggleResult result = p.universe.Toggle(x, y, host);
+  life::ToggleResult result;
+  {
+    HoldRunKeys held(p);
+    result = p.universe.Toggle(x, y, host);
+  }
   if (result == life::ToggleResult::NoMemoryForCell) {
     ReportOutOfMemory(p);
     return;

@@ -75,7 +75,12 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   RedrawAllCells(p);
   DrawStatus(p);
   ShowPointer(p);
-  if (u.FinishLoad(ScreenHost(p)))
+  bool counted;
+  {
+    HoldRunKeys held(p);
+    counted = u.FinishLoad(ScreenHost(p));
+  }
+  if (counted)
     u.changeCount = u.population;
   else
     ReportOutOfMemory(p);

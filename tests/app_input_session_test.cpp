@@ -82,3 +82,31 @@ TEST_F(QuickInput, AClickRightAfterLeavingAButtonRunsNoButton) {
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(p().Language, 0);
 }
+
+TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
+  // About 11 000 cells: the neighbour update after reading takes some ticks.
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (int r = 0; r < 60; ++r)
+    for (int c = 0; c < 60; ++c)
+      for (int d = -1; d <= 1; ++d) cells.push_back({c * 5, r * 5 + d});
+  WriteCellList("big.lif", cells);
+  m().SetPollCost(1.0 / 1024);
+  bool inUpdate = false;
+  m().At(2.5, [&] { inUpdate = p().universe.progressCount != 0; });
+  m().Tap(2, key::Enter, true);
+  m().Tap(4, key::Enter);
+  bool running = true;
+  int32_t generation = -1;
+  CommandSet after{};
+  m().At(40, [&] {
+    running = p().Running;
+    generation = p().universe.generation;
+    after = p().commandSet;
+  });
+  m().Tap(42, key::F10);
+  EXPECT_EQ(s.Run({"big.lif"}), 0);
+  ASSERT_TRUE(inUpdate) << "the keys must arrive during the update";
+  EXPECT_FALSE(running);
+  EXPECT_EQ(generation, 0);
+  EXPECT_EQ(after, BirthCommands);
+}
