@@ -118,6 +118,17 @@ bool FileDialogOpen(const Program& p) {
   return p.DialogRequest >= 1 && p.DialogRequest <= 3;
 }
 
+// The item of the row under the pointer (an empty row past the end counts as
+// its own row), 0 off the rows.
+int32_t RowUnderPointer(const Program& p, const ListBox& list) {
+  if (!PointInRect(p, list.ItemArea)) return 0;
+  return list.Top + (p.MouseY - list.Bounds.y1) / 15;
+}
+
+bool SecondOnRow(const Program& p, int32_t row) {
+  return p.ClickCountdown != 0 && row != 0 && row == p.ClickRow;
+}
+
 }  // namespace
 
 void PanelPress(Program& p) {
@@ -133,14 +144,20 @@ void PanelPress(Program& p) {
       Raise(p, KeyPending);
       return;
     }
+    // A double click is a second press on the same row; any other press,
+    // on an arrow or on another row, acts as a press however soon it comes.
+    int32_t row = 0;
     if (p.DialogRequest == 4) {
-      Raise(p, p.ClickCountdown == 0 ? OrganismListClick : OrganismListDoubleClick);
+      row = RowUnderPointer(p, p.organismList);
+      Raise(p, SecondOnRow(p, row) ? OrganismListDoubleClick : OrganismListClick);
     } else if (FileDialogOpen(p)) {
-      Raise(p, p.ClickCountdown == 0 ? FileListClick : FileListDoubleClick);
+      row = RowUnderPointer(p, p.fileList);
+      Raise(p, SecondOnRow(p, row) ? FileListDoubleClick : FileListClick);
     } else if (p.commandSet == RunningCommands && PointInRect(p, p.speed.thumb)) {
       p.speed.anchor = p.MouseX;
     }
     if (ZoomSliderShown(p) && PointInRect(p, p.zoom.thumb)) p.zoom.anchor = p.MouseX;
+    p.ClickRow = row;
     p.ClickCountdown = 8;
     return;
   }

@@ -48,6 +48,7 @@ struct Program : platform::InterruptSink {
   volatile uint8_t MouseEvent = 0;
   volatile uint8_t NewPress = 1;
   volatile uint8_t ClickCountdown = 0;
+  int32_t ClickRow = 0;  // the list item a panel press landed on, 0 for none
   volatile uint8_t StepCountdown = 0;
 
   // Dispatch.

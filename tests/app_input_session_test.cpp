@@ -110,3 +110,34 @@ TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
   EXPECT_EQ(generation, 0);
   EXPECT_EQ(after, BirthCommands);
 }
+
+TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (int i = 0; i < 40; ++i) cells.push_back({3 * i, 0});
+  WriteCellList("row.lif", cells);
+  m().Tap(3, key::F7);
+  // The down arrow, four quick clicks: four rows down.
+  for (int i = 0; i < 4; ++i) Click(6 + 2 * i, 615, 368);
+  int32_t top = 0, selected = 0, originX = 0, originBefore = 0, originAfter = 0;
+  m().At(16, [&] { top = p().organismList.Top; });
+  // A quick click on a second row selects that row.
+  Click(20, 520, 125);
+  Click(22, 520, 155);
+  m().At(26, [&] {
+    selected = p().organismList.Selected;
+    originX = p().originX;
+  });
+  m().At(19, [&] { originBefore = p().originX; });
+  // Two quick clicks on one row: the double click jumps to that cell.
+  Click(30, 520, 155);
+  Click(31, 520, 155);
+  m().At(36, [&] { originAfter = p().originX; });
+  m().Tap(40, key::Esc);
+  m().Tap(44, key::F10);
+  EXPECT_EQ(s.Run({"row.lif"}), 0);
+  EXPECT_EQ(top, 5);
+  EXPECT_EQ(selected, 7);
+  EXPECT_EQ(originX, originBefore) << "no jump";
+  // Cell 7 is (18, 0); the cursor was on (0, 0).
+  EXPECT_EQ(originAfter, originBefore + 18);
+}
