@@ -226,6 +226,17 @@ TEST_F(ListBoxTest, ArrowsAndPageAreasActWhileTheButtonIsHeld) {
   EXPECT_EQ(list.DragOffset, -1);
 }
 
+TEST_F(ListBoxTest, TheLastPixelRowOfTheUpArrowIsTheArrowAlone) {
+  // That row is also the page-up area's first: one click there scrolls by one row only.
+  Open(100);
+  Key(End);
+  ASSERT_EQ(list.Top, 86);
+  ASSERT_EQ(list.PageUpArea.rect.y1, list.UpArrow.rect.y2);
+  Click(615, int16_t(list.UpArrow.rect.y2));
+  EXPECT_EQ(list.Top, 85);
+  EXPECT_EQ(list.Selected, 99);
+}
+
 TEST_F(ListBoxTest, AnEmptyListIsHarmless) {
   Open(0);
   EXPECT_EQ(list.Selected, 1);

@@ -185,10 +185,13 @@ void ListBox::MouseTrack(Program& p) {
     }
     return;
   }
-  // Each part is tested in turn, after whatever the one before it did.
+  // One part acts: the first that holds the pointer. The arrow's last pixel
+  // row is also the page-up area's first, and a part's action moves the thumb
+  // and the page areas under a pointer that stays where it was.
   for (ScrollPart* part : {&UpArrow, &PageUpArea, &Thumb, &PageDownArea, &DownArrow}) {
     if (!PointInRect(p, part->rect)) continue;
     p.PendingKey = part->code;
     HandleKey(p);
+    break;
   }
 }
