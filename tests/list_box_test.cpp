@@ -242,8 +242,8 @@ TEST_F(ListBoxTest, AnEmptyListIsHarmless) {
   EXPECT_EQ(list.Selected, 1);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Bottom, 0);
-  EXPECT_EQ(Pixel(472, 144), 9);  // the bar on the first row
-  EXPECT_EQ(Pixel(472, 143 + 15 + 7), 15);
+  // No selection to show: every row white, no bar.
+  for (int y = 143; y <= 367; y += 7) EXPECT_EQ(Pixel(472, y), 15) << y;
   EXPECT_EQ(list.Thumb.rect.y1, 154);
   EXPECT_EQ(list.Thumb.rect.y2, 358);
   for (int16_t y : {int16_t(150), int16_t(200), int16_t(360), int16_t(145), int16_t(340)}) Click(615, y);

@@ -133,6 +133,7 @@ TEST_F(MessageTest, AClickOnTheYesButtonCountsAsY) {
 }
 
 TEST_F(HelpScenario, AMessageInTheFileDialogCoversOnlyTheHeader) {
+  WriteCellList("ONE.LIF", {{0, 0}});  // a row, selected
   script.Key(key::F8);
   script.Type("NOPE");
   script.Key(key::Enter);

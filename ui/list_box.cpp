@@ -67,7 +67,8 @@ void ListBox::Draw(Program& p) {
   if (Selected < 1) Selected = 1;
   SelectionBar.y1 = int16_t(Bounds.y1 + (Selected - Top) * kRowHeight);
   SelectionBar.y2 = int16_t(SelectionBar.y1 + kRowHeight - 1);
-  FillRect(p, SelectionBar, kBlue);
+  // An empty list has nothing selected to show.
+  if (Count > 0) FillRect(p, SelectionBar, kBlue);
   for (int32_t k = Top; k <= Bottom; ++k) DrawItem(p, k);
 }
 
