@@ -188,7 +188,11 @@ int RunProgram(platform::Machine& machine, const std::vector<std::string>& args)
   return RunProgram(p, args);
 }
 
-int RunProgram(Program& p, const std::vector<std::string>& args) {
+int RunProgram(Program& p, const std::vector<std::string>& given) {
+  // The words of the command line: an empty argument is none.
+  std::vector<std::string> args;
+  for (const std::string& a : given)
+    if (!a.empty()) args.push_back(a);
   if (args.size() == 1 && args[0] == "--help") {
     PrintUsage();
     return 0;

@@ -252,6 +252,30 @@ TEST_F(SessionTest, CommandLineSwitchesAndFileNames) {
   }
 }
 
+TEST_F(SessionTest, AnEmptyArgumentIsNoWord) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t population;
+  };
+  const Case cases[] = {{{""}, 0}, {{"", ""}, 0}, {{"", "b.lif"}, 3}};
+  for (const Case& c : cases) {
+    ScopedTempDir d;
+    WriteCellList("b.lif", Blinkers(1));
+    Session t;
+    t.machine.SetTimeLimit(500);
+    CommandSet shown{};
+    int32_t population = -1;
+    t.machine.At(5, [&] {
+      shown = t.program.commandSet;
+      population = t.program.universe.population;
+    });
+    t.machine.Tap(8, key::F10);
+    EXPECT_EQ(t.Run(c.args), 0) << c.args.size();
+    EXPECT_EQ(population, c.population) << c.args.size();
+    EXPECT_EQ(shown, c.population ? BirthCommands : EmptyFieldCommands) << "no message: " << c.args.size();
+  }
+}
+
 TEST_F(SessionTest, TwoArgumentsEndAtOnceAndLeaveTheMachineAsFound) {
   WriteCellList("b.lif", Blinkers(1));
   EXPECT_EQ(s.Run({"b.lif", "/r"}), 0);
