@@ -1,5 +1,6 @@
 #include "app/dispatch.h"
 
+#include "app/edit_commands.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
@@ -129,6 +130,7 @@ void ServeActions(Program& p, uint16_t mask) {
 
 void HandleKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
+  if (HandleCtrlKeys(p)) return;
   const CommandSet set = p.commandSet;
   switch (p.PendingKey) {
     case 0x39:  // Space
@@ -181,6 +183,7 @@ void SetSliderDelta(Program& p, Slider& s, int32_t delta, uint16_t bit) {
 
 void HandleStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
+  if (HandleCtrlStepKeys(p)) return;
   const bool extended = p.ExtendedKey == 1;
   const int32_t step = p.ScrollStep;
   const CommandSet set = p.commandSet;
@@ -266,7 +269,9 @@ void RunModalAction(Program& p) {
   const uint8_t request = p.DialogRequest;
   if (request == 0) return;
   if (request == 6) {
+    p.history.Begin(p);
     ReturnToBirth(p);
+    p.history.Commit(p);
     p.DialogRequest = 0;
     return;
   }

@@ -1,9 +1,18 @@
 #include "app/program.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/edit_commands.h"
 #include "app/input.h"
 #include "life/step.h"
 
-Program::Program(platform::Machine& m) : machine(m), gfx(m.Screen()) {}
+Program::Program(platform::Machine& m) : machine(m), gfx(m.Screen()) {
+  // The undo steps may keep half as many cells as the store may have nodes.
+  const char* cap = std::getenv("LIFEPLANE_MAX_NODES");
+  const unsigned long long nodes = cap ? std::strtoull(cap, nullptr, 10) : 0;
+  if (nodes != 0) history.SetCellBudget(std::max<unsigned long long>(nodes / 2, 1));
+}
 
 Program::~Program() = default;
 
@@ -14,3 +23,5 @@ void Program::MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, in
 }
 
 void Program::TimerInterrupt() { TickHandler(*this); }
+
+void Program::FileDropped(const std::string& path) { TakeDroppedFile(*this, path); }

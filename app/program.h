@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/edit_history.h"
 #include "app/menu.h"
 #include "files/file_dialog.h"
 #include "life/world.h"
@@ -84,6 +85,12 @@ struct Program : platform::InterruptSink {
   FileList fileList;
   TextField nameField{470, 118};
 
+  // The additions: undo and redo, a copy asked for during a generation, a
+  // file dropped on the window that waits for the main loop.
+  EditHistory history;
+  bool CopyRequested = false;
+  std::string DroppedFile;
+
   // Connects the generation step to the screen and input (app/run.cpp).
   std::unique_ptr<life::StepHost> screenHost;
 
@@ -92,4 +99,5 @@ struct Program : platform::InterruptSink {
   void MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, int16_t y) override;
   void TimerInterrupt() override;
   bool KeyTaken() const override { return PendingKey == 0; }
+  void FileDropped(const std::string& path) override;
 };

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/dispatch.h"
+#include "app/edit_commands.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "files/load_pattern.h"
@@ -141,7 +142,9 @@ CommandLine ProcessCommandLine(Program& p, const std::vector<std::string>& args)
     p.DialogRequest = 6;
     return CommandLine::Continue;
   }
+  p.history.Begin(p);
   LoadPattern(p, arg);
+  p.history.Commit(p);
   SetMainCommandSet(p);
   return CommandLine::Continue;
 }
@@ -151,6 +154,7 @@ void MainLoop(Program& p) {
     bool worked = false;
     if (p.Running) {
       if (p.universe.generation == 0 && p.universe.population != 0) WriteSnapshot(p);
+      p.history.BeforeGeneration(p);
       StepUniverse(p);
       p.Running = !p.StopAfterStep;
       worked = true;
@@ -164,8 +168,19 @@ void MainLoop(Program& p) {
       RunModalAction(p);
       worked = true;
     }
+    if (p.CopyRequested) {
+      CopyPattern(p);
+      worked = true;
+    }
+    if (!p.DroppedFile.empty()) {
+      ServeDroppedFile(p);
+      worked = true;
+    }
     if (p.ClearRequested) {
+      // Quitting clears too; that is no edit to undo.
+      if (!p.QuitRequested) p.history.Begin(p);
       Clear(p);
+      if (!p.QuitRequested) p.history.Commit(p);
       worked = true;
     }
     if (p.universe.population == 0 && !(p.commandSet == EmptyFieldCommands)) {
@@ -285,6 +300,11 @@ life::StepHost& ScreenHost(Program& p) {
   return *p.screenHost;
 }
 
+life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count) {
+  ToggleHost host(p);
+  return p.universe.AddLive(cells, count, host);
+}
+
 void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 
 void ToggleTarget(Program& p) {
@@ -294,6 +314,17 @@ void ToggleTarget(Program& p) {
     x = p.TargetX;
     y = p.TargetY;
   }
+  // Where the cell stands in the list, so that an undo puts it back there.
+  const bool born = !p.universe.IsLive(x, y);
+  uint32_t index = uint32_t(p.universe.population);
+  if (!born) {
+    uint32_t n = 0;
+    life::ForEachLive(p.universe, [&](life::Point c) {
+      if (c.x == x && c.y == y) index = n;
+      ++n;
+    });
+  }
+  const EditState before = CurrentEditState(p);
   ToggleHost host(p);
   life::ToggleResult result;
   {
@@ -304,6 +335,7 @@ void ToggleTarget(Program& p) {
     ReportOutOfMemory(p);
     return;
   }
+  p.history.RecordToggle({x, y}, index, born, before);
   if (result == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
   } else if (p.universe.population != 0) {

@@ -28,6 +28,9 @@ void Clear(Program& p);
 void StepUniverse(Program& p);
 // The action of ToggleDue: toggle TargetCell, then name, menu and status.
 void ToggleTarget(Program& p);
+// Makes the cells live as toggles would, each drawn as a toggle draws it.
+namespace life { struct Point; enum class ToggleResult; }
+life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count);
 // The host that connects the step and the neighbour update to the screen and input.
 namespace life { class StepHost; }
 life::StepHost& ScreenHost(Program& p);

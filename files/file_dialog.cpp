@@ -116,7 +116,11 @@ void FileDialog(Program& p) {
 
   const std::string path = p.nameField.text + ".LIF";
   switch (p.DialogRequest) {
-    case 1: LoadPattern(p, path); break;
+    case 1:
+      p.history.Begin(p);
+      LoadPattern(p, path);
+      p.history.Commit(p);
+      break;
     case 2: SavePattern(p, path); break;
     case 3: RemovePatternFile(p, path); break;
     default: break;

@@ -539,6 +539,15 @@ ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {
   return ReadPatternFrom(source, sink);
 }
 
+ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
+  if (text.empty() ||
+      !IsTextHead(reinterpret_cast<const unsigned char*>(text.data()), std::min<size_t>(text.size(), 8)))
+    return ReadStatus::Invalid;
+  // Line ends add no cell in any text kind, and make a short text long enough
+  // for the test of the head.
+  return ReadPatternBytes(text.size() >= 8 ? text : text + std::string(8 - text.size(), '\n'), sink);
+}
+
 ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {
   FileSource source(file);
   Input in(source);

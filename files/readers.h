@@ -40,6 +40,9 @@ class CellSink {
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);
 // The same on bytes in memory (no open errors), for tests and the fuzzer.
 ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink);
+// Text only (RLE, Life 1.05 and 1.06, plaintext), however short: what a
+// clipboard holds. Bytes that are not text are Invalid, the sink never begun.
+ReadStatus ReadPatternText(const std::string& text, CellSink& sink);
 
 // Where the bytes come from: a file or memory.
 class ByteSource {

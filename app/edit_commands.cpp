@@ -1,0 +1,137 @@
+#include "app/edit_commands.h"
+
+#include <vector>
+
+#include "app/dispatch.h"
+#include "app/menu.h"
+#include "app/program.h"
+#include "app/run.h"
+#include "files/load_pattern.h"
+#include "files/pattern_text.h"
+#include "files/readers.h"
+#include "panels/layout.h"
+#include "panels/messages.h"
+#include "ui/mouse.h"
+
+namespace {
+
+constexpr uint8_t kKeyC = 0x2E, kKeyV = 0x2F, kKeyZ = 0x2C, kKeyY = 0x15;
+constexpr int kInvalidFileCaption = 26;
+
+bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
+
+void UseKey(Program& p) {
+  p.ExtendedKey = 0;
+  ConsumeKey(p);
+}
+
+struct PointSink : files::CellSink {
+  void Begin() override { cells.clear(); }
+  bool Add(int32_t x, int32_t y) override {
+    cells.push_back({x, y});
+    return true;
+  }
+  std::vector<life::Point> cells;
+};
+
+// The menu after a load, as the command line and the modal runner choose it.
+void SetLoadedCommands(Program& p) {
+  if (p.OutOfMemory)
+    SetCommandSet(p, OutOfMemoryCommands);
+  else if (p.universe.population == 0)
+    SetCommandSet(p, EmptyFieldCommands);
+  else if (p.universe.generation == 0)
+    SetCommandSet(p, BirthCommands);
+  else
+    SetCommandSet(p, EvolvedCommands);
+}
+
+}  // namespace
+
+bool HandleCtrlKeys(Program& p) {
+  if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
+  const uint8_t key = p.PendingKey;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  UseKey(p);
+  // Undo and redo extend the edits of the idle main states; a run has its own keys.
+  const bool editing = MainMenuShown(p) && !(p.commandSet == RunningCommands);
+  switch (key) {
+    case kKeyV:
+      // Offered while Space would toggle.
+      if (p.commandSet.Has(2)) PastePattern(p);
+      break;
+    case kKeyC:
+      if (MainMenuShown(p)) CopyPattern(p);
+      break;
+    case kKeyZ:
+      if (editing) p.history.Undo(p);
+      break;
+    case kKeyY:
+      if (editing) p.history.Redo(p);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool HandleCtrlStepKeys(Program& p) {
+  if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
+  const uint8_t key = p.PendingKey;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  UseKey(p);
+  if (key == kKeyC && MainMenuShown(p)) p.CopyRequested = true;
+  return true;
+}
+
+void PastePattern(Program& p) {
+  PointSink sink;
+  if (files::ReadPatternText(p.machine.ClipboardText(), sink) != files::ReadStatus::Ok) {
+    const CommandSet shown = p.commandSet;
+    ShowMessage(p, kInvalidFileCaption, MessageCommands);
+    ConsumeKey(p);
+    SetCommandSet(p, shown);
+    return;
+  }
+  life::World& u = p.universe;
+  const int32_t cx = p.cursor.planeX, cy = p.cursor.planeY;
+  for (life::Point& c : sink.cells)
+    c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
+  p.history.Begin(p);
+  const int32_t before = u.population;
+  const life::ToggleResult r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
+  if (r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
+    ReportOutOfMemory(p);
+  } else if (u.population != before) {
+    // As after a toggle that made a cell live.
+    u.name = "WORK";
+    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
+  }
+  HidePointer(p);
+  DrawStatus(p);
+  ShowPointer(p);
+  p.history.Commit(p);
+}
+
+void CopyPattern(Program& p) {
+  p.CopyRequested = false;
+  std::vector<files::PatternCell> cells;
+  cells.reserve(size_t(p.universe.population));
+  life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+  p.machine.SetClipboardText(files::RleText(std::move(cells)));
+}
+
+void TakeDroppedFile(Program& p, const std::string& path) {
+  if (p.commandSet.Has(2) && !path.empty()) p.DroppedFile = path;
+}
+
+void ServeDroppedFile(Program& p) {
+  const std::string path = std::move(p.DroppedFile);
+  p.DroppedFile.clear();
+  // The menu may have changed since the drop arrived.
+  if (!p.commandSet.Has(2)) return;
+  p.history.Begin(p);
+  LoadPattern(p, path);
+  SetLoadedCommands(p);
+  p.history.Commit(p);
+}

@@ -1,0 +1,145 @@
+#include "app/edit_history.h"
+
+#include <algorithm>
+
+#include "app/dispatch.h"
+#include "app/program.h"
+#include "app/run.h"
+#include "panels/layout.h"
+#include "ui/mouse.h"
+#include "view/field.h"
+
+std::vector<life::Point> LiveCells(const Program& p) {
+  std::vector<life::Point> cells;
+  cells.reserve(size_t(std::max(p.universe.population, 0)));
+  life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back(c); });
+  return cells;
+}
+
+EditState CurrentEditState(const Program& p) {
+  return {p.universe.generation, p.universe.name};
+}
+
+void RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
+  life::World& u = p.universe;
+  p.OutOfMemory = false;
+  p.Running = false;
+  u.BeginLoad();
+  bool ok = true;
+  for (life::Point c : cells)
+    if (!(ok = u.AddLoaded(c.x, c.y))) break;
+  u.generation = state.generation;
+  u.name = state.name;
+  HidePointer(p);
+  DrawField(p);
+  RedrawAllCells(p);
+  ShowPointer(p);
+  if (ok && u.FinishLoad(ScreenHost(p))) {
+    u.changeCount = u.population;
+    // A state kept while memory had run out comes back with exact counts.
+    SetCommandSet(p, u.population == 0   ? EmptyFieldCommands
+                     : u.generation == 0 ? BirthCommands
+                                         : EvolvedCommands);
+  } else {
+    ReportOutOfMemory(p);
+  }
+  HidePointer(p);
+  DrawStatus(p);
+  ShowPointer(p);
+}
+
+void EditHistory::Begin(const Program& p) {
+  pending_ = Step{};
+  pending_.cells = LiveCells(p);
+  pending_.other = CurrentEditState(p);
+  pendingValid_ = true;
+}
+
+void EditHistory::Commit(const Program& p) {
+  if (!pendingValid_) return;
+  pendingValid_ = false;
+  const EditState now = CurrentEditState(p);
+  const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
+                    LiveCells(p) == pending_.cells;
+  if (same) return;
+  Push(std::move(pending_));
+}
+
+void EditHistory::RecordToggle(life::Point cell, uint32_t index, bool born, EditState before) {
+  Step s;
+  s.toggle = true;
+  s.cell = cell;
+  s.index = index;
+  s.born = born;
+  s.other = std::move(before);
+  Push(std::move(s));
+}
+
+void EditHistory::BeforeGeneration(const Program& p) {
+  if (runKept_) return;
+  Step s;
+  s.cells = LiveCells(p);
+  s.other = CurrentEditState(p);
+  Push(std::move(s));
+  runKept_ = true;
+}
+
+void EditHistory::ClearRedo() {
+  for (const Step& s : redo_) kept_ -= s.Cost();
+  redo_.clear();
+}
+
+void EditHistory::Push(Step s) {
+  ClearRedo();
+  runKept_ = false;
+  kept_ += s.Cost();
+  undo_.push_back(std::move(s));
+  Trim();
+}
+
+void EditHistory::Trim() {
+  // The oldest undo steps first, then the redo steps farthest away; the
+  // newest step stays whatever its size, so the last edit can always go back.
+  while (kept_ > budget_ && undo_.size() + redo_.size() > 1) {
+    std::deque<Step>& from = undo_.size() > 1 || redo_.empty() ? undo_ : redo_;
+    if (&from == &undo_) {
+      kept_ -= undo_.front().Cost();
+      undo_.pop_front();
+    } else {
+      kept_ -= redo_.front().Cost();
+      redo_.pop_front();
+    }
+  }
+}
+
+bool EditHistory::Undo(Program& p) { return Apply(p, undo_, redo_, true); }
+bool EditHistory::Redo(Program& p) { return Apply(p, redo_, undo_, false); }
+
+bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo) {
+  if (from.empty()) return false;
+  Step s = std::move(from.back());
+  from.pop_back();
+  kept_ -= s.Cost();
+  const EditState now = CurrentEditState(p);
+  std::vector<life::Point> cells = LiveCells(p);
+  if (s.toggle) {
+    // Undoing a birth or redoing a death takes the cell out; the other two put it back in its place.
+    if (undo == s.born) {
+      const auto at = std::find(cells.begin(), cells.end(), s.cell);
+      if (at != cells.end()) cells.erase(at);
+    } else {
+      cells.insert(cells.begin() + std::min<size_t>(s.index, cells.size()), s.cell);
+    }
+    RestorePattern(p, cells, s.other);
+  } else {
+    RestorePattern(p, s.cells, s.other);
+    s.cells = std::move(cells);
+  }
+  s.other = now;
+  kept_ += s.Cost();
+  // Redo's stack is stepped through as it is: it is not cleared by its own moves.
+  to.push_back(std::move(s));
+  runKept_ = false;
+  Trim();
+  return true;
+}

@@ -1,0 +1,478 @@
+// The additions on Ctrl keys and the window, as whole-program scenarios on the
+// headless machine: paste, copy, a dropped file, undo and redo, each where it
+// is offered and where it is not.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/edit_history.h"
+#include "app/menu.h"
+#include "files/pattern_text.h"
+#include "tests/dialog_script.h"
+#include "tests/harness.h"
+#include "app/run.h"
+
+namespace {
+
+using Points = std::vector<life::Point>;
+constexpr uint8_t kC = 0x2E, kV = 0x2F, kZ = 0x2C, kY = 0x15;
+
+class EditScript : public DialogScript {
+ public:
+  EditScript(Session& s) : DialogScript(s), s_(s) {}
+  // The key with a Ctrl key held around it.
+  void Ctrl(uint8_t code, bool right = false) {
+    if (right)
+      s_.machine.KeyBytes(Time(), {0xE0, 0x1D});
+    else
+      s_.machine.KeyBytes(Time(), {0x1D});
+    Key(code);
+    if (right)
+      s_.machine.KeyBytes(Time(), {0xE0, 0x9D});
+    else
+      s_.machine.KeyBytes(Time(), {0x9D});
+    Wait(2);
+  }
+  void Clipboard(const std::string& text) {
+    s_.machine.PutClipboard(Time(), text);
+    Wait(1);
+  }
+  void Drop(const std::string& path) {
+    s_.machine.Drop(Time(), path);
+    Wait(4);
+  }
+
+ private:
+  Session& s_;
+};
+
+Points Moved(Points v, int32_t dx, int32_t dy) {
+  for (life::Point& c : v) c = {int32_t(uint32_t(c.x) + uint32_t(dx)), int32_t(uint32_t(c.y) + uint32_t(dy))};
+  return v;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Pairs(const Points& v) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (life::Point c : v) out.push_back({c.x, c.y});
+  return out;
+}
+
+class EditAdditions : public ::testing::Test {
+ protected:
+  Program& p() { return s.program; }
+  ScopedTempDir dir;
+  Session s;
+  EditScript script{s};
+};
+
+const Points kGlider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+
+TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
+  struct Case {
+    const char* what;
+    std::string text;
+    Points cells;  // relative to the cursor box, in the text's order
+  };
+  const Case cases[] = {
+      {"run-length", "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n", kGlider},
+      {"run-length with its position", "#CXRLE Pos=-1,2\nx = 3, y = 1\n3o!", {{-1, 2}, {0, 2}, {1, 2}}},
+      {"Life 1.05 block", "#Life 1.05\n#P -1 -1\n.*\n*.*\n", {{0, -1}, {-1, 0}, {1, 0}}},
+      {"Life 1.06", "#Life 1.06\n5 -3\n-2 7\n", {{5, -3}, {-2, 7}}},
+      {"plaintext", "!Name: pair\n.O\nO.\n", {{1, 0}, {0, 1}}},
+      {"plaintext of one cell, shorter than a file's head", "O", {{0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session one;
+    EditScript e(one);
+    one.machine.SetTimeLimit(3000);
+    e.Key(key::Right, true);
+    e.Key(key::Right, true);
+    e.Key(key::Down, true);
+    e.Clipboard(c.text);
+    e.Ctrl(kV);
+    Points cells;
+    CommandSet set{};
+    std::string name;
+    int32_t cursorX = 0, cursorY = 0;
+    e.Check([&] {
+      cells = LiveCells(one.program);
+      set = one.program.commandSet;
+      name = one.program.universe.name;
+      cursorX = one.program.cursor.planeX;
+      cursorY = one.program.cursor.planeY;
+    });
+    ScopedTempDir d;
+    ASSERT_TRUE(e.RunToQuit());
+    EXPECT_EQ(cursorX, 2);
+    EXPECT_EQ(cursorY, 1);
+    EXPECT_EQ(cells, Moved(c.cells, 2, 1));
+    EXPECT_EQ(set, BirthCommands);
+    EXPECT_EQ(name, "WORK");
+  }
+}
+
+TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
+  // (0, 0) by hand, then a row of three over it: the live cell keeps its place.
+  script.Key(key::Space);
+  script.Clipboard("x = 3, y = 1\n3o!");
+  script.Ctrl(kV, true);
+  Points cells;
+  uint8_t colour = 0;
+  int32_t population = 0;
+  script.Check([&] {
+    cells = LiveCells(p());
+    colour = CellColour(s, 2, 0);
+    population = p().universe.population;
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(cells, (Points{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(population, 3);
+  EXPECT_EQ(colour, 4);
+}
+
+TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
+  script.Key(key::Space);
+  script.Clipboard("Dear all, see you at 5.\n");
+  script.Ctrl(kV);
+  CommandSet during{}, after{};
+  Points cells;
+  script.Check([&] { during = p().commandSet; });
+  script.Key(key::Esc);
+  script.Check([&] {
+    after = p().commandSet;
+    cells = LiveCells(p());
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(during, MessageCommands);
+  EXPECT_EQ(after, BirthCommands);
+  EXPECT_EQ(cells, (Points{{0, 0}}));
+}
+
+TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
+  WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
+  script.Clipboard("x = 1, y = 1\no!");
+  script.Key(kV);  // V alone
+  Points plainV;
+  script.Check([&] { plainV = LiveCells(p()); });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Ctrl(kV);
+  Points afterStep;
+  CommandSet set{};
+  script.Check([&] {
+    afterStep = LiveCells(p());
+    set = p().commandSet;
+  });
+  ASSERT_TRUE(script.RunToQuit({"blink.lif"}));
+  EXPECT_EQ(plainV, (Points{{0, -1}, {0, 0}, {0, 1}}));
+  EXPECT_EQ(set, EvolvedCommands);
+  EXPECT_EQ(afterStep.size(), 3u);
+  for (life::Point c : afterStep) EXPECT_EQ(c.y, 0);  // the blinker turned, nothing joined
+}
+
+TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
+  WriteCellList("glider.lif", Pairs(Moved(kGlider, -7, 4)));
+  script.Ctrl(kC);
+  std::string atBirth;
+  script.Check([&] { atBirth = p().machine.ClipboardText(); });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Ctrl(kC);
+  std::string evolved;
+  Points evolvedCells;
+  script.Check([&] {
+    evolved = p().machine.ClipboardText();
+    evolvedCells = LiveCells(p());
+  });
+  ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
+  EXPECT_EQ(atBirth, "#CXRLE Pos=-7,4\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+  std::vector<files::PatternCell> cells;
+  for (life::Point c : evolvedCells) cells.push_back({c.x, c.y});
+  EXPECT_EQ(evolved, files::RleText(cells));
+  EXPECT_NE(evolved, atBirth);
+}
+
+TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
+  WriteCellList("glider.lif", Pairs(kGlider));
+  script.Key(key::F1);  // the hot-keys page
+  script.Ctrl(kC);
+  std::string inHelp = "unset";
+  script.Check([&] { inHelp = p().machine.ClipboardText(); });
+  script.Key(key::Esc);
+  script.Key(key::Enter, true);  // a continuous run
+  script.Wait(10);
+  script.Ctrl(kC);
+  // Taken between two generations: at the latest after the speed's pause.
+  script.Wait(60);
+  std::string running;
+  int32_t generation = 0;
+  CommandSet set{};
+  script.Check([&] {
+    running = p().machine.ClipboardText();
+    generation = p().universe.generation;
+    set = p().commandSet;
+  });
+  ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
+  EXPECT_EQ(inHelp, "");
+  EXPECT_EQ(set, RunningCommands);
+  EXPECT_GT(generation, 0);
+  EXPECT_NE(running.find("#CXRLE Pos="), std::string::npos);
+  EXPECT_NE(running.find("rule = B3/S23"), std::string::npos);
+}
+
+std::string Gzip(const std::string& data) {
+  std::string out(compressBound(uLong(data.size())) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_F(EditAdditions, ADroppedFileLoadsFromAnyDirectoryUnderAnyName) {
+  std::filesystem::create_directories("far/away");
+  const std::string path = (dir.path() / "far/away/Glider.Collection.rle.gz").string();
+  std::ofstream(path, std::ios::binary) << Gzip("#CXRLE Pos=10,20\nx = 3, y = 3\nbo$2bo$3o!\n");
+  script.Key(key::Space);
+  script.Drop(path);
+  Points cells;
+  std::string name;
+  CommandSet set{};
+  script.Check([&] {
+    cells = LiveCells(p());
+    name = p().universe.name;
+    set = p().commandSet;
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(cells, Moved(kGlider, 10, 20));
+  EXPECT_EQ(name, "Glider");
+  EXPECT_EQ(set, BirthCommands);
+}
+
+TEST_F(EditAdditions, ADropIsIgnoredWhileLoadIsNotOffered) {
+  WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
+  WriteCellList("other.lif", {{50, 50}});
+  const std::string other = (dir.path() / "other.lif").string();
+  script.Key(key::F3);  // the load dialog: its own commands
+  script.Drop(other);
+  script.Key(key::Esc);
+  Points afterDialog;
+  script.Check([&] { afterDialog = LiveCells(p()); });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Drop(other);  // after a generation
+  Points evolved;
+  std::string missing;
+  script.Check([&] { evolved = LiveCells(p()); });
+  ASSERT_TRUE(script.RunToQuit({"blink.lif"}));
+  EXPECT_EQ(afterDialog, (Points{{0, -1}, {0, 0}, {0, 1}}));
+  EXPECT_EQ(evolved.size(), 3u);
+  for (life::Point c : evolved) EXPECT_EQ(c.y, 0);
+}
+
+TEST_F(EditAdditions, ADroppedFileThatCannotBeReadSaysSoAsLoadDoes) {
+  script.Key(key::Space);
+  script.Drop((dir.path() / "nowhere.rle").string());
+  CommandSet during{}, after{};
+  Points cells;
+  script.Check([&] { during = p().commandSet; });
+  script.Key(key::Esc);
+  script.Check([&] {
+    after = p().commandSet;
+    cells = LiveCells(p());
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(during, MessageCommands);  // "FILE NOT FOUND"
+  EXPECT_EQ(after, BirthCommands);
+  EXPECT_EQ(cells, (Points{{0, 0}}));
+}
+
+// Each hand edit, undone and redone: the cells in their order, generation,
+// name and menu come back.
+TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
+  WriteCellList("three.lif", {{0, 0}, {1, 0}, {2, 0}});
+  WriteCellList("far.lif", {{100, 100}});
+  struct Seen {
+    Points cells;
+    std::string name;
+    int32_t generation = -1;
+    CommandSet set{};
+  };
+  std::vector<Seen> seen;
+  auto look = [&] {
+    script.Check([&] {
+      seen.push_back({LiveCells(p()), p().universe.name, p().universe.generation, p().commandSet});
+    });
+  };
+  look();                        // 0: three.lif from the command line
+  script.Key(key::Right, true);  // the cursor onto (1, 0)
+  script.Key(key::Space);        // (1, 0) goes
+  look();                        // 1
+  script.Ctrl(kZ);
+  look();                        // 2: back in its place
+  script.Ctrl(kY);
+  look();                        // 3: gone again
+  script.Ctrl(kZ);
+  script.Key(key::Del, true);    // clear
+  look();                        // 4
+  script.Ctrl(kZ);
+  look();                        // 5: the pattern is back
+  script.Clipboard("x = 4, y = 1\n4o!");
+  script.Ctrl(kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
+  look();                        // 6
+  script.Ctrl(kZ);
+  look();                        // 7
+  script.Key(key::F3);
+  script.Type("far");
+  script.Key(key::Enter);
+  look();                        // 8: far.lif loaded
+  script.Ctrl(kZ);
+  look();                        // 9
+  script.Ctrl(kY);
+  look();                        // 10
+  ASSERT_TRUE(script.RunToQuit({"three.lif"}));
+  ASSERT_EQ(seen.size(), 11u);
+  const Points three = {{0, 0}, {1, 0}, {2, 0}};
+  EXPECT_EQ(seen[0].cells, three);
+  EXPECT_EQ(seen[0].name, "three");
+  EXPECT_EQ(seen[1].cells, (Points{{0, 0}, {2, 0}}));
+  EXPECT_EQ(seen[1].name, "WORK");
+  EXPECT_EQ(seen[2].cells, three);
+  EXPECT_EQ(seen[2].name, "three");
+  EXPECT_EQ(seen[2].set, BirthCommands);
+  EXPECT_EQ(seen[3].cells, (Points{{0, 0}, {2, 0}}));
+  EXPECT_EQ(seen[4].cells, Points{});
+  EXPECT_EQ(seen[4].set, EmptyFieldCommands);
+  EXPECT_EQ(seen[5].cells, three);
+  EXPECT_EQ(seen[5].name, "three");
+  EXPECT_EQ(seen[5].set, BirthCommands);
+  EXPECT_EQ(seen[6].cells, (Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+  EXPECT_EQ(seen[6].name, "WORK");
+  EXPECT_EQ(seen[7].cells, three);
+  EXPECT_EQ(seen[7].name, "three");
+  EXPECT_EQ(seen[8].cells, (Points{{100, 100}}));
+  EXPECT_EQ(seen[8].name, "FAR");
+  EXPECT_EQ(seen[9].cells, three);
+  EXPECT_EQ(seen[10].cells, (Points{{100, 100}}));
+  EXPECT_EQ(seen[10].name, "FAR");
+}
+
+TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
+  WriteCellList("glider.lif", Pairs(kGlider));
+  script.Key(key::Enter);
+  script.Wait(4);
+  script.Key(key::Enter);
+  script.Wait(4);
+  Points atTwo;
+  script.Check([&] { atTwo = LiveCells(p()); });
+  script.Key(key::Del, true);
+  script.Ctrl(kZ);
+  Points back;
+  int32_t generation = -1;
+  CommandSet set{};
+  std::string name;
+  script.Check([&] {
+    back = LiveCells(p());
+    generation = p().universe.generation;
+    set = p().commandSet;
+    name = p().universe.name;
+  });
+  // Once more: to where the run began, not one generation back.
+  script.Ctrl(kZ);
+  Points start;
+  int32_t startGeneration = -1;
+  CommandSet startSet{};
+  script.Check([&] {
+    start = LiveCells(p());
+    startGeneration = p().universe.generation;
+    startSet = p().commandSet;
+  });
+  ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
+  EXPECT_EQ(back, atTwo);
+  EXPECT_EQ(generation, 2);
+  EXPECT_EQ(set, EvolvedCommands);
+  EXPECT_EQ(name, "glider");
+  EXPECT_EQ(start, kGlider);
+  EXPECT_EQ(startGeneration, 0);
+  EXPECT_EQ(startSet, BirthCommands);
+}
+
+TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
+  WriteCellList("glider.lif", Pairs(kGlider));
+  script.Key(key::Space);  // (0, 0) joins
+  script.Key(key::F1);
+  script.Ctrl(kZ);
+  script.Key(key::Esc);
+  Points afterHelp;
+  script.Check([&] { afterHelp = LiveCells(p()); });
+  script.Key(key::Enter, true);
+  script.Wait(6);
+  script.Ctrl(kZ);
+  script.Wait(2);
+  int32_t generation = 0;
+  CommandSet set{};
+  script.Check([&] {
+    generation = p().universe.generation;
+    set = p().commandSet;
+  });
+  ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
+  EXPECT_EQ(afterHelp.size(), 6u);
+  // Still running: no undo took it back to where the run began.
+  EXPECT_GT(generation, 1);
+  EXPECT_EQ(set, RunningCommands);
+}
+
+TEST_F(EditAdditions, AHundredTogglesGoBackOneByOne) {
+  for (int i = 0; i < 120; ++i) {
+    script.Key(key::Space);
+    script.Key(i % 2 ? key::Right : key::Down, true);
+  }
+  Points all;
+  script.Check([&] { all = LiveCells(p()); });
+  for (int i = 0; i < 110; ++i) script.Ctrl(kZ);
+  Points back;
+  script.Check([&] { back = LiveCells(p()); });
+  for (int i = 0; i < 5; ++i) script.Ctrl(kY);
+  Points again;
+  script.Check([&] { again = LiveCells(p()); });
+  ASSERT_TRUE(script.RunToQuit());
+  ASSERT_EQ(all.size(), 120u);
+  EXPECT_EQ(back, Points(all.begin(), all.begin() + 10));
+  EXPECT_EQ(again, Points(all.begin(), all.begin() + 15));
+}
+
+// The history keeps what its budget allows, the oldest steps going first.
+TEST(EditHistoryBudget, OldestStepsGoFirst) {
+  ScopedTempDir dir;
+  Session s;
+  ASSERT_TRUE(s.Start());
+  Program& p = s.program;
+  p.history.SetCellBudget(40);
+  for (int i = 0; i < 30; ++i) {
+    p.history.Begin(p);
+    const life::Point c{i, 0};
+    AddLiveCells(p, &c, 1);
+    p.history.Commit(p);
+    EXPECT_LE(p.history.CellsKept(), 40u);
+  }
+  // Steps kept each hold the cells before them: 30 cells at most in the last one.
+  const size_t steps = p.history.UndoSteps();
+  EXPECT_GE(steps, 1u);
+  EXPECT_LT(steps, 30u);
+  size_t undone = 0;
+  while (p.history.Undo(p)) ++undone;
+  EXPECT_EQ(undone, steps);
+  EXPECT_EQ(p.universe.population, int32_t(30 - steps));
+}
+
+}  // namespace
