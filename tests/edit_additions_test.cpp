@@ -11,10 +11,11 @@
 
 #include "app/edit_history.h"
 #include "app/menu.h"
+#include "app/run.h"
 #include "files/pattern_text.h"
 #include "tests/dialog_script.h"
 #include "tests/harness.h"
-#include "app/run.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -473,6 +474,23 @@ TEST(EditHistoryBudget, OldestStepsGoFirst) {
   while (p.history.Undo(p)) ++undone;
   EXPECT_EQ(undone, steps);
   EXPECT_EQ(p.universe.population, int32_t(30 - steps));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditHistoryBudget, IsAShareOfTheNodeCap) {
+  {
+    ScopedEnv cap{"LIFEPLANE_MAX_NODES", "1000"};
+    platform::HeadlessMachine m;
+    Program p(m);
+    EXPECT_EQ(p.history.CellBudget(), 500u);
+  }
+  ScopedEnv none{"LIFEPLANE_MAX_NODES", ""};
+  platform::HeadlessMachine m;
+  Program p(m);
+  EXPECT_EQ(p.history.CellBudget(), uint64_t{1} << 23);
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ struct Sink : platform::InterruptSink {
     pending = 0;
   }
   bool KeyTaken() const override { return pending == 0; }
+  void FileDropped(const std::string& path) override {
+    drops.push_back(path);
+    bytesAtDrop.push_back(bytes.size());
+  }
+  std::vector<std::string> drops;
+  std::vector<size_t> bytesAtDrop;
 };
 
 class SdlEvents : public ::testing::Test {
@@ -166,4 +172,21 @@ TEST_F(SdlEvents, TerminationSignalAsksTheProgramToEnd) {
   EXPECT_FALSE(machine.CloseRequested());
   std::raise(SIGTERM);
   EXPECT_TRUE(machine.CloseRequested());
+}
+
+// A file dropped on the window comes out of the feeder in its place among the
+// keys, and SDL's copy of the path is given back.
+TEST_F(SdlEvents, ADroppedFileReachesTheSinkInTimeOrder) {
+  Key(SDL_SCANCODE_SPACE, true);
+  Key(SDL_SCANCODE_SPACE, false);
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup("/some where/Long Pattern Name.rle.gz");
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  Key(SDL_SCANCODE_A, true);
+  Key(SDL_SCANCODE_A, false);
+  Settle();
+  ASSERT_EQ(sink.drops, (std::vector<std::string>{"/some where/Long Pattern Name.rle.gz"}));
+  EXPECT_EQ(sink.bytesAtDrop[0], 2u);
+  EXPECT_EQ(sink.bytes, (std::vector<int>{0x39, 0xB9, 0x1E, 0x9E}));
 }

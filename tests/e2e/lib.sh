@@ -270,3 +270,11 @@ close_window() {
     fail "cannot build the close helper"
   "$helper" "$WID"
 }
+
+# drop_file PATH: drops the file on the window through the X drag and drop protocol.
+drop_file() {
+  local helper="$E2E_WORK/drop_file"
+  [ -x "$helper" ] || cc -O1 -o "$helper" "$E2E_SRC/drop_file.c" -lX11 ||
+    fail "cannot build the drop helper"
+  "$helper" "$WID" "$1"
+}
