@@ -45,7 +45,8 @@ red_count_is 80 || fail "more than the five pasted cells are red"
 
 note "copy it: run-length text that the peer reads as the same cells"
 keys ctrl+c
-wait_for "the copy on the clipboard" clipboard_has 'rule = B3/S23'
+# The pasted text came with a rule too: only the position tells the copy.
+wait_for "the copy on the clipboard" clipboard_has '^#CXRLE Pos='
 xclip -selection clipboard -o >"$E2E_WORK/copy.rle"
 grep -q '^#CXRLE Pos=2,1$' "$E2E_WORK/copy.rle" || fail "no position 2,1 in the copy: $(head -2 "$E2E_WORK/copy.rle")"
 bgolly -m 0 -o "$E2E_WORK/peer.rle" "$E2E_WORK/copy.rle" >/dev/null 2>&1 || fail "bgolly cannot read the copy"
