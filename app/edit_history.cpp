@@ -50,14 +50,20 @@ void RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
 
 void EditHistory::Begin(const Program& p) {
   pending_ = Step{};
+  pendingValid_ = true;
+  pendingTooLarge_ = uint64_t(std::max(p.universe.population, 0)) + 1 > budget_;
+  if (pendingTooLarge_) return;
   pending_.cells = LiveCells(p);
   pending_.other = CurrentEditState(p);
-  pendingValid_ = true;
 }
 
 void EditHistory::Commit(const Program& p) {
   if (!pendingValid_) return;
   pendingValid_ = false;
+  if (pendingTooLarge_) {
+    Forget();
+    return;
+  }
   const EditState now = CurrentEditState(p);
   const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
                     LiveCells(p) == pending_.cells;
@@ -77,6 +83,11 @@ void EditHistory::RecordToggle(life::Point cell, uint32_t index, bool born, Edit
 
 void EditHistory::BeforeGeneration(const Program& p) {
   if (runKept_) return;
+  if (uint64_t(std::max(p.universe.population, 0)) + 1 > budget_) {
+    Forget();
+    runKept_ = true;
+    return;
+  }
   Step s;
   s.cells = LiveCells(p);
   s.other = CurrentEditState(p);
@@ -89,20 +100,29 @@ void EditHistory::ClearRedo() {
   redo_.clear();
 }
 
+void EditHistory::Forget() {
+  undo_.clear();
+  redo_.clear();
+  kept_ = 0;
+  runKept_ = false;
+}
+
 void EditHistory::Push(Step s) {
   ClearRedo();
   runKept_ = false;
+  if (s.Cost() > budget_) {
+    Forget();
+    return;
+  }
   kept_ += s.Cost();
   undo_.push_back(std::move(s));
   Trim();
 }
 
 void EditHistory::Trim() {
-  // The oldest undo steps first, then the redo steps farthest away; the
-  // newest step stays whatever its size, so the last edit can always go back.
-  while (kept_ > budget_ && undo_.size() + redo_.size() > 1) {
-    std::deque<Step>& from = undo_.size() > 1 || redo_.empty() ? undo_ : redo_;
-    if (&from == &undo_) {
+  // The oldest undo steps first, then the redo steps farthest away.
+  while (kept_ > budget_) {
+    if (!undo_.empty()) {
       kept_ -= undo_.front().Cost();
       undo_.pop_front();
     } else {
@@ -136,6 +156,13 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     s.cells = std::move(cells);
   }
   s.other = now;
+  if (s.Cost() > budget_) {
+    // The state left behind is too large to keep: nothing leads back to it.
+    for (const Step& t : to) kept_ -= t.Cost();
+    to.clear();
+    runKept_ = false;
+    return true;
+  }
   kept_ += s.Cost();
   // Redo's stack is stepped through as it is: it is not cleared by its own moves.
   to.push_back(std::move(s));

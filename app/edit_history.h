@@ -21,7 +21,9 @@ struct EditState {
 
 class EditHistory {
  public:
-  // Room for this many cells in all the steps kept; the oldest go first.
+  // Room for this many cells in all the steps kept; the oldest go first. A
+  // step larger than all of it cannot be kept, and the steps before it then
+  // lead nowhere: the history starts again empty.
   void SetCellBudget(uint64_t cells) { budget_ = cells; }
   uint64_t CellBudget() const { return budget_; }
   size_t UndoSteps() const { return undo_.size(); }
@@ -56,12 +58,14 @@ class EditHistory {
   };
   bool Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo);
   void Push(Step s);
+  void Forget();
   void ClearRedo();
   void Trim();
 
   std::deque<Step> undo_, redo_;
   Step pending_;
   bool pendingValid_ = false;
+  bool pendingTooLarge_ = false;  // more cells than the budget: not copied
   bool runKept_ = false;  // the current run's start is already a step
   uint64_t kept_ = 0;
   uint64_t budget_ = uint64_t{1} << 23;

@@ -474,6 +474,22 @@ TEST(EditHistoryBudget, OldestStepsGoFirst) {
   while (p.history.Undo(p)) ++undone;
   EXPECT_EQ(undone, steps);
   EXPECT_EQ(p.universe.population, int32_t(30 - steps));
+
+  // An edit of a pattern larger than the whole budget cannot be kept; the
+  // steps before it would lead to states out of order, so they go too.
+  p.history.SetCellBudget(1000);
+  while (p.history.Redo(p)) {
+  }
+  ASSERT_GT(p.history.UndoSteps(), 0u);
+  p.history.SetCellBudget(20);
+  p.history.Begin(p);
+  const life::Point c{0, 5};
+  AddLiveCells(p, &c, 1);
+  p.history.Commit(p);
+  EXPECT_EQ(p.history.UndoSteps(), 0u);
+  EXPECT_EQ(p.history.RedoSteps(), 0u);
+  EXPECT_EQ(p.history.CellsKept(), 0u);
+  EXPECT_FALSE(p.history.Undo(p));
 }
 
 }  // namespace
