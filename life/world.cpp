@@ -26,6 +26,8 @@ uint64_t Key(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint
 
 std::string_view DefaultEngineKind() { return kKinds[0]; }
 
+std::span<const std::string_view> EngineKinds() { return kKinds; }
+
 bool IsEngineKind(std::string_view kind) {
   for (std::string_view k : kKinds)
     if (k == kind) return true;
@@ -96,11 +98,18 @@ ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {
 
 World::World(std::string_view kind) { Reset(kind); }
 
+World::World(std::string_view kind, MakeFn make) : make_(make) { Reset(kind); }
+
 World::~World() = default;
 
 void World::Reset(std::string_view kind) {
   e_.reset();
   static_cast<Counters&>(*this) = Counters{};
+  if (make_) {
+    kind_ = std::string(kind);
+    e_ = make_(*this);
+    return;
+  }
   kind_ = std::string(ChosenKind(kind));
   e_ = MakeEngine(kind_, *this);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -78,11 +79,16 @@ class Engine {
 // The engine kinds that MakeEngine knows; the first is the default.
 std::string_view DefaultEngineKind();
 bool IsEngineKind(std::string_view kind);
+// Every kind, the default first (tests run each against the reference "list").
+std::span<const std::string_view> EngineKinds();
 
 class World : public Counters {
  public:
   // kind "" takes LIFEPLANE_ENGINE from the environment, else the default.
   explicit World(std::string_view kind = {});
+  // With an engine the caller makes, named kind (tests that check the checks).
+  using MakeFn = std::unique_ptr<Engine> (*)(Counters&);
+  World(std::string_view kind, MakeFn make);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -127,6 +133,7 @@ class World : public Counters {
  private:
   std::unique_ptr<Engine> e_;
   std::string kind_;
+  MakeFn make_ = nullptr;
 };
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);
