@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "files/readers.h"
+#include "files/store_sink.h"
+#include "life/world.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +66,12 @@ std::vector<std::string> Lines(const fs::path& p) {
 }
 
 // What the peer reads from the file, as cells (it writes them as run-length text).
-bool PeerCells(const fs::path& file, const fs::path& scratch, CellSet& cells) {
+// With generations, what it computes from them.
+bool PeerCells(const fs::path& file, const fs::path& scratch, CellSet& cells, int generations = 0) {
   fs::path out = scratch / "peer.rle";
   fs::remove(out);
-  std::string cmd = "bgolly -q -q -m 0 -o '" + out.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+  std::string cmd = "bgolly -a QuickLife -q -q -m " + std::to_string(generations) + " -o '" + out.string() + "' '" +
+                    file.string() + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0 || !fs::exists(out)) return false;
   SetSink sink;
   if (files::ReadPatternFile(out.string(), sink) != files::ReadStatus::Ok) return false;
@@ -190,6 +194,34 @@ TEST_F(GollyPatterns, CompressedRunLengthFilesOfRule233LoadAsThePeerReadsThem) {
     ++loaded;
   }
   EXPECT_GE(loaded, 5);
+}
+
+// Every engine computes what the peer computes from the same files.
+TEST_F(GollyPatterns, EveryEngineRunsRealPatternsAsThePeerDoes) {
+  const std::pair<const char*, int> cases[] = {
+      {"Life/Methuselahs/rabbits.lif", 500},
+      {"Life/Guns/period-52-glider-gun.rle", 300},
+      {"Life/Breeders/breeder.lif", 100},
+      {"Life/Spaceships/orthogonal.rle", 150},
+  };
+  for (const auto& [file, generations] : cases) {
+    const fs::path path = kPatterns / file;
+    CellSet peer;
+    ASSERT_TRUE(PeerCells(path, scratch.path(), peer, generations)) << file;
+    for (std::string_view kind : life::EngineKinds()) {
+      SCOPED_TRACE(std::string(file) + " on " + std::string(kind));
+      life::World w(kind);
+      files::StoreSink sink(w);
+      ASSERT_EQ(files::ReadPatternFile(path.string(), sink), files::ReadStatus::Ok);
+      life::StepHost host;
+      ASSERT_TRUE(w.FinishLoad(host));
+      for (int g = 0; g < generations; ++g) w.Step(host);
+      CellSet ours;
+      life::ForEachLive(w, [&](const life::Point& c) { ours.insert({c.x, c.y}); });
+      EXPECT_EQ(w.population, int32_t(ours.size()));
+      EXPECT_EQ(Normalised(ours), peer);
+    }
+  }
 }
 
 }  // namespace

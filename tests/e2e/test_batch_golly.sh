@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # lifeplane-batch against an independent peer (bgolly from Debian's golly):
 # the same real patterns for a few thousand generations must give the same
-# cells, compared after moving both results to the same corner.
+# cells, compared after moving both results to the same corner. The default
+# engine runs every case, the reference list engine a shorter few.
 # Usage: test_batch_golly.sh <lifeplane> <lifeplane-batch>
 set -euo pipefail
+unset LIFEPLANE_ENGINE LIFEPLANE_MAX_NODES
 batch=${2:?usage: $0 <lifeplane> <lifeplane-batch>}
 here=$(cd "$(dirname "$0")" && pwd)
 patterns=/usr/share/golly/Patterns/Life
@@ -20,19 +22,24 @@ x = 3, y = 3, rule = B3/S23
 b2o$2o$bo!
 RLE
 
+# Each case: engine ("" for the default), file, generations.
 cases=(
-  "$patterns/Methuselahs/acorn.lif 5206"
-  "$work/r-pentomino.rle 1103"
-  "$patterns/Guns/period-52-glider-gun.rle 2000"
-  "$patterns/Puffers/puffer-train.rle 2500"
-  "$patterns/Methuselahs/rabbits.lif 3000"
-  "$patterns/Breeders/breeder.lif 500"
+  " $patterns/Methuselahs/acorn.lif 5206"
+  " $work/r-pentomino.rle 1103"
+  " $patterns/Guns/period-52-glider-gun.rle 2000"
+  " $patterns/Puffers/puffer-train.rle 2500"
+  " $patterns/Methuselahs/rabbits.lif 3000"
+  " $patterns/Breeders/breeder.lif 500"
+  "list $work/r-pentomino.rle 1103"
+  "list $patterns/Guns/period-52-glider-gun.rle 300"
+  "list $patterns/Breeders/breeder.lif 100"
 )
 failed=0
 for c in "${cases[@]}"; do
-  set -- $c
-  file=$1 gens=$2 name=$(basename "$1")
-  "$batch" --generations "$gens" --output "$work/ours.lif" "$file" >"$work/ours.txt"
+  engine=${c%% *}
+  set -- ${c#* }
+  file=$1 gens=$2 name="$(basename "$1")${engine:+ on $engine}"
+  "$batch" ${engine:+--engine "$engine"} --generations "$gens" --output "$work/ours.lif" "$file" >"$work/ours.txt"
   bgolly -a QuickLife -m "$gens" -o "$work/peer.rle" "$file" >/dev/null 2>&1
   python3 "$here/normalise_cells.py" "$work/ours.lif" >"$work/ours.norm"
   python3 "$here/normalise_cells.py" "$work/peer.rle" >"$work/peer.norm"
@@ -104,13 +111,16 @@ if [ $rc -ne 1 ] || [ $rc2 -ne 0 ] || ! grep -q "^usage: lifeplane-batch" "$work
   echo "FAIL usage: bad count exit $rc, --help exit $rc2"
   failed=1
 fi
-# Out of memory (a node cap) is reported, not taken for a result.
-set +e
-LIFEPLANE_MAX_NODES=200 "$batch" --generations 1000 --output "$work/oom.lif" \
-  "$patterns/Methuselahs/acorn.lif" >/dev/null 2>"$work/err"; rc=$?
-set -e
-if [ $rc -ne 3 ] || ! grep -q "out of memory" "$work/err" || [ -e "$work/oom.lif" ]; then
-  echo "FAIL node cap: exit $rc, '$(cat "$work/err")'"
-  failed=1
-fi
+# Out of memory (a node cap) is reported, not taken for a result; the cap
+# counts the nodes the list would hold, so every engine stops at the same generation.
+for engine in "" list; do
+  set +e
+  LIFEPLANE_MAX_NODES=200 "$batch" ${engine:+--engine "$engine"} --generations 1000 --output "$work/oom.lif" \
+    "$patterns/Methuselahs/acorn.lif" >/dev/null 2>"$work/err"; rc=$?
+  set -e
+  if [ $rc -ne 3 ] || ! grep -q "out of memory at generation 32 (population 50)" "$work/err" || [ -e "$work/oom.lif" ]; then
+    echo "FAIL node cap${engine:+ on $engine}: exit $rc, '$(cat "$work/err")'"
+    failed=1
+  fi
+done
 exit $failed
