@@ -118,6 +118,7 @@ void ServeActions(Program& p, uint16_t mask) {
     InterruptsOff held(p);
     // What the mask does not keep belongs to another loop and is dropped.
     p.ActionFlags = uint16_t(p.ActionFlags & mask);
+    if (!(p.ActionFlags & ZoomDue)) p.zoomRequest = {};  // dropped with its bit
   }
   for (int bit = 1; bit <= 15; ++bit) {
     const uint16_t b = uint16_t(1u << bit);
@@ -133,8 +134,8 @@ void HandleKeys(Program& p) {
   if (HandleCtrlKeys(p)) return;
   const CommandSet set = p.commandSet;
   switch (p.PendingKey) {
-    case 0x39:  // Space
-      if (set.Has(2)) RequestToggle(p, p.cursor.planeX, p.cursor.planeY);
+    case 0x39:  // Space; a pixel below level 1 stands for many cells: no editing there
+      if (set.Has(2) && p.ZoomShift == 0) RequestToggle(p, p.cursor.planeX, p.cursor.planeY);
       break;
     case 0x52:  // grey Ins
       if (p.ExtendedKey == 1 && set.Has(7)) p.DialogRequest = 6;
@@ -181,11 +182,21 @@ void SetSliderDelta(Program& p, Slider& s, int32_t delta, uint16_t bit) {
 
 }  // namespace
 
+void RequestZoomLevels(Program& p, int levels) {
+  InterruptsOff held(p);
+  if (!(p.ActionFlags & ZoomDue)) p.zoomRequest = {};
+  p.zoomRequest.levels += levels;
+  p.zoomRequest.atPointer = false;
+  Raise(p, ZoomDue);
+}
+
 void HandleStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
   if (HandleCtrlStepKeys(p)) return;
-  const bool extended = p.ExtendedKey == 1;
-  const int32_t step = p.ScrollStep;
+  const bool ctrl = p.CtrlDown != 0;
+  // Ctrl+Enter stands for keypad Enter, for keyboards without a keypad.
+  const bool extended = p.ExtendedKey == 1 || (ctrl && p.PendingKey == 0x1C);
+  const int32_t step = ScrollCells(p);
   const CommandSet set = p.commandSet;
   switch (p.PendingKey) {
     case 0x4B:  // Left
@@ -221,6 +232,21 @@ void HandleStepKeys(Program& p) {
         ChangeZoom(p);
         RequestScroll(p, int32_t(0u - uint32_t(p.cursor.planeX)), int32_t(0u - uint32_t(p.cursor.planeY)));
       }
+      break;
+    case 0x21:  // Ctrl+F: fit the pattern in the window
+      if (ctrl) FitPattern(p);
+      break;
+    case 0x0C:  // main keyboard minus: keypad minus, and on below level 1
+      if (ZoomLevel(p) > 1)
+        SetSliderDelta(p, p.zoom, -1, ZoomDue);
+      else if (ZoomLevel(p) > kBottomZoomLevel)
+        RequestZoomLevels(p, -1);
+      break;
+    case 0x0D:  // main keyboard equals: keypad plus, and back up from below level 1
+      if (p.ZoomShift > 0)
+        RequestZoomLevels(p, 1);
+      else if (p.zoom.value != p.zoom.maximum)
+        SetSliderDelta(p, p.zoom, 1, ZoomDue);
       break;
     case 0x4A:  // keypad minus
       if (p.zoom.value != p.zoom.minimum) SetSliderDelta(p, p.zoom, -1, ZoomDue);

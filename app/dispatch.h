@@ -64,6 +64,8 @@ void RequestScroll(Program& p, int32_t dx, int32_t dy);
 void RequestToggle(Program& p, int32_t x, int32_t y);
 void RequestLocate(Program& p, int32_t x, int32_t y);
 void ReportOutOfMemory(Program& p);
+// A zoom by whole levels, centred on the cursor; adds to one not yet served.
+void RequestZoomLevels(Program& p, int levels);
 void RunModalAction(Program& p);
 // PendingKey := 0, KeyPending cleared: the key has been used.
 void ConsumeKey(Program& p);

@@ -1,5 +1,7 @@
 #include "app/input.h"
 
+#include <algorithm>
+
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -30,8 +32,11 @@ void KeyboardHandler(Program& p, uint8_t byte) {
   }
 }
 
-void MouseEventHandler(Program& p, uint16_t /*condition*/, uint16_t buttons, int16_t x, int16_t y) {
-  p.MouseButtons = buttons;
+void MouseEventHandler(Program& p, uint16_t condition, uint16_t buttons, int16_t x, int16_t y) {
+  // The button word's high byte carries the wheel's clicks, not buttons.
+  p.MouseButtons = uint16_t(buttons & 0x00FF);
+  if (condition & platform::kWheelMoved)
+    p.WheelClicks = int16_t(std::clamp(p.WheelClicks + platform::WheelClicks(buttons), -1000, 1000));
   p.MouseX = x;
   p.MouseY = y;
   p.MouseEvent = 1;
@@ -61,7 +66,7 @@ void TickHandler(Program& p) {
     } else if (zone == 1) {
       FieldPress(p);
     } else if (zone <= 9) {
-      const int32_t step = p.ScrollStep;
+      const int32_t step = ScrollCells(p);
       RequestScroll(p, kZoneScroll[zone].dx * step, kZoneScroll[zone].dy * step);
     }
     p.NewPress = 0;
@@ -73,6 +78,9 @@ void TickHandler(Program& p) {
     p.fileList.DragOffset = -1;
     p.NewPress = 1;
   }
+
+  MiddleDragPan(p);
+  WheelZoom(p);
 
   if (p.StepCountdown != 0) {
     p.StepCountdown = p.StepCountdown - 1;
@@ -131,6 +139,56 @@ bool SecondOnRow(const Program& p, int32_t row) {
 
 }  // namespace
 
+void WheelZoom(Program& p) {
+  const int clicks = p.WheelClicks;
+  if (clicks == 0) return;
+  p.WheelClicks = 0;
+  if (p.PointerZone != 1 || !ZoomSliderShown(p)) return;
+  // Away from the user zooms in. Clicks not yet served add up.
+  InterruptsOff held(p);
+  if (!(p.ActionFlags & ZoomDue)) p.zoomRequest = {};
+  p.zoomRequest.levels -= clicks;
+  p.zoomRequest.atPointer = true;
+  p.zoomRequest.x = p.MouseX;
+  p.zoomRequest.y = p.MouseY;
+  Raise(p, ZoomDue);
+}
+
+void MiddleDragPan(Program& p) {
+  auto& d = p.pan;
+  if (!(p.MouseButtons & 4) || p.PointerZone != 1 || !ZoomSliderShown(p)) {
+    d.active = 0;
+    return;
+  }
+  if (!d.active) {
+    d.active = 1;
+    d.anchorX = p.MouseX;
+    d.anchorY = p.MouseY;
+    return;
+  }
+  // The plane follows the pointer by whole cells; what is left of a cell waits
+  // in the anchor for the next tick.
+  const auto follow = [&](int16_t at, int16_t& anchor) -> int32_t {
+    const int pixels = anchor - at;
+    if (p.ZoomShift > 0) {
+      anchor = at;
+      return int32_t(uint32_t(pixels) << p.ZoomShift);
+    }
+    const int cells = pixels / p.CellSize;
+    anchor = int16_t(anchor - cells * p.CellSize);
+    return cells;
+  };
+  const int32_t dx = follow(p.MouseX, d.anchorX), dy = follow(p.MouseY, d.anchorY);
+  if (dx == 0 && dy == 0) return;
+  InterruptsOff held(p);
+  // A drag's request not yet served is added to, so that no movement is lost.
+  if (p.ActionFlags & ScrollDue)
+    RequestScroll(p, WrapAdd(p.scrollRequest.dx, dx), WrapAdd(p.scrollRequest.dy, dy));
+  else
+    RequestScroll(p, dx, dy);
+}
+
+
 void PanelPress(Program& p) {
   if (p.NewPress) {
     // The button under the pointer now: the highlight may still show the one
@@ -177,8 +235,8 @@ Cell CellUnderPointer(const Program& p) {
   // 16-bit truncating division, then the 32-bit sum with wrap-around.
   const int16_t column = int16_t((p.MouseX - 20) / p.CellSize);
   const int16_t row = int16_t((p.MouseY - 20) / p.CellSize);
-  return {int32_t(uint32_t(column + 1) + uint32_t(p.originX)),
-          int32_t(uint32_t(row + 1) + uint32_t(p.originY))};
+  // Below level 1: the first cell of the block under the pointer.
+  return {PlaneOfColumn(p, p.originX, column + 1), PlaneOfColumn(p, p.originY, row + 1)};
 }
 
 void FieldPress(Program& p) {
@@ -191,6 +249,8 @@ void FieldPress(Program& p) {
   }
   if (p.MouseButtons & 1) {
     if (p.commandSet.Has(2)) {
+      // A pixel below level 1 stands for many cells: no editing there.
+      if (p.ZoomShift > 0) return;
       const Cell c = CellUnderPointer(p);
       RequestToggle(p, c.x, c.y);
     } else if (p.commandSet == ListDialogCommands) {

@@ -14,6 +14,11 @@ void UpdatePointerZone(Program& p);
 uint8_t ButtonUnderPointer(const Program& p);
 void PanelPress(Program& p);
 void FieldPress(Program& p);
+// The tick's additions: the middle button held in the field pans the view,
+// the wheel there zooms by levels keeping the cell under the pointer. Both only
+// while the Zoom slider is offered, the states that serve zooming and scrolling.
+void MiddleDragPan(Program& p);
+void WheelZoom(Program& p);
 
 struct Cell {
   int32_t x, y;

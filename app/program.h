@@ -72,6 +72,15 @@ struct Program : platform::InterruptSink {
   // Field view.
   int16_t CellSize = 5, CellsPerSide = 84, ScrollStep = 1;
   int32_t originX = 0, originY = 0;
+  // Below zoom level 1: 2^ZoomShift cells a pixel (0 at the Zoom slider's own levels).
+  uint8_t ZoomShift = 0;
+  bool blocksStale = false;  // a pixel below level 1 may show a block that has died
+  ZoomRequest zoomRequest;
+  volatile int16_t WheelClicks = 0;  // turned since the last tick; negative away from the user
+  struct MiddleDrag {
+    uint8_t active = 0;
+    int16_t anchorX = 0, anchorY = 0;  // pointer position the view has followed up to
+  } pan;
   FrameState frame;
   FieldCursor cursor;
   ScrollRequest scrollRequest;

@@ -58,6 +58,7 @@ class ScreenHostImpl : public life::StepHost {
     if (p_.StopAfterStep && p_.commandSet == RunningCommands) SetCommandSet(p_, EvolvedCommands);
     if (p_.PointerZone == 0) HidePointer(p_);
     DrawStatus(p_);
+    RefreshStaleBlocks(p_);
     UpdateFrame(p_);
     ShowPointer(p_);
   }
@@ -244,7 +245,8 @@ int StartProgram(Program& p) {
   }
 
   DrawStartupLayout(p);
-  InstallMouseHandler(p, 127);
+  // Movement and the three buttons, and the wheel's events besides.
+  InstallMouseHandler(p, 127 | platform::kWheelMoved);
   m.InstallTick(&p);
   // From here on a cell node that cannot be had is a null answer, not the end
   // of the program: the cell store reports it and its callers handle it.

@@ -85,6 +85,12 @@ void LocateInList(Program& p) {
 
 void OrganismDialogKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
+  if (p.CtrlDown && p.PendingKey == 0x21) {  // Ctrl+F: fit the pattern in the window
+    FitPattern(p);
+    p.PendingKey = 0;
+    ClearBits(p, KeyPending);
+    return;
+  }
   switch (p.PendingKey) {
     case 0x1C:
       JumpToOrganism(p);
@@ -106,14 +112,14 @@ void OrganismDialogKeys(Program& p) {
       if (p.ExtendedKey)
         p.ExtendedKey = 0;
       else
-        RequestScroll(p, p.PendingKey == 0x4B ? -p.ScrollStep : p.ScrollStep, 0);
+        RequestScroll(p, p.PendingKey == 0x4B ? -ScrollCells(p) : ScrollCells(p), 0);
       break;
     case 0x48:
     case 0x50:
       if (p.ExtendedKey) {
         p.ExtendedKey = 0;  // the grey keys move the selection
       } else {
-        RequestScroll(p, 0, p.PendingKey == 0x48 ? -p.ScrollStep : p.ScrollStep);
+        RequestScroll(p, 0, p.PendingKey == 0x48 ? -ScrollCells(p) : ScrollCells(p));
         p.PendingKey = 0;
       }
       break;

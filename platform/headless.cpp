@@ -47,6 +47,11 @@ void HeadlessMachine::PutClipboard(double at, const std::string& text) {
   At(at, [this, text] { clipboard_ = text; });
 }
 
+void HeadlessMachine::Wheel(double at, int clicks, int16_t x, int16_t y, uint16_t buttons) {
+  script_.push_back({at, Pending::Mouse, 0, 0, WheelButtonWord(buttons, clicks), x, y, {}, kWheelMoved});
+  scriptSorted_ = false;
+}
+
 void HeadlessMachine::SortScript() {
   // Only what was added since the last sort; the polls of a long generation
   // must not pay for it every time.
@@ -75,7 +80,7 @@ void HeadlessMachine::Pump() {
     else if (p.kind == Pending::Drop)
       QueueDrop(p.at, p.path);
     else
-      QueueMouse(p.at, 0x7F, p.buttons, p.x, p.y);
+      QueueMouse(p.at, p.condition, p.buttons, p.x, p.y);
   }
   if (closeAt_ >= 0 && now_ >= closeAt_) closeRequested_ = true;
   if (now_ > timeLimit_) {

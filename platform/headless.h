@@ -30,6 +30,9 @@ class HeadlessMachine : public Machine {
   // Press and release of one key; extended keys get the 0xE0 prefix on both.
   void Tap(double at, uint8_t make, bool extended = false);
   void Mouse(double at, uint16_t buttons, int16_t x, int16_t y);
+  // The wheel turned by clicks (negative: away from the user) with the pointer
+  // at (x, y) and these buttons held.
+  void Wheel(double at, int clicks, int16_t x, int16_t y, uint16_t buttons = 0);
   // Runs fn from a poll point at the first poll at or after the given time.
   void At(double at, std::function<void()> fn);
   // A file dropped on the window.
@@ -83,6 +86,7 @@ class HeadlessMachine : public Machine {
     uint16_t buttons;
     int16_t x, y;
     std::string path;
+    uint16_t condition = 0x7F;  // a mouse event's, as the driver reports it
   };
   std::vector<Pending> script_;  // sorted by time when pumped
   size_t scriptPos_ = 0;

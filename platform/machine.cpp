@@ -67,14 +67,16 @@ bool Machine::DeliverHead(double now) {
     // The keyboard's sink takes it: the program's input, not the mouse driver's.
     if (keyboard_) keyboard_->FileDropped(e.path);
   } else {
-    const bool released = (lastButtons_ & ~e.buttons) != 0;
-    const bool pressed = (e.buttons & ~lastButtons_) != 0;
+    const uint16_t held = e.buttons & 0x00FF;  // the high byte is the wheel's
+    const bool released = (lastButtons_ & ~held) != 0;
+    const bool pressed = (held & ~lastButtons_) != 0;
     // Each change of the buttons is seen by a tick before the next one: a
     // release keeps its press, and a second press its release before it.
     if ((released || pressed) && buttonsOutstanding_) return false;
     if (released || pressed) buttonsOutstanding_ = true;
-    lastButtons_ = e.buttons;
-    if (mouse_) mouse_->MouseInterrupt(e.condition, e.buttons, e.x, e.y);
+    lastButtons_ = held;
+    const bool wanted = !(e.condition & kWheelMoved) || (mouseMask_ & kWheelMoved);
+    if (mouse_ && wanted) mouse_->MouseInterrupt(e.condition, e.buttons, e.x, e.y);
   }
   queue_.pop_front();
   return true;

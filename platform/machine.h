@@ -20,6 +20,18 @@ namespace platform {
 
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
 
+// The mouse callback's wheel extension: condition bit 7 says the wheel moved,
+// and the high byte of the button word holds the signed count of its clicks,
+// negative away from the user (up), positive towards the user (down). The low
+// byte keeps the button bits as before.
+constexpr uint16_t kWheelMoved = 0x80;
+inline uint16_t WheelButtonWord(uint16_t buttons, int clicks) {
+  if (clicks > 127) clicks = 127;
+  if (clicks < -127) clicks = -127;
+  return uint16_t((buttons & 0x00FF) | (uint16_t(uint8_t(int8_t(clicks))) << 8));
+}
+inline int WheelClicks(uint16_t buttons) { return int8_t(uint8_t(buttons >> 8)); }
+
 // What the program installs in place of the interrupt handlers.
 class InterruptSink {
  public:
@@ -62,7 +74,11 @@ class Machine {
   virtual void MouseShow() = 0;
   virtual void MouseHide() = 0;
   virtual void MouseSetShape(const PointerImage& image) = 0;
-  void MouseInstallCallback(InterruptSink* sink, uint16_t mask) { mouse_ = mask ? sink : nullptr; }
+  // Mask bit 7 (kWheelMoved) asks for the wheel's events too.
+  void MouseInstallCallback(InterruptSink* sink, uint16_t mask) {
+    mouse_ = mask ? sink : nullptr;
+    mouseMask_ = mask;
+  }
   void MouseRemoveCallback() { mouse_ = nullptr; }
 
   // A poll point: delivers what is due. Cheap enough to call after every cell
@@ -129,6 +145,7 @@ class Machine {
   InterruptSink* keyboard_ = nullptr;
   InterruptSink* tick_ = nullptr;
   InterruptSink* mouse_ = nullptr;
+  uint16_t mouseMask_ = 0;
   std::deque<RawEvent> queue_;
   double nextTick_ = 1.0;
   uint64_t ticksDelivered_ = 0;

@@ -454,6 +454,18 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       QueueMouse(time, 0x01, m.buttons, x, y);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      // SDL counts up (away from the user) as positive; the driver's wheel word the other way.
+      int clicks = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) clicks = -clicks;
+      if (clicks == 0) break;
+      int wx = 0, wy = 0;
+      SDL_GetMouseState(&wx, &wy);
+      int16_t x, y;
+      WindowToSurface(m.box, wx, wy, x, y);
+      QueueMouse(time, kWheelMoved, WheelButtonWord(m.buttons, -clicks), x, y);
+      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       // Driver bits: 0 left, 1 right, 2 middle; the condition word has a press

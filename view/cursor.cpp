@@ -34,6 +34,11 @@ void SaveAndDrawBox(Program& p) {
   c.boxY2 = int16_t(20 + c.row * s);
   c.boxX1 = int16_t(c.boxX2 - s);
   c.boxY1 = int16_t(c.boxY2 - s);
+  if (p.ZoomShift > 0) {
+    // Below level 1 the box goes round the cursor's pixel, one pixel wide.
+    c.boxX1 = int16_t(c.boxX2 - 2);
+    c.boxY1 = int16_t(c.boxY2 - 2);
+  }
   g.SetColour(1);
   if (c.image.size() >= platform::Surface::ImageSize(c.boxX1, c.boxY1, c.boxX2, c.boxY2))
     g.GetImage(c.boxX1, c.boxY1, c.boxX2, c.boxY2, c.image.data());
@@ -53,8 +58,9 @@ void MoveCursor(Program& p, int32_t dx, int32_t dy) {
   RestoreBox(p);
   c.column = int16_t(c.column + dx);
   c.row = int16_t(c.row + dy);
-  c.planeX = WrapAdd(c.planeX, dx);
-  c.planeY = WrapAdd(c.planeY, dy);
+  // Below level 1 a step is one pixel, a whole block of cells.
+  c.planeX = WrapAdd(c.planeX, int32_t(uint32_t(dx) << p.ZoomShift));
+  c.planeY = WrapAdd(c.planeY, int32_t(uint32_t(dy) << p.ZoomShift));
   SaveAndDrawBox(p);
   DrawCursorPoint(p);
   ShowPointer(p);
@@ -71,9 +77,14 @@ void JumpToPointer(Program& p) {
     y = p.JumpY;
   }
   c.column = int16_t((x - 20) / p.CellSize + 1);
-  c.planeX = WrapAdd(p.originX, c.column);
   c.row = int16_t((y - 20) / p.CellSize + 1);
-  c.planeY = WrapAdd(p.originY, c.row);
+  // Where the whole plane takes fewer pixels than the window, the pointer
+  // beyond them stays on the last.
+  if (c.column > p.CellsPerSide) c.column = p.CellsPerSide;
+  if (c.row > p.CellsPerSide) c.row = p.CellsPerSide;
+  // Below level 1: the first cell of the clicked pixel's block.
+  c.planeX = PlaneOfColumn(p, p.originX, c.column);
+  c.planeY = PlaneOfColumn(p, p.originY, c.row);
   SaveAndDrawBox(p);
   ShowPointer(p);
   DrawCursorPoint(p);
@@ -82,7 +93,7 @@ void JumpToPointer(Program& p) {
 void ScrollView(Program& p) {
   FieldCursor& c = p.cursor;
   HidePointer(p);
-  DrawAllCells(p, 11);
+  EraseVisibleCells(p);
   // The tick may replace the request, so it is read once and the origin and
   // the cursor move by the same amounts.
   ScrollRequest r;

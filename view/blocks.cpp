@@ -1,0 +1,132 @@
+#include "view/blocks.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/program.h"
+
+namespace {
+
+constexpr uint64_t kPlane = uint64_t(1) << 32;
+
+template <typename F>
+void ForEachLiveCell(const Program& p, F&& f) {
+  life::ForEachLive(p.universe, [&](const life::CellNode& n) { f(n.x, n.y); });
+}
+
+// Blocks a side of a query may hold before it is split.
+constexpr uint64_t kGrid = 64;
+
+}  // namespace
+
+void MarkLiveBlocks(const Program& p, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) {
+  std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
+  ForEachLiveCell(p, [&](int32_t x, int32_t y) {
+    const uint32_t i = (uint32_t(x) - uint32_t(x0)) >> shift;
+    const uint32_t j = (uint32_t(y) - uint32_t(y0)) >> shift;
+    if (i < uint32_t(w) && j < uint32_t(h)) out[size_t(j) * w + i] = 1;
+  });
+}
+
+bool AnyLiveIn(const Program& p, Span xs, Span ys) {
+  if (xs.length == 0 || ys.length == 0) return false;
+  // Blocks large enough that the longer side takes at most kGrid of them; a
+  // marked block wholly inside answers at once, one across the edge is asked again finer.
+  const uint64_t longer = std::max(xs.length, ys.length);
+  int shift = 0;
+  while ((longer + (uint64_t(1) << shift) - 1) >> shift > kGrid) ++shift;
+  const uint64_t size = uint64_t(1) << shift;
+  const int w = int((xs.length + size - 1) >> shift), h = int((ys.length + size - 1) >> shift);
+  std::vector<uint8_t> marks(size_t(w) * size_t(h));
+  MarkLiveBlocks(p, int32_t(xs.start), int32_t(ys.start), shift, w, h, marks.data());
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      if (!marks[size_t(j) * w + i]) continue;
+      const uint64_t bx = uint64_t(i) << shift, by = uint64_t(j) << shift;
+      const Span sx{uint32_t(xs.start + bx), std::min(size, xs.length - bx)};
+      const Span sy{uint32_t(ys.start + by), std::min(size, ys.length - by)};
+      if (sx.length == size && sy.length == size) return true;
+      if (AnyLiveIn(p, sx, sy)) return true;
+    }
+  }
+  return false;
+}
+
+Span SmallestWrappedSpan(std::vector<uint32_t>& values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  // The interval is the circle without its widest gap; the gap from the last
+  // value round to the first counts too.
+  size_t after = values.size() - 1;  // the widest gap follows this value
+  uint64_t widest = kPlane - (uint64_t(values.back()) - values.front());
+  for (size_t n = 0; n + 1 < values.size(); ++n) {
+    const uint64_t gap = uint64_t(values[n + 1]) - values[n];
+    if (gap > widest) {
+      widest = gap;
+      after = n;
+    }
+  }
+  const uint32_t start = values[(after + 1) % values.size()];
+  return {start, kPlane - widest + 1};
+}
+
+namespace {
+
+// One axis of LiveBounds: the occupied 65536-wide stretches, each with its
+// lowest and highest coordinate, give the widest gap unless that lies inside
+// one stretch; only then are the coordinates sorted.
+struct AxisBuckets {
+  std::vector<uint16_t> low, high;
+  std::vector<uint8_t> used;
+  AxisBuckets() : low(65536, 0xFFFF), high(65536, 0), used(65536, 0) {}
+  void Add(uint32_t v) {
+    const uint32_t b = v >> 16;
+    const uint16_t r = uint16_t(v);
+    used[b] = 1;
+    low[b] = std::min(low[b], r);
+    high[b] = std::max(high[b], r);
+  }
+  // False when the answer needs the sorted coordinates.
+  bool Bounds(Span& out) const {
+    std::vector<uint32_t> ends;  // lowest and highest of each used stretch, in order
+    for (uint32_t b = 0; b < 65536; ++b) {
+      if (!used[b]) continue;
+      ends.push_back((b << 16) | low[b]);
+      ends.push_back((b << 16) | high[b]);
+    }
+    size_t after = ends.size() - 1;
+    uint64_t widest = kPlane - (uint64_t(ends.back()) - ends.front());
+    for (size_t n = 1; n + 1 < ends.size(); n += 2) {
+      const uint64_t gap = uint64_t(ends[n + 1]) - ends[n];
+      if (gap > widest) {
+        widest = gap;
+        after = n;
+      }
+    }
+    // A gap inside one stretch is shorter than 65536.
+    if (widest < 65536) return false;
+    out = {ends[(after + 1) % ends.size()], kPlane - widest + 1};
+    return true;
+  }
+};
+
+}  // namespace
+
+bool LiveBounds(const Program& p, Span& xs, Span& ys) {
+  bool any = false;
+  AxisBuckets bx, by;
+  ForEachLiveCell(p, [&](int32_t x, int32_t y) {
+    any = true;
+    bx.Add(uint32_t(x));
+    by.Add(uint32_t(y));
+  });
+  if (!any) return false;
+  const auto exact = [&](bool xAxis) {
+    std::vector<uint32_t> v;
+    ForEachLiveCell(p, [&](int32_t x, int32_t y) { v.push_back(uint32_t(xAxis ? x : y)); });
+    return SmallestWrappedSpan(v);
+  };
+  if (!bx.Bounds(xs)) xs = exact(true);
+  if (!by.Bounds(ys)) ys = exact(false);
+  return true;
+}
