@@ -160,23 +160,20 @@ void MiddleDragPan(Program& p) {
     d.active = 0;
     return;
   }
+  // The plane follows the pointer by whole window cells, so that the cell
+  // grabbed stays under the pointer.
+  const auto column = [&](int16_t at) { return int16_t((at - 20) / p.CellSize + 1); };
   if (!d.active) {
     d.active = 1;
-    d.anchorX = p.MouseX;
-    d.anchorY = p.MouseY;
+    d.anchorX = column(p.MouseX);
+    d.anchorY = column(p.MouseY);
     return;
   }
-  // The plane follows the pointer by whole cells; what is left of a cell waits
-  // in the anchor for the next tick.
   const auto follow = [&](int16_t at, int16_t& anchor) -> int32_t {
-    const int pixels = anchor - at;
-    if (p.ZoomShift > 0) {
-      anchor = at;
-      return int32_t(uint32_t(pixels) << p.ZoomShift);
-    }
-    const int cells = pixels / p.CellSize;
-    anchor = int16_t(anchor - cells * p.CellSize);
-    return cells;
+    const int16_t now = column(at);
+    const int moved = anchor - now;
+    anchor = now;
+    return int32_t(uint32_t(moved) << p.ZoomShift);
   };
   const int32_t dx = follow(p.MouseX, d.anchorX), dy = follow(p.MouseY, d.anchorY);
   if (dx == 0 && dy == 0) return;

@@ -79,7 +79,7 @@ struct Program : platform::InterruptSink {
   volatile int16_t WheelClicks = 0;  // turned since the last tick; negative away from the user
   struct MiddleDrag {
     uint8_t active = 0;
-    int16_t anchorX = 0, anchorY = 0;  // pointer position the view has followed up to
+    int16_t anchorX = 0, anchorY = 0;  // the window cell under the pointer the view has followed to
   } pan;
   FrameState frame;
   FieldCursor cursor;

@@ -352,3 +352,50 @@ TEST(CtrlKeys, HeldStateFollowsBothCtrlKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+class WheelInput : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(s.Start()); }
+  Program& p() { return s.program; }
+  ScopedTempDir dir;
+  Session s;
+};
+
+TEST_F(WheelInput, WheelClicksAreNoButtonsAndZoomOnlyOverTheField) {
+  struct Case {
+    const char* what;
+    int16_t x, y;
+    uint16_t held;
+    bool zooms;
+  };
+  const Case cases[] = {
+      {"over the field", 200, 200, 0, true},
+      {"over the field with the left button held", 200, 200, 1, true},
+      {"over the menu", 540, 200, 0, false},
+      {"over a scroll strip", 15, 200, 0, false},
+  };
+  for (const Case& c : cases) {
+    p().ActionFlags = 0;
+    p().zoomRequest = {};
+    MouseEventHandler(p(), 0x01, c.held, c.x, c.y);
+    MouseEventHandler(p(), platform::kWheelMoved, platform::WheelButtonWord(c.held, 2), c.x, c.y);
+    EXPECT_EQ(p().MouseButtons, c.held) << c.what;
+    TickHandler(p());
+    EXPECT_EQ(bool(p().ActionFlags & ZoomDue), c.zooms) << c.what;
+    EXPECT_EQ(p().zoomRequest.levels, c.zooms ? -2 : 0) << c.what << ": towards the user zooms out";
+    EXPECT_EQ(p().WheelClicks, 0) << c.what;
+    MouseEventHandler(p(), 0x01, 0, c.x, c.y);
+    TickHandler(p());
+  }
+}
+
+TEST_F(WheelInput, NoWheelZoomWhileTheZoomSliderIsHidden) {
+  p().commandSet = FileDialogCommands;
+  MouseEventHandler(p(), platform::kWheelMoved, platform::WheelButtonWord(0, -1), 200, 200);
+  TickHandler(p());
+  EXPECT_FALSE(p().ActionFlags & ZoomDue);
+}
+
+}  // namespace

@@ -122,6 +122,30 @@ TEST_F(Feeder, QuickClickReachesATickAsAPress) {
   EXPECT_EQ(sink.buttonsAtTick[3], 0);
 }
 
+TEST_F(Feeder, WheelReachesTheCallbackOnlyWhenAskedForAndIsNoButton) {
+  m.Wheel(0.2, -2, 100, 100);
+  m.Mouse(0.3, 1, 100, 100);
+  m.Wheel(0.4, 1, 100, 100, 1);
+  m.Mouse(0.5, 0, 100, 100);
+  RunIdle(3);
+  EXPECT_EQ(sink.log[0], "m1@100") << "the wheel is left out under the described mask";
+  sink.log.clear();
+  m.MouseInstallCallback(&sink, 0xFF);
+  m.Wheel(3.2, -2, 100, 100);
+  m.Mouse(3.3, 1, 100, 100);
+  m.Wheel(3.4, 1, 100, 100, 1);
+  m.Mouse(3.5, 0, 100, 100);
+  RunIdle(6);
+  const std::vector<std::string> want = {"m65024@100", "m1@100", "t", "m257@100", "m0@100", "t"};
+  ASSERT_GE(sink.log.size(), want.size());
+  // The wheel's count rides in the high byte; the release still waits for a
+  // tick to see the press, which the wheel event between does not undo.
+  EXPECT_EQ(std::vector<std::string>(sink.log.begin(), sink.log.begin() + 2), std::vector<std::string>(want.begin(), want.begin() + 2));
+  EXPECT_EQ(sink.buttonsAtTick[3], 257) << "a tick saw the button held";
+  EXPECT_EQ(platform::WheelClicks(65024), -2);
+  EXPECT_EQ(platform::WheelClicks(257), 1);
+}
+
 TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
   m.Mouse(1.7, 0, 7, 0);
   m.Mouse(0.5, 0, 5, 0);

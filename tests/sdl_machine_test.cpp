@@ -18,6 +18,7 @@ struct Sink : platform::InterruptSink {
   uint8_t pending = 0;
   std::vector<int> bytes;
   struct MouseCall {
+    uint16_t condition;
     uint16_t buttons;
     int16_t x, y;
   };
@@ -28,7 +29,7 @@ struct Sink : platform::InterruptSink {
     bytes.push_back(byte);
     pending = (byte & 0x80) ? 0 : byte;
   }
-  void MouseInterrupt(uint16_t, uint16_t b, int16_t x, int16_t y) override { mouse.push_back({b, x, y}); }
+  void MouseInterrupt(uint16_t c, uint16_t b, int16_t x, int16_t y) override { mouse.push_back({c, b, x, y}); }
   // A consumer that takes every key at the tick that sees it.
   void TimerInterrupt() override {
     ++ticks;
@@ -157,6 +158,24 @@ TEST_F(SdlEvents, ButtonsAndPositionsReachTheMouseCallback) {
   EXPECT_EQ(sink.mouse[0].y, 50);
   EXPECT_EQ(sink.mouse[2].x, 639);
   EXPECT_EQ(sink.mouse[2].y, 0);
+}
+
+TEST_F(SdlEvents, WheelBecomesTheDriversWheelWord) {
+  machine.MouseInstallCallback(&sink, 0xFF);
+  Button(SDL_BUTTON_MIDDLE, true, 10, 20);
+  for (int y : {1, -3}) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+  }
+  Settle();
+  ASSERT_EQ(sink.mouse.size(), 3u);
+  EXPECT_EQ(sink.mouse[1].condition, platform::kWheelMoved);
+  EXPECT_EQ(platform::WheelClicks(sink.mouse[1].buttons), -1) << "up, away from the user";
+  EXPECT_EQ(platform::WheelClicks(sink.mouse[2].buttons), 3);
+  EXPECT_EQ(sink.mouse[2].buttons & 0xFF, 4) << "the held button stays in the low byte";
 }
 
 TEST_F(SdlEvents, ClosingTheWindowAsksTheProgramToEnd) {

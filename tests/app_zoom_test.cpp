@@ -1,0 +1,301 @@
+// Whole-program scenarios of the field below one pixel a cell, Fit, the wheel,
+// the middle-button pan and the laptop keys, on the headless machine.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "app/input.h"
+#include "app/menu.h"
+#include "tests/dialog_script.h"
+
+namespace {
+
+using Cells = std::vector<std::pair<int32_t, int32_t>>;
+constexpr uint8_t kMinus = 0x0C, kEquals = 0x0D, kCtrl = 0x1D, kF = 0x21;
+
+class ZoomScenario : public ::testing::Test {
+ protected:
+  Program& p() { return s.program; }
+  platform::HeadlessMachine& m() { return s.machine; }
+  // Ctrl held around one key.
+  void CtrlKey(DialogScript& script, uint8_t code) {
+    m().KeyBytes(script.Time(), {kCtrl});
+    script.Wait(2);
+    script.Key(code);
+    m().KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    script.Wait(2);
+  }
+  bool CursorBoxAround(int px, int py) {
+    platform::Surface& g = m().Screen();
+    for (int d = -1; d <= 1; ++d)
+      if (g.Pixel(px + d, py - 1) != 1 || g.Pixel(px + d, py + 1) != 1 || g.Pixel(px - 1, py + d) != 1 ||
+          g.Pixel(px + 1, py + d) != 1)
+        return false;
+    return g.Pixel(px, py) != 1;
+  }
+  // Every live cell's pixel red and the frame light cyan: the window shows them all.
+  void ExpectAllShown(const Cells& cells) {
+    EXPECT_EQ(p().frame.drawn, 0) << "no live cell outside the window";
+    for (const auto& [x, y] : cells) {
+      const int64_t c = ColumnOfPlane(p(), p().originX, x), r = ColumnOfPlane(p(), p().originY, y);
+      ASSERT_LE(c, p().CellsPerSide);
+      ASSERT_LE(r, p().CellsPerSide);
+      const int s = p().CellSize;
+      EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * s + s / 2), int(20 + (r - 1) * s + s / 2)), 4)
+          << x << "," << y;
+    }
+  }
+  ScopedTempDir dir;
+  Session s;
+};
+
+TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
+  WriteCellList("b.lif", {{0, 0}, {1, 0}, {2, 0}});
+  DialogScript script(s);
+  for (int n = 0; n < 6; ++n) script.Key(kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
+  script.Check([&] {
+    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(p().zoom.value, 1);
+    EXPECT_EQ(p().zoom.position, p().zoom.frame.x1 + 10) << "the thumb at its left end";
+    EXPECT_EQ(p().cursor.column, 210);
+    EXPECT_EQ(p().cursor.planeX, 0);
+    EXPECT_TRUE(CursorBoxAround(229, 229)) << "one pixel wide round the cursor's pixel";
+    EXPECT_EQ(m().Screen().Pixel(229, 229), 4) << "the pixel holding cells 0..3 of row 0";
+  });
+  script.Key(key::Right, true);
+  script.Key(key::Down, true);
+  script.Check([&] {
+    EXPECT_EQ(p().cursor.column, 211);
+    EXPECT_EQ(p().cursor.planeX, 4) << "one pixel is one block of four";
+    EXPECT_EQ(p().cursor.planeY, 4);
+    EXPECT_TRUE(CursorBoxAround(230, 230));
+    EXPECT_EQ(m().Screen().Pixel(228, 228), 11) << "the old box taken away";
+    EXPECT_EQ(m().Screen().Pixel(228, 229), 11);
+  });
+  script.Key(key::Space);
+  script.Click(100, 120);  // left: no editing below level 1
+  script.Click(100, 120, 2);
+  script.Check([&] {
+    EXPECT_EQ(p().universe.population, 3);
+    EXPECT_EQ(p().cursor.column, 81);
+    EXPECT_EQ(p().cursor.planeX, PlaneOfColumn(p(), p().originX, 81)) << "the block's first cell";
+    EXPECT_EQ((p().cursor.planeX - p().originX - 1) % 4, 0);
+  });
+  script.Key(key::Right, true);
+  int32_t planeX = 0, planeY = 0;
+  script.Check([&] {
+    planeX = p().cursor.planeX;
+    planeY = p().cursor.planeY;
+  });
+  script.Key(kEquals);
+  script.Key(kEquals);
+  script.Check([&] {
+    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().CellSize, 1);
+    EXPECT_EQ(p().cursor.planeX, planeX) << "zooming in keeps the cursor's cell under the box";
+    EXPECT_EQ(p().cursor.planeY, planeY);
+    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), planeX);
+  });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
+TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
+  // The cell under (302, 138) at the start (zoom 5, origin -42): column 57, row 24.
+  const int32_t cx = 15, cy = -18;
+  WriteCellList("b.lif", {{cx, cy}, {-300, 200}});
+  DialogScript script(s);
+  script.Move(302, 138);
+  const auto expectUnderPointer = [&](const char* when) {
+    script.Check([&, when] {
+      const Cell c = CellUnderPointer(p());
+      EXPECT_EQ(c.x, cx) << when << " level " << ZoomLevel(p());
+      EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p());
+      const FieldCursor& b = p().cursor;
+      const bool underBox = 302 >= b.boxX1 && 302 <= b.boxX2 && 138 >= b.boxY1 && 138 <= b.boxY2;
+      if (p().CellSize <= 4 && !underBox)
+        EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p());
+    });
+  };
+  expectUnderPointer("at the start");
+  for (int n = 0; n < 9; ++n) {  // towards the user: out, 5 .. 1, then 2, 4, 8, 16, 32 cells a pixel
+    m().Wheel(script.Time(), 1, 302, 138);
+    script.Wait(2);
+    expectUnderPointer("out");
+  }
+  script.Check([&] { EXPECT_EQ(p().ZoomShift, 5); });
+  m().Wheel(script.Time(), -3, 302, 138);  // three clicks at once
+  script.Wait(2);
+  expectUnderPointer("in by three");
+  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
+  for (int n = 0; n < 14; ++n) {
+    m().Wheel(script.Time(), -1, 302, 138);
+    script.Wait(2);
+    expectUnderPointer("in");
+  }
+  script.Check([&] {
+    EXPECT_EQ(p().zoom.value, 12) << "stops at the table's top";
+    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), p().cursor.planeX) << "the cursor stays in the window";
+  });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
+TEST_F(ZoomScenario, MiddleDragMovesTheViewCellExact) {
+  WriteCellList("b.lif", {{0, 0}});
+  DialogScript script(s);
+  Cell grabbed{};
+  int32_t originX = 0;
+  const auto drag = [&](std::vector<std::pair<int16_t, int16_t>> path) {
+    const auto [x0, y0] = path.front();
+    m().Mouse(script.Time(), 0, x0, y0);
+    m().Mouse(script.Time() + 1.5, 4, x0, y0);
+    script.Wait(1);
+    script.Check([&] { grabbed = CellUnderPointer(p()); });
+    script.Wait(2);
+    for (const auto& [x, y] : path) {
+      m().Mouse(script.Time(), 4, x, y);
+      script.Wait(2);
+      script.Check([&] {
+        const Cell c = CellUnderPointer(p());
+        EXPECT_EQ(c.x, grabbed.x) << "level " << ZoomLevel(p()) << " at " << p().MouseX;
+        EXPECT_EQ(c.y, grabbed.y) << "level " << ZoomLevel(p()) << " at " << p().MouseY;
+      });
+    }
+    m().Mouse(script.Time(), 0, path.back().first, path.back().second);
+    script.Wait(2);
+  };
+  script.Check([&] { originX = p().originX; });
+  drag({{200, 200}, {237, 211}, {260, 180}, {131, 402}});
+  script.Check([&] {
+    // From column 37 to column 23 at 5 pixels a cell.
+    EXPECT_EQ(p().originX, originX + 14);
+  });
+  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel
+  script.Check([&] {
+    ASSERT_EQ(p().ZoomShift, 3);
+    originX = p().originX;
+  });
+  drag({{300, 300}, {301, 290}, {250, 333}});
+  script.Check([&] { EXPECT_EQ(p().originX, originX + 50 * 8) << "every pixel is 8 cells"; });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
+TEST_F(ZoomScenario, FitShowsAPatternAcrossThe32BitEdges) {
+  struct Case {
+    const char* what;
+    Cells cells;
+    int level;
+  };
+  const Case cases[] = {
+      {"a few cells round the corner of the plane",
+       {{INT32_MAX - 2, INT32_MIN + 1}, {INT32_MIN + 3, INT32_MAX}, {INT32_MAX, INT32_MAX - 4}},
+       12},
+      {"3000 cells wide across the edge, 400 across zero",
+       {{INT32_MAX - 1500, -200}, {INT32_MIN + 1498, 199}, {INT32_MIN, 0}},
+       -2},  // 8 cells a pixel: 3360 of them; 4 a pixel show only 1680
+      {"a single cell", {{77, -5}}, 12},
+      {"columns 500 apart", {{0, 0}, {499, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session fresh;
+    Session& t = fresh;
+    WriteCellList("b.lif", c.cells);
+    DialogScript script(t);
+    m();  // the fixture's session stays unused here
+    t.machine.KeyBytes(script.Time(), {kCtrl});
+    script.Wait(2);
+    script.Key(kF);
+    t.machine.KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    script.Wait(2);
+    script.Check([&] {
+      Program& q = t.program;
+      EXPECT_EQ(ZoomLevel(q), c.level);
+      EXPECT_EQ(q.frame.drawn, 0) << "every live cell inside the window";
+      for (const auto& [x, y] : c.cells) {
+        EXPECT_LE(ColumnOfPlane(q, q.originX, x), q.CellsPerSide);
+        EXPECT_LE(ColumnOfPlane(q, q.originY, y), q.CellsPerSide);
+      }
+      EXPECT_EQ(WrapAdd(q.originX, 0), q.originX);
+      EXPECT_LE(ColumnOfPlane(q, q.originX, q.cursor.planeX), q.CellsPerSide) << "the cursor in the window";
+    });
+    EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+  }
+}
+
+TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
+  const Cells cells = {{INT32_MAX - 10, 5}, {INT32_MIN + 9, 5}, {INT32_MIN + 9, 14}};
+  WriteCellList("b.lif", cells);
+  DialogScript script(s);
+  CtrlKey(script, kF);
+  script.Check([&] {
+    EXPECT_EQ(p().zoom.value, 12);
+    // 20 columns wide, 10 rows tall in a window of 21: the spare columns go before and after.
+    EXPECT_EQ(ColumnOfPlane(p(), p().originX, INT32_MAX - 10), 1);
+    EXPECT_EQ(ColumnOfPlane(p(), p().originY, 5), 6);
+    ExpectAllShown(cells);
+  });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
+TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
+  WriteCellList("b.lif", {{0, -1}, {0, 0}, {0, 1}});
+  DialogScript script(s);
+  script.Key(kEquals);
+  script.Check([&] { EXPECT_EQ(p().zoom.value, 6) << "= as keypad +"; });
+  script.Key(kMinus);
+  script.Key(kMinus);
+  script.Check([&] { EXPECT_EQ(p().zoom.value, 4) << "- as keypad -"; });
+  CtrlKey(script, key::Enter);
+  script.Check([&] {
+    EXPECT_EQ(p().commandSet, RunningCommands) << "Ctrl+Enter runs as keypad Enter, not as Enter";
+    EXPECT_TRUE(p().Running);
+  });
+  script.Wait(20);
+  script.Key(key::Enter);
+  script.Wait(10);
+  script.Check([&] {
+    EXPECT_FALSE(p().Running);
+    EXPECT_EQ(p().commandSet, EvolvedCommands);
+    EXPECT_GT(p().universe.generation, 1);
+  });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
+TEST_F(ZoomScenario, LaptopKeysKeepTheirMeaningInTheFileDialog) {
+  DialogScript script(s);
+  script.Key(key::F3);
+  script.Type("A");
+  script.Key(kMinus);
+  script.Key(kEquals);
+  script.Type("B");
+  script.Check([&] {
+    EXPECT_EQ(p().nameField.text, "A-B") << "- types itself, = types nothing";
+    EXPECT_EQ(p().zoom.value, 5);
+    EXPECT_EQ(p().ZoomShift, 0);
+  });
+  script.Key(key::Esc);
+  script.Check([&] { EXPECT_EQ(p().zoom.value, 5) << "nothing was left to serve"; });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
+  DialogScript script(s);
+  for (int n = 0; n < 6; ++n) script.Key(key::KeypadMinus);
+  script.Check([&] {
+    EXPECT_EQ(p().zoom.value, 1);
+    EXPECT_EQ(p().ZoomShift, 0);
+  });
+  script.Key(kMinus);
+  script.Key(kMinus);
+  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
+  script.Key(key::KeypadMinus);
+  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2) << "keypad - does not go below 1"; });
+  script.Key(key::KeypadPlus);
+  script.Check([&] {
+    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().zoom.value, 2);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+}  // namespace
