@@ -41,8 +41,7 @@ class ZoomOutTest : public ViewTest {
   }
   std::vector<std::pair<int32_t, int32_t>> cells;
   void ClearCells() {
-    life::ClearStore(p.universe);
-    p.universe.population = 0;
+    p.universe.Clear();
     cells.clear();
   }
   void Add(int64_t x, int64_t y) {
@@ -186,20 +185,25 @@ TEST_F(ZoomOutTest, LiveBoundsAgreeWithSortingWhereverTheGapIs) {
   }
 }
 
-TEST_F(ZoomOutTest, AnyLiveInSeesACellOnlyInsideTheRectangle) {
+TEST_F(ZoomOutTest, AnyLiveOutsideSeesACellOutsideTheRectangleOnly) {
   Add(100, -50);
+  Add(INT32_MIN, 0);
+  const uint64_t plane = uint64_t(1) << 32;
   struct Case {
     Span xs, ys;
     bool want;
   };
   const Case cases[] = {
-      {{100, 1}, {uint32_t(-50), 1}, true},
-      {{101, 1u << 31}, {0, uint64_t(1) << 32}, false},
-      {{0, uint64_t(1) << 32}, {uint32_t(-49), (uint64_t(1) << 32) - 1}, false},
-      {{uint32_t(-5), 106}, {uint32_t(-60), 11}, true},
-      {{uint32_t(-5), 105}, {uint32_t(-60), 11}, false},
+      {{uint32_t(INT32_MIN), (1u << 31) + 101}, {uint32_t(-50), 51}, false},
+      {{uint32_t(INT32_MIN), (1u << 31) + 100}, {uint32_t(-50), 51}, true},
+      {{uint32_t(INT32_MIN) + 1, (1u << 31) + 100}, {uint32_t(-50), 51}, true},
+      {{0, plane}, {uint32_t(-50), 51}, false},
+      {{0, plane}, {uint32_t(-49), 51}, true},
+      {{uint32_t(INT32_MIN), (1u << 31) + 101}, {7, plane}, false},
+      {{0, plane}, {0, plane}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(AnyLiveIn(p, c.xs, c.ys), c.want) << c.xs.start << "+" << c.xs.length;
+  for (const Case& c : cases)
+    EXPECT_EQ(AnyLiveOutside(p, c.xs, c.ys), c.want) << c.xs.start << "+" << c.xs.length << ", " << c.ys.start << "+" << c.ys.length;
 }
 
 }  // namespace

@@ -11,45 +11,38 @@ constexpr uint64_t kPlane = uint64_t(1) << 32;
 
 template <typename F>
 void ForEachLiveCell(const Program& p, F&& f) {
-  life::ForEachLive(p.universe, [&](const life::CellNode& n) { f(n.x, n.y); });
+  life::ForEachLive(p.universe, [&](const life::Point& c) { f(c.x, c.y); });
 }
-
-// Blocks a side of a query may hold before it is split.
-constexpr uint64_t kGrid = 64;
 
 }  // namespace
 
 void MarkLiveBlocks(const Program& p, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) {
-  std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
-  ForEachLiveCell(p, [&](int32_t x, int32_t y) {
-    const uint32_t i = (uint32_t(x) - uint32_t(x0)) >> shift;
-    const uint32_t j = (uint32_t(y) - uint32_t(y0)) >> shift;
-    if (i < uint32_t(w) && j < uint32_t(h)) out[size_t(j) * w + i] = 1;
-  });
+  p.universe.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
 }
 
-bool AnyLiveIn(const Program& p, Span xs, Span ys) {
-  if (xs.length == 0 || ys.length == 0) return false;
-  // Blocks large enough that the longer side takes at most kGrid of them; a
-  // marked block wholly inside answers at once, one across the edge is asked again finer.
-  const uint64_t longer = std::max(xs.length, ys.length);
-  int shift = 0;
-  while ((longer + (uint64_t(1) << shift) - 1) >> shift > kGrid) ++shift;
-  const uint64_t size = uint64_t(1) << shift;
-  const int w = int((xs.length + size - 1) >> shift), h = int((ys.length + size - 1) >> shift);
-  std::vector<uint8_t> marks(size_t(w) * size_t(h));
-  MarkLiveBlocks(p, int32_t(xs.start), int32_t(ys.start), shift, w, h, marks.data());
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) {
-      if (!marks[size_t(j) * w + i]) continue;
-      const uint64_t bx = uint64_t(i) << shift, by = uint64_t(j) << shift;
-      const Span sx{uint32_t(xs.start + bx), std::min(size, xs.length - bx)};
-      const Span sy{uint32_t(ys.start + by), std::min(size, ys.length - by)};
-      if (sx.length == size && sy.length == size) return true;
-      if (AnyLiveIn(p, sx, sy)) return true;
-    }
+bool AnyLiveOutside(const Program& p, Span xs, Span ys) {
+  // A side as long as the plane is asked as a whole one on the other axis:
+  // the rectangle is then a strip, counted as two halves.
+  const auto count = [&](Span x, Span y) {
+    return p.universe.CountLiveIn(int32_t(x.start), int32_t(y.start), uint32_t(x.length), uint32_t(y.length));
+  };
+  const auto halves = [](Span s) {
+    const uint64_t first = s.length / 2;
+    return std::pair<Span, Span>{{s.start, first}, {uint32_t(s.start + first), s.length - first}};
+  };
+  uint64_t inside;
+  if (xs.length >= kPlane && ys.length >= kPlane) {
+    return false;
+  } else if (xs.length >= kPlane) {
+    const auto [a, b] = halves(xs);
+    inside = count(a, ys) + count(b, ys);
+  } else if (ys.length >= kPlane) {
+    const auto [a, b] = halves(ys);
+    inside = count(xs, a) + count(xs, b);
+  } else {
+    inside = count(xs, ys);
   }
-  return false;
+  return inside != uint64_t(uint32_t(p.universe.population));
 }
 
 Span SmallestWrappedSpan(std::vector<uint32_t>& values) {

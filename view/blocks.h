@@ -17,8 +17,8 @@ struct Span {
 // (x0 + (i << shift), y0 + (j << shift)); coordinates wrap.
 void MarkLiveBlocks(const Program& p, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out);
 
-// Whether a live cell lies in the rectangle xs by ys.
-bool AnyLiveIn(const Program& p, Span xs, Span ys);
+// Whether a live cell lies outside the rectangle xs by ys.
+bool AnyLiveOutside(const Program& p, Span xs, Span ys);
 
 // The smallest wrapped intervals holding every live cell's x and y; false for an
 // empty universe.

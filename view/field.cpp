@@ -48,14 +48,7 @@ void DrawVisibleCells(Program& p, uint8_t colour) {
 }
 
 bool AnyLiveOutsideWindow(const Program& p) {
-  const Span wx = WindowSpan(p, p.originX), wy = WindowSpan(p, p.originY);
-  if (wx.length >= kPlane && wy.length >= kPlane) return false;
-  // Outside is the columns beyond the window's (every row), then the window's
-  // columns in the rows beyond its.
-  const Span restX{uint32_t(wx.start + wx.length), wx.length >= kPlane ? 0 : kPlane - wx.length};
-  const Span restY{uint32_t(wy.start + wy.length), wy.length >= kPlane ? 0 : kPlane - wy.length};
-  const Span allY{wy.start, kPlane};
-  return AnyLiveIn(p, restX, allY) || AnyLiveIn(p, {wx.start, std::min(wx.length, kPlane)}, restY);
+  return AnyLiveOutside(p, WindowSpan(p, p.originX), WindowSpan(p, p.originY));
 }
 
 // Puts the Zoom slider on the level's value (its left end below level 1) and
