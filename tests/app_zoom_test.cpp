@@ -298,4 +298,25 @@ TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
   EXPECT_TRUE(script.RunToQuit());
 }
 
+TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
+  DialogScript script(s);
+  script.Key(key::Space);
+  for (int n = 0; n < 3; ++n) script.Key(key::Right, true);
+  for (int n = 0; n < 5; ++n) script.Key(kMinus);  // 2 cells a pixel
+  const auto pixel = [&] {
+    const int64_t c = ColumnOfPlane(p(), p().originX, 0), r = ColumnOfPlane(p(), p().originY, 0);
+    return m().Screen().Pixel(int(19 + c), int(19 + r));
+  };
+  script.Check([&] {
+    ASSERT_EQ(p().ZoomShift, 1);
+    EXPECT_EQ(pixel(), 4);
+  });
+  CtrlKey(script, 0x2C);  // Ctrl+Z
+  script.Check([&] {
+    EXPECT_EQ(p().universe.population, 0);
+    EXPECT_EQ(pixel(), 11);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
 }  // namespace
