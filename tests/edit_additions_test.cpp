@@ -510,3 +510,57 @@ TEST(EditHistoryBudget, IsAShareOfTheNodeCap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
+  WriteCellList("glider.lif", Pairs(kGlider));
+  script.Key(key::Enter);  // writes WORK.TIM, one generation
+  script.Wait(4);
+  Points evolved;
+  script.Check([&] { evolved = LiveCells(p()); });
+  script.Key(key::Del, true);
+  script.Key(key::Ins, true);  // return to birth
+  script.Wait(2);
+  Points born;
+  script.Check([&] { born = LiveCells(p()); });
+  // A click on plane cell (5, 5) sets it.
+  s.machine.At(script.Time(), [&] {
+    const auto [x, y] = CellPoint(p(), 5, 5);
+    s.machine.Mouse(s.machine.Time() + 0.5, 0, x, y);
+    s.machine.Mouse(s.machine.Time() + 1.5, 1, x, y);
+    s.machine.Mouse(s.machine.Time() + 2.5, 0, x, y);
+  });
+  script.Wait(6);
+  Points clicked;
+  script.Check([&] { clicked = LiveCells(p()); });
+  script.Ctrl(kZ);
+  Points unclicked;
+  script.Check([&] { unclicked = LiveCells(p()); });
+  script.Ctrl(kZ);
+  Points beforeBirth;
+  std::string nameBeforeBirth = "unset";
+  script.Check([&] {
+    beforeBirth = LiveCells(p());
+    nameBeforeBirth = p().universe.name;
+  });
+  script.Ctrl(kZ);
+  Points beforeDel;
+  int32_t generation = -1;
+  script.Check([&] {
+    beforeDel = LiveCells(p());
+    generation = p().universe.generation;
+  });
+  ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
+  EXPECT_EQ(born, kGlider);
+  Points withClick = kGlider;
+  withClick.push_back({5, 5});
+  EXPECT_EQ(clicked, withClick);
+  EXPECT_EQ(unclicked, kGlider);
+  EXPECT_EQ(beforeBirth, Points{});
+  EXPECT_EQ(nameBeforeBirth, "");
+  EXPECT_EQ(beforeDel, evolved);
+  EXPECT_EQ(generation, 1);
+}
+
+}  // namespace
