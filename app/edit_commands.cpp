@@ -12,6 +12,7 @@
 #include "panels/layout.h"
 #include "panels/messages.h"
 #include "ui/mouse.h"
+#include "view/field.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ void SetLoadedCommands(Program& p) {
     SetCommandSet(p, BirthCommands);
   else
     SetCommandSet(p, EvolvedCommands);
+}
+
+life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
+  life::World& u = p.universe;
+  const int32_t generation = u.generation;
+  u.BeginLoad();
+  u.generation = generation;  // a toggle leaves the generation as it is
+  bool ok = true;
+  HidePointer(p);
+  for (life::Point c : cells) {
+    if (!(ok = u.AddLoaded(c.x, c.y))) break;
+    DrawCell(p, c.x, c.y, 4);
+  }
+  ShowPointer(p);
+  if (!ok) return life::ToggleResult::NoMemoryForCell;
+  if (!u.FinishLoad(ScreenHost(p))) return life::ToggleResult::NoMemoryForNeighbours;
+  return life::ToggleResult::MadeLive;
 }
 
 }  // namespace
@@ -99,7 +117,14 @@ void PastePattern(Program& p) {
     c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
   const int32_t before = u.population;
-  const life::ToggleResult r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
+  life::ToggleResult r = life::ToggleResult::MadeLive;
+  if (before == 0 && !sink.cells.empty()) {
+    // Into an empty field the cells go in as a load puts them, in one pass
+    // instead of a search a cell: the same live cells in the same order.
+    r = PasteIntoEmptyField(p, sink.cells);
+  } else {
+    r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
+  }
   if (r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
   } else if (u.population != before) {

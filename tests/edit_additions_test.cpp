@@ -564,3 +564,59 @@ TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large paste into an empty field: the text's cells in its order, and the
+// counts right, so the next generation is the one a load of the text gives.
+TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
+  std::vector<files::PatternCell> soup;
+  uint32_t r = 1;
+  std::vector<uint8_t> used(700 * 700, 0);
+  while (soup.size() < 100000) {
+    r = r * 1664525u + 1013904223u;
+    const uint32_t k = (r >> 8) % (700 * 700);
+    if (used[k]) continue;
+    used[k] = 1;
+    soup.push_back({int32_t(k % 700) - 350, int32_t(k / 700) - 350});
+  }
+  const std::string text = files::RleText(soup);
+  struct Result {
+    Points cells;
+    int32_t population = 0, generation = -1;
+  };
+  auto run = [&](bool paste) {
+    ScopedTempDir d;
+    std::ofstream("soup.rle") << text;
+    Session one;
+    EditScript e(one);
+    one.machine.SetTimeLimit(20000);
+    Result before, after;
+    if (paste) {
+      e.Clipboard(text);
+      e.Ctrl(kV);
+    }
+    // Keys pressed while the counts of so many cells are built do nothing, as during a load.
+    e.Wait(60);
+    e.Check([&] { before.cells = LiveCells(one.program); });
+    e.Key(key::Enter);
+    e.Wait(400);  // virtual time: every cell of the generation costs a poll
+    e.Check([&] {
+      after.population = one.program.universe.population;
+      after.generation = one.program.universe.generation;
+      after.cells = LiveCells(one.program);
+    });
+    EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"soup.rle"}));
+    return std::pair{before, after};
+  };
+  const auto [pastedBefore, pastedAfter] = run(true);
+  const auto [loadedBefore, loadedAfter] = run(false);
+  ASSERT_EQ(pastedBefore.cells.size(), 100000u);
+  // The text's order: row by row, as run-length text lists them.
+  EXPECT_EQ(pastedBefore.cells, loadedBefore.cells);
+  EXPECT_EQ(pastedAfter.generation, 1);
+  EXPECT_EQ(pastedAfter.population, loadedAfter.population);
+  EXPECT_EQ(pastedAfter.cells, loadedAfter.cells);
+}
+
+}  // namespace
