@@ -53,12 +53,8 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
   u.BeginLoad();
   u.generation = generation;  // a toggle leaves the generation as it is
   bool ok = true;
-  HidePointer(p);
-  for (life::Point c : cells) {
+  for (life::Point c : cells)
     if (!(ok = u.AddLoaded(c.x, c.y))) break;
-    DrawCell(p, c.x, c.y, 4);
-  }
-  ShowPointer(p);
   if (!ok) return life::ToggleResult::NoMemoryForCell;
   if (!u.FinishLoad(ScreenHost(p))) return life::ToggleResult::NoMemoryForNeighbours;
   return life::ToggleResult::MadeLive;
@@ -132,7 +128,9 @@ void PastePattern(Program& p) {
     u.name = "WORK";
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   }
+  // Drawn as a load draws: pasted cells may lie outside the window, which the frame tells.
   HidePointer(p);
+  RedrawAllCells(p);
   DrawStatus(p);
   ShowPointer(p);
   p.history.Commit(p);

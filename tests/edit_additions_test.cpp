@@ -620,3 +620,19 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditAdditions, ACellPastedOutsideTheWindowTurnsTheFrameRed) {
+  script.Key(key::Space);
+  uint8_t before = 0, after = 0;
+  script.Check([&] { before = s.Pixel(18, 200); });
+  script.Clipboard("#Life 1.06\n500 500\n");
+  script.Ctrl(kV);
+  script.Check([&] { after = s.Pixel(18, 200); });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(before, 11);
+  EXPECT_EQ(after, 4);
+}
+
+}  // namespace

@@ -30,6 +30,7 @@ cases=(
   " $patterns/Puffers/puffer-train.rle 2500"
   " $patterns/Methuselahs/rabbits.lif 3000"
   " $patterns/Breeders/breeder.lif 500"
+  " $patterns/Signal-Circuitry/loafer-mwss-signal-loop.rle.gz 300"
   "list $work/r-pentomino.rle 1103"
   "list $patterns/Guns/period-52-glider-gun.rle 300"
   "list $patterns/Breeders/breeder.lif 100"
