@@ -40,21 +40,23 @@ void Surface::Line(int x1, int y1, int x2, int y2) {
   if (thickness_ == 1) {
     ThinLine(x1, y1, x2, y2);
   } else if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
-    // Mostly horizontal: thicken across y, and by one pixel past each end so that
-    // the corners of a thick rectangle close.
-    int lo = std::min(x1, x2) == x1 ? -1 : 1;
-    for (int d = -1; d <= 1; ++d) ThinLine(x1 + lo, y1 + d, x2 - lo, y2 + d);
+    // Mostly horizontal: thickened across y, from end point to end point.
+    for (int d = -1; d <= 1; ++d) ThinLine(x1, y1 + d, x2, y2 + d);
   } else {
-    int lo = std::min(y1, y2) == y1 ? -1 : 1;
-    for (int d = -1; d <= 1; ++d) ThinLine(x1 + d, y1 + lo, x2 + d, y2 - lo);
+    for (int d = -1; d <= 1; ++d) ThinLine(x1 + d, y1, x2 + d, y2);
   }
   ++version_;
 }
 
 void Surface::Rectangle(int x1, int y1, int x2, int y2) {
-  Line(x1, y1, x2, y1);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  // A thick outline's corners: the top and bottom sides reach over the
+  // left and right ones by the half thickness.
+  const int over = thickness_ == 1 ? 0 : 1;
+  Line(x1 - over, y1, x2 + over, y1);
   Line(x2, y1, x2, y2);
-  Line(x2, y2, x1, y2);
+  Line(x2 + over, y2, x1 - over, y2);
   Line(x1, y2, x1, y1);
 }
 

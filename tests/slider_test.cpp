@@ -126,6 +126,26 @@ TEST_F(SliderTest, DrawShowsCaptionTrackAndThumb) {
     for (int x = 15; x <= 135; ++x) ASSERT_EQ(gfx.Pixel(x, y), 7) << x << "," << y;
 }
 
+TEST_F(SliderTest, TrackRunsFromFiveInsideToFiveInsideAndMeetsTheThumbOutline) {
+  DrawSlider(p, p.zoom);  // frame 15..135, thumb 58..64
+  for (int y = 469; y <= 471; ++y) {
+    EXPECT_EQ(gfx.Pixel(19, y), 7) << y;
+    EXPECT_EQ(gfx.Pixel(131, y), 7) << y;
+    for (int x = 20; x <= 130; ++x) {
+      const uint8_t want = x > 58 && x < 64 ? 7 : 6;  // cut inside the thumb only
+      ASSERT_EQ(gfx.Pixel(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(SliderTest, ProgressLineIsRedFromItsStartToTheFilledLength) {
+  ProgressBar& b = p.progress;
+  AdvanceProgress(p, b, 10);
+  AdvanceProgress(p, b, 20);
+  for (int y = 464; y <= 466; ++y)
+    for (int x = 163; x <= 297; ++x) ASSERT_EQ(gfx.Pixel(x, y), x >= 166 && x <= 186 ? 4 : 7) << x << "," << y;
+}
+
 TEST_F(SliderTest, ProgressGrowsOnlyAndResetGreysTheLine) {
   ProgressBar& b = p.progress;
   AdvanceProgress(p, b, 64);

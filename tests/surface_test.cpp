@@ -82,7 +82,7 @@ TEST(Surface, ThickLineIsCentredOnItsCoordinates) {
   s.Line(300, 100, 300, 150);
   Ink h = InkOf(s, 2);
   EXPECT_EQ(h.y1, 49);
-  EXPECT_EQ(h.y2, 151);
+  EXPECT_EQ(h.y2, 150);  // the vertical line ends at its end point
   for (int x = 100; x <= 200; ++x)
     for (int y = 49; y <= 51; ++y) ASSERT_EQ(s.Pixel(x, y), 2) << x << "," << y;
   for (int y = 100; y <= 150; ++y)
@@ -91,6 +91,50 @@ TEST(Surface, ThickLineIsCentredOnItsCoordinates) {
   EXPECT_EQ(s.Pixel(150, 52), 0);
   EXPECT_EQ(s.Pixel(298, 125), 0);
   EXPECT_EQ(s.Pixel(302, 125), 0);
+}
+
+TEST(Surface, ThickLineEndsExactlyAtItsEndPoints) {
+  // Either direction, mostly horizontal or mostly vertical: the ink spans the
+  // end points along the line and one pixel to each side across it.
+  struct Case {
+    int x1, y1, x2, y2;
+    Ink want;
+  };
+  const Case cases[] = {
+      {100, 50, 200, 50, {100, 49, 200, 51, 303}},
+      {200, 50, 100, 50, {100, 49, 200, 51, 303}},
+      {300, 100, 300, 150, {299, 100, 301, 150, 153}},
+      {300, 150, 300, 100, {299, 100, 301, 150, 153}},
+      {10, 10, 20, 14, {10, 9, 20, 15, 33}},
+      {40, 60, 43, 40, {39, 40, 44, 60, 63}},
+      {5, 5, 5, 5, {5, 4, 5, 6, 3}},
+  };
+  for (const Case& c : cases) {
+    Surface s;
+    s.SetColour(2);
+    s.SetLineThickness(3);
+    s.Line(c.x1, c.y1, c.x2, c.y2);
+    const Ink k = InkOf(s, 2);
+    SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    EXPECT_EQ(k.x1, c.want.x1);
+    EXPECT_EQ(k.y1, c.want.y1);
+    EXPECT_EQ(k.x2, c.want.x2);
+    EXPECT_EQ(k.y2, c.want.y2);
+    EXPECT_EQ(k.count, c.want.count);
+  }
+}
+
+TEST(Surface, ThickRectangleClosesItsCorners) {
+  Surface s;
+  s.SetColour(5);
+  s.SetLineThickness(3);
+  s.Rectangle(60, 40, 30, 70);  // corners in any order
+  for (int y = 38; y <= 72; ++y)
+    for (int x = 28; x <= 62; ++x) {
+      const bool band = x <= 31 || x >= 59 || y <= 41 || y >= 69;
+      const bool ink = x >= 29 && x <= 61 && y >= 39 && y <= 71 && band;
+      ASSERT_EQ(s.Pixel(x, y), ink ? 5 : 0) << x << "," << y;
+    }
 }
 
 TEST(Surface, ThinLinesDrawBothEnds) {
