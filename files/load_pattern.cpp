@@ -75,6 +75,8 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   RedrawAllCells(p);
   DrawStatus(p);
   ShowPointer(p);
+  // The update handles every loaded cell: that is what its progress is measured against.
+  u.changeCount = u.population;
   bool counted;
   {
     HoldRunKeys held(p);

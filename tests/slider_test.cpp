@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/dispatch.h"
+#include "files/load_pattern.h"
 #include "panels/captions.h"
+#include "tests/harness.h"
 #include "tests/view_fixture.h"
 #include "ui/rect.h"
 #include "ui/slider.h"
@@ -167,6 +173,15 @@ TEST_F(SliderTest, ProgressGrowsOnlyAndResetGreysTheLine) {
   EXPECT_EQ(gfx.Pixel(161, 465), 1);  // the frame stays
 }
 
+TEST_F(SliderTest, ProgressNeverPassesTheEndOfItsLine) {
+  ProgressBar& b = p.progress;
+  AdvanceProgress(p, b, 1280);
+  EXPECT_EQ(b.filled, 128);
+  for (int y = 464; y <= 466; ++y)
+    for (int x = 295; x < 450; ++x) ASSERT_NE(gfx.Pixel(x, y), 4) << x << "," << y;
+  EXPECT_EQ(gfx.Pixel(294, 465), 4);
+}
+
 TEST_F(SliderTest, HidePointerNearUsesSixteenPixels) {
   const Rect r{100, 200, 150, 220};
   const struct {
@@ -233,3 +248,42 @@ TEST_F(SliderTest, RaisedFrameAndItsErasure) {
 }
 
 }  // namespace
+
+namespace {
+
+// n blinkers in a row, 3 n cells.
+std::vector<std::pair<int32_t, int32_t>> BlinkerRow(int n) {
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (int i = 0; i < n; ++i)
+    for (int d = -1; d <= 1; ++d) cells.push_back({i * 5, d});
+  return cells;
+}
+
+}  // namespace
+
+TEST(ProgressBarInALoad, MeasuresTheLoadItselfAndStaysInsideItsFrame) {
+  // The second load's neighbour update fills the bar for its own cells,
+  // whatever the pattern before it left behind.
+  ScopedTempDir dir;
+  WriteCellList("small.lif", BlinkerRow(100));
+  WriteCellList("large.lif", BlinkerRow(1000));
+  Session s;
+  ASSERT_TRUE(s.Start());
+  s.machine.SetPollCost(1.0 / 256);  // the large update lasts about a dozen ticks
+  int16_t most = 0;
+  int reads = 0;
+  for (int t = 1; t < 200; ++t)
+    s.machine.At(t * 0.25, [&] {
+      most = std::max(most, s.program.progress.filled);
+      ++reads;
+    });
+  LoadPattern(s.program, "small.lif");
+  LoadPattern(s.program, "large.lif");
+  ASSERT_EQ(s.program.universe.population, 3000);
+  ASSERT_GT(reads, 20);
+  EXPECT_GT(most, 0) << "the bar moved";
+  EXPECT_LE(most, 128);
+  // Right of the frame up to the cursor point (red text of its own).
+  for (int y = 462; y <= 468; ++y)
+    for (int x = 298; x < 450; ++x) ASSERT_NE(s.Pixel(x, y), 4) << "red left at " << x << "," << y;
+}

@@ -126,6 +126,9 @@ void ResetProgress(Program& p, ProgressBar& b) {
 }
 
 void AdvanceProgress(Program& p, ProgressBar& b, int16_t n) {
+  // A count past the figure it is measured against fills the line, no more.
+  const int16_t full = int16_t(b.lineEnd - b.lineStart);
+  if (n > full) n = full;
   if (n <= b.filled) return;
   p.gfx.SetColour(4);
   p.gfx.SetLineThickness(3);
