@@ -10,11 +10,16 @@
 
 namespace {
 
+// Right-aligned in six characters. A longer number keeps its first five and
+// '>' for the cut: cut silently, 1234567 would read as the real 123456.
 std::string Field6(int64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%6lld", static_cast<long long>(v));
   std::string s(buf);
-  if (s.size() > 6) s.resize(6);
+  if (s.size() > 6) {
+    s.resize(5);
+    s += '>';
+  }
   return s;
 }
 

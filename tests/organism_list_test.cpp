@@ -9,7 +9,9 @@
 
 namespace {
 
-TEST(OrganismText, NumbersAreRightAlignedInSixAndCutToSix) {
+TEST(OrganismText, NumbersAreRightAlignedInSixAndACutIsMarked) {
+  // A number longer than six characters keeps its first five and a mark for
+  // the cut, so it never reads as another number.
   struct Case {
     int32_t n, x, y;
     const char* text;
@@ -17,10 +19,12 @@ TEST(OrganismText, NumbersAreRightAlignedInSixAndCutToSix) {
   const Case cases[] = {
       {12, 5, -3, "    12      5      3"},
       {1, 0, 0, "     1      0      0"},
-      {7, -1234567, 4, "     7 -12345     -4"},
-      {1234567, 999999, -1234567, "123456 999999 123456"},
-      {3, INT32_MIN, INT32_MIN, "     3 -21474 -21474"},  // -y wraps as the coordinates do
-      {4, INT32_MAX, INT32_MAX, "     4 214748 -21474"},
+      {999999, -99999, 99999, "999999 -99999 -99999"},
+      {7, -1234567, 4, "     7 -1234>     -4"},
+      {1234567, 999999, -1234567, "12345> 999999 12345>"},
+      {8, -100000, 100000, "     8 -1000> -1000>"},
+      {3, INT32_MIN, INT32_MIN, "     3 -2147> -2147>"},  // -y wraps as the coordinates do
+      {4, INT32_MAX, INT32_MAX, "     4 21474> -2147>"},
   };
   for (const Case& c : cases) EXPECT_EQ(OrganismText(c.n, c.x, c.y), c.text) << c.n;
 }
