@@ -63,6 +63,10 @@ void SavePattern(Program& p, const std::string& fileName) {
   RedrawAllCells(p);
   ShowPointer(p);
   if (files::WriteCellListRecords(name, u) != platform::kFileOk) Tell(p, kAccessErrorCaption);
+  // The status panel shows the name and the cursor point the save has set.
+  HidePointer(p);
+  DrawStatus(p);
+  ShowPointer(p);
 }
 
 void RemovePatternFile(Program& p, const std::string& fileName) {

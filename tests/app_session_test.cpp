@@ -11,6 +11,8 @@
 
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "panels/layout.h"
+#include "ui/mouse.h"
 #include "tests/harness.h"
 
 namespace {
@@ -532,3 +534,38 @@ TEST(IdleEditor, SleepsUntilTheNextTickInsteadOfSpinning) {
 }
 
 }  // namespace
+
+TEST_F(SessionTest, AfterASaveTheStatusPanelShowsTheNewNameAndCursorPoint) {
+  // A cell away from (0, 0), saved: the pattern is recentred and renamed.
+  m().Tap(2, key::Right, true);
+  m().Tap(3, key::Right, true);
+  m().Tap(4, key::Up, true);
+  m().Tap(5, key::Space);
+  m().Tap(8, key::F2);
+  m().Tap(11, 0x31);  // N
+  m().Tap(12, 0x12);  // E
+  m().Tap(13, 0x11);  // W
+  m().Tap(15, key::Enter);
+  std::string name;
+  bool current = false;
+  m().At(25, [&] {
+    name = p().universe.name;
+    std::vector<uint8_t> shown;
+    const auto panel = [&] {
+      std::vector<uint8_t> px;
+      for (int y : {0, 460})
+        for (int dy = 0; dy < 17; ++dy)
+          for (int x = 450; x < 640; ++x) px.push_back(s.Pixel(x, y + dy));
+      return px;
+    };
+    shown = panel();
+    HidePointer(p());
+    DrawStatus(p());
+    current = shown == panel();
+  });
+  m().Tap(30, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(name, "NEW");
+  EXPECT_TRUE(std::filesystem::exists("NEW.LIF"));
+  EXPECT_TRUE(current) << "the status panel was not redrawn after the save";
+}
