@@ -19,7 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: lifeplane-batch [--generations N] [--every K] [--output FILE [--format F]] [--engine KIND]\n"
-    "                       PATTERN\n"
+    "                       [--changes] PATTERN\n"
     "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file,\n"
     "  also gzip-compressed),\n"
     "  computes N generations (default 0) of rule 23/3 and prints\n"
@@ -29,13 +29,20 @@ const char kUsage[] =
     "  --format rle|cells|list chooses the format whatever the name.\n"
     "  --engine list|tiles chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
     "  both give the same results.\n"
+    "  --changes also prints \"changes C\" at the end: the cells born or died in all.\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
 
 // Final, so the shared step inlines its empty hooks.
 class BatchHost final : public life::StepHost {
  public:
+  explicit BatchHost(const life::Counters& c) : c_(c) {}
+  void GenerationCounted() override { changes += uint32_t(c_.changeCount); }
   void OutOfMemory() override { outOfMemory = true; }
   bool outOfMemory = false;
+  uint64_t changes = 0;
+
+ private:
+  const life::Counters& c_;
 };
 
 bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
   std::string output, pattern, engine;
   files::OutputFormat format = files::OutputFormat::CellList;
   bool formatGiven = false;
-  bool havePattern = false;
+  bool havePattern = false, printChanges = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage(stdout, 0);
@@ -106,6 +113,8 @@ int main(int argc, char** argv) {
       } else {
         generations = n;
       }
+    } else if (a == "--changes" && !inlineValue) {
+      printChanges = true;
     } else if (a == "--engine") {
       if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
     } else if (a == "--format") {
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
     return 2;
   }
-  BatchHost host;
+  BatchHost host(u);
   if (!sink.outOfMemory) {
     if (u.FinishLoad(host))
       u.changeCount = u.population;
@@ -161,6 +170,7 @@ int main(int argc, char** argv) {
     }
   }
   if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  if (printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
   std::fflush(stdout);
 
   if (!output.empty()) {

@@ -96,6 +96,16 @@ if [ "$(cut -d' ' -f2 "$work/every" | tr '\n' ' ')" != "1000 2000 2500 " ]; then
   failed=1
 fi
 
+# --changes: a blinker beside a block changes four cells a generation.
+printf '#Life 1.06\n0 0\n1 0\n2 0\n5 5\n6 5\n5 6\n6 6\n' >"$work/blinker.lif"
+for engine in "" list; do
+  got=$("$batch" ${engine:+--engine "$engine"} --changes --generations 10 "$work/blinker.lif" | tr '\n' '|')
+  if [ "$got" != "generation 10 population 7|changes 40|" ]; then
+    echo "FAIL --changes${engine:+ on $engine}: $got"
+    failed=1
+  fi
+done
+
 # The batch's own failures.
 set +e
 "$batch" --generations 1 "$work/missing.lif" 2>"$work/err"; rc=$?
