@@ -1,0 +1,156 @@
+// The editor on large patterns, driven headless through its real input path
+// (keys into the keyboard handler, then the main loop's HandleKeys and
+// ServeActions) on each engine: a generation of a 1024 x 1024 soup with the
+// picture updated, and scrolling and zooming over a pattern of 10^6 cells.
+// One tick is 55 ms.
+//   lifeplane_bench --benchmark_filter=Editor --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/dispatch.h"
+#include "app/program.h"
+#include "app/run.h"
+#include "files/load_pattern.h"
+#include "life/world.h"
+#include "platform/headless.h"
+#include "view/field.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A soup as a cell-list file: side x side cells at the given percentage.
+std::string SoupFile(int side, int percent, uint32_t seed) {
+  const fs::path path = fs::temp_directory_path() /
+                        ("lifeplane-bench-soup-" + std::to_string(side) + "-" + std::to_string(percent) + "-" +
+                         std::to_string(getpid()) + ".lif");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::mt19937 rng(seed);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      if (int(rng() % 100) < percent) {
+        const uint32_t v[2] = {uint32_t(x - side / 2), uint32_t(y - side / 2)};
+        for (uint32_t w : v) {
+          const char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
+          out.write(b, 4);
+        }
+      }
+  return path.string();
+}
+
+// The program started headless with a pattern loaded on the given engine.
+struct Editor {
+  platform::HeadlessMachine machine;
+  Program p{machine};
+  Editor(std::string_view kind, const std::string& file) {
+    machine.SetTimeLimit(1e300);
+    StartProgram(p);
+    p.universe.Reset(kind);
+    LoadPattern(p, file);
+    fs::remove(file);
+  }
+  ~Editor() { ShutDownProgram(p); }
+  // A key pressed, held until a tick has seen it, served as the main loop
+  // serves it, and released.
+  bool Key(uint8_t make) {
+    machine.KeyBytes(0, {make});
+    for (int n = 0; !(p.ActionFlags & KeyPending); ++n) {
+      if (n == 1000) return false;
+      PollOrIdle(p);
+    }
+    HandleKeys(p);
+    ServeActions(p, kMainLoopMask);
+    machine.KeyBytes(0, {uint8_t(make | 0x80)});
+    PollInput(p);
+    return true;
+  }
+};
+
+std::string_view KindOf(const benchmark::State& state) {
+  const auto kinds = life::EngineKinds();
+  return size_t(state.range(0)) < kinds.size() ? kinds[size_t(state.range(0))] : std::string_view();
+}
+
+// One editor per engine and view, kept across repetitions (loading 10^6 cells
+// on the list engine takes longer than the runs); the runs leave the view as
+// they found it.
+Editor& Shared(std::string_view kind, bool fitted) {
+  static std::map<std::string, std::unique_ptr<Editor>> editors;
+  std::unique_ptr<Editor>& e = editors[std::string(kind) + (fitted ? "/fitted" : "")];
+  if (!e) {
+    e = std::make_unique<Editor>(kind, SoupFile(1690, 35, 7));
+    if (fitted) FitPattern(e->p);
+  }
+  return *e;
+}
+
+void Label(benchmark::State& state, std::string_view kind, const Program& p) {
+  state.SetLabel(std::string(kind) + ", " + std::to_string(p.universe.population) + " cells");
+}
+
+// Generations of the soup as single steps, at the start-up zoom and with the
+// whole soup in the window (every change drawn).
+void BM_EditorSoupGeneration(benchmark::State& state) {
+  const std::string_view kind = KindOf(state);
+  if (kind.empty()) return state.SkipWithError("no such engine");
+  Editor e(kind, SoupFile(1024, 35, 1));
+  if (state.range(1)) FitPattern(e.p);
+  for (auto _ : state) StepUniverse(e.p);
+  Label(state, kind, e.p);
+}
+BENCHMARK(BM_EditorSoupGeneration)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"engine", "fitted"})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// Scrolling by a step (keypad arrows), right and back, over 10^6 cells.
+void BM_EditorScroll(benchmark::State& state) {
+  const std::string_view kind = KindOf(state);
+  if (kind.empty()) return state.SkipWithError("no such engine");
+  Editor& e = Shared(kind, state.range(1) != 0);
+  bool right = true;
+  for (auto _ : state) {
+    const int32_t before = e.p.originX;
+    if (!e.Key(right ? 0x4D : 0x4B) || e.p.originX == before) return state.SkipWithError("no scroll");
+    right = !right;
+  }
+  Label(state, kind, e.p);
+}
+BENCHMARK(BM_EditorScroll)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"engine", "fitted"})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// Zooming out a level and in again (keypad minus and plus), over 10^6 cells;
+// from the start-up level, and from the level that shows the whole pattern.
+void BM_EditorZoom(benchmark::State& state) {
+  const std::string_view kind = KindOf(state);
+  if (kind.empty()) return state.SkipWithError("no such engine");
+  Editor& e = Shared(kind, state.range(1) != 0);
+  bool out = true;
+  for (auto _ : state) {
+    // Below level 1 the main keyboard's minus and equals go on where the keypad stops.
+    const int before = ZoomLevel(e.p);
+    if (!e.Key(out ? 0x0C : 0x0D) || ZoomLevel(e.p) == before) return state.SkipWithError("no zoom");
+    out = !out;
+  }
+  Label(state, kind, e.p);
+}
+BENCHMARK(BM_EditorZoom)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"engine", "fitted"})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
