@@ -56,6 +56,7 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
   for (life::Point c : cells)
     if (!(ok = u.AddLoaded(c.x, c.y))) break;
   if (!ok) return life::ToggleResult::NoMemoryForCell;
+  HoldRunKeys held(p);
   if (!u.FinishLoad(ScreenHost(p))) return life::ToggleResult::NoMemoryForNeighbours;
   return life::ToggleResult::MadeLive;
 }

@@ -34,6 +34,7 @@ void RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   DrawField(p);
   RedrawAllCells(p);
   ShowPointer(p);
+  HoldRunKeys held(p);
   if (ok && u.FinishLoad(ScreenHost(p))) {
     u.changeCount = u.population;
     // A state kept while memory had run out comes back with exact counts.

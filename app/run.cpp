@@ -304,6 +304,7 @@ life::StepHost& ScreenHost(Program& p) {
 
 life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count) {
   ToggleHost host(p);
+  HoldRunKeys held(p);
   return p.universe.AddLive(cells, count, host);
 }
 

@@ -636,3 +636,44 @@ TEST_F(EditAdditions, ACellPastedOutsideTheWindowTurnsTheFrameRed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enter while the counts of a paste or a redo are built starts no run, as
+// during a load: here onto a field with a cell, where the menu offers Enter.
+TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
+  std::vector<files::PatternCell> rows;
+  for (int32_t y = 0; y < 100; ++y)
+    for (int32_t x = 0; x < 200; ++x)
+      if ((x * 7 + y * 3) % 5 < 2) rows.push_back({x + 10, y + 10});
+  ScopedTempDir d;
+  Session one;
+  EditScript e(one);
+  one.machine.SetTimeLimit(20000);
+  // Dear polls, so that the counts take many ticks to build.
+  one.machine.SetPollCost(1.0 / 64);
+  e.Key(key::Space);
+  e.Clipboard(files::RleText(rows));
+  std::vector<std::pair<int32_t, CommandSet>> stages;
+  auto stage = [&] {
+    e.Check([&] { stages.push_back({one.program.universe.generation, one.program.commandSet}); });
+  };
+  e.Ctrl(kV);
+  e.Key(key::Enter);
+  e.Wait(400);
+  stage();
+  e.Ctrl(kZ);
+  e.Wait(10);
+  e.Ctrl(kY);  // all the cells back
+  e.Key(key::Enter);
+  e.Wait(400);
+  stage();
+  EXPECT_TRUE(e.RunToQuit());
+  ASSERT_EQ(stages.size(), 2u);
+  for (auto [generation, set] : stages) {
+    EXPECT_EQ(generation, 0);
+    EXPECT_EQ(set, BirthCommands);
+  }
+}
+
+}  // namespace
