@@ -121,7 +121,8 @@ void PrintUsage() {
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
-      "Press F1 in the program for the keys. LIFEPLANE_SCALE sets the window scale.\n");
+      "Press F1 in the program for the keys. LIFEPLANE_SCALE sets the window scale\n"
+      "(a whole number from 1 up to the largest that fits the screen).\n");
 }
 
 void SetMainCommandSet(Program& p) {
@@ -133,21 +134,18 @@ void SetMainCommandSet(Program& p) {
     SetCommandSet(p, BirthCommands);
 }
 
-enum class CommandLine { Continue, End };
-
-CommandLine ProcessCommandLine(Program& p, const std::vector<std::string>& args) {
-  if (args.empty()) return CommandLine::Continue;
-  if (args.size() > 1) return CommandLine::End;
+// At most one argument by now (RunProgram refuses more).
+void ProcessCommandLine(Program& p, const std::vector<std::string>& args) {
+  if (args.empty()) return;
   const std::string& arg = args[0];
   if (arg == "/r" || arg == "/R" || arg == "-r" || arg == "-R") {
     p.DialogRequest = 6;
-    return CommandLine::Continue;
+    return;
   }
   p.history.Begin(p);
   LoadPattern(p, arg);
   p.history.Commit(p);
   SetMainCommandSet(p);
-  return CommandLine::Continue;
 }
 
 void MainLoop(Program& p) {
@@ -218,12 +216,19 @@ int RunProgram(Program& p, const std::vector<std::string>& given) {
     return 0;
   }
 
+  // A usage error is no success, and no window opens for it.
+  if (args.size() > 1) {
+    std::fprintf(stderr, "usage: lifeplane [PATTERN | /r]  (at most one argument; lifeplane --help says more)\n");
+    return 2;
+  }
+
   const int failed = StartProgram(p);
   if (failed >= 0) return failed;
 
   int code = 0;
   try {
-    if (ProcessCommandLine(p, args) == CommandLine::Continue) MainLoop(p);
+    ProcessCommandLine(p, args);
+    MainLoop(p);
   } catch (const std::exception& e) {
     // Nothing below expects to throw; if something does, say so and leave the
     // machine as it was found rather than die with our handlers installed.

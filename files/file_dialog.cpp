@@ -17,10 +17,18 @@ void SetNameCommands(Program& p) {
 }
 
 void CopySelectedName(Program& p) {
-  std::string name = p.fileList.ItemText(p, p.fileList.Selected);
+  std::string name = p.fileList.TakeRow(p, p.fileList.Selected);
   if (name.size() > 25) name.resize(25);
   p.nameField.text = name;
   DrawTextField(p, p.nameField);
+}
+
+// The file the dialog acts on: the row's own file while the field still holds
+// that row's name, otherwise the typed name with ".LIF".
+std::string DialogPath(Program& p) {
+  const std::string& taken = p.fileList.taken;
+  if (!taken.empty() && PatternStem(taken) == p.nameField.text) return taken;
+  return p.nameField.text + ".LIF";
 }
 
 }  // namespace
@@ -50,6 +58,14 @@ std::string FileList::ItemText(Program&, int32_t n) {
     return {};
   }
   return PatternStem(names[size_t(n) - 1]);
+}
+
+std::string FileList::TakeRow(Program& p, int32_t n) {
+  ReadingScope scope(*this);
+  std::string text = ItemText(p, n);
+  const std::vector<std::string>& names = Names();
+  taken = n >= 1 && size_t(n) <= names.size() ? names[size_t(n) - 1] : std::string();
+  return text;
 }
 
 void FileList::Draw(Program& p) {
@@ -85,6 +101,7 @@ void TakeFileName(Program& p) {
 void FileDialog(Program& p) {
   SetCommandSet(p, FileDialogCommands);
   p.nameField.text.clear();
+  p.fileList.taken.clear();
   HidePointerNear(p, p.nameField.Bounds);
   DrawTextField(p, p.nameField);
   ShowPointer(p);
@@ -114,7 +131,7 @@ void FileDialog(Program& p) {
   p.PendingKey = 0;
   if (p.nameField.text.empty()) return;
 
-  const std::string path = p.nameField.text + ".LIF";
+  const std::string path = DialogPath(p);
   switch (p.DialogRequest) {
     case 1:
       p.history.Begin(p);

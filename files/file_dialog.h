@@ -14,6 +14,13 @@ class FileList : public ListBox {
   void MoveSelection(Program& p, int32_t n) override;
   void Scroll(Program& p, int32_t n) override;
 
+  // The item text of row n, noting the row's file as `taken` (one reading).
+  std::string TakeRow(Program& p, int32_t n);
+  // The file whose row last gave the name field its text, as the directory
+  // spells it: a name taken from a row names that very file, also beside
+  // another whose name differs only in case.
+  std::string taken;
+
   // How many times the directory was read; for measurements.
   uint64_t Readings() const { return readings_; }
 

@@ -19,7 +19,18 @@ bool LooksGzipped(const unsigned char* head, size_t n) {
   return n >= 4 && head[0] == 0x1F && head[1] == 0x8B && head[2] == 8 && (head[3] & 0xE0) == 0;
 }
 
-GzipSource::GzipSource(ByteSource& raw) : raw_(raw), in_(1 << 16) {
+GzipSource::GzipSource(ByteSource& raw) : raw_(raw), in_(1 << 16) { Start(); }
+
+bool GzipSource::Rewind() {
+  if (rawFailed_ || !raw_.Rewind()) return false;
+  inPos_ = inLen_ = 0;
+  rawEnded_ = compressed_ = streamEnded_ = failed_ = false;
+  z_.reset();
+  Start();
+  return !failed_;
+}
+
+void GzipSource::Start() {
   // The head decides; a short file is passed on as it is.
   while (inLen_ < 4 && !rawEnded_) {
     size_t got = 0;

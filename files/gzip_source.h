@@ -14,11 +14,13 @@ class GzipSource : public ByteSource {
   explicit GzipSource(ByteSource& raw);
   ~GzipSource() override;
   bool Read(char* buffer, size_t n, size_t& got) override;
+  bool Rewind() override;
   bool Compressed() const { return compressed_; }
   // The file itself could not be read (not its compressed data).
   bool RawFailed() const { return rawFailed_; }
 
  private:
+  void Start();
   bool Fill();
 
   ByteSource& raw_;

@@ -59,6 +59,10 @@ void LoadPattern(Program& p, const std::string& path) {
       Clear(p);
       Tell(p, kInvalidFileCaption);
       return;
+    case files::ReadStatus::Stopped:
+      // The program is ending: what was read goes.
+      Clear(p);
+      return;
     case files::ReadStatus::Ok:
       break;
   }

@@ -22,9 +22,11 @@ constexpr size_t kShortLine = 1024;
 constexpr int64_t kFarAway = int64_t{1} << 40;
 
 // A buffered byte stream over a source, with look-ahead for the header test.
+// While asked to, it also notes whether every byte it hands out is text:
+// printable ASCII, tab, CR, LF, or part of a well-formed UTF-8 letter.
 class Input {
  public:
-  explicit Input(ByteSource& source) : source_(source), buffer_(1 << 16) {}
+  Input(ByteSource& source, CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
 
   // Makes at least n bytes available unless the source ends first.
   size_t Available(size_t n) {
@@ -33,6 +35,12 @@ class Input {
         std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
         len_ -= pos_;
         pos_ = 0;
+      }
+      // A long read gives the program its chance to serve input (or to end).
+      if (!sink_.KeepReading()) {
+        stopped_ = true;
+        eof_ = true;
+        break;
       }
       size_t got = 0;
       if (!source_.Read(buffer_.data() + len_, buffer_.size() - len_, got)) {
@@ -50,19 +58,61 @@ class Input {
 
   int Get() {
     if (pos_ == len_ && Available(1) == 0) return kEnd;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+    const unsigned char c = static_cast<unsigned char>(buffer_[pos_++]);
+    if (checkText_) NoteText(c);
+    return c;
   }
   int PeekByte() {
     if (pos_ == len_ && Available(1) == 0) return kEnd;
     return static_cast<unsigned char>(buffer_[pos_]);
   }
   bool Failed() const { return failed_; }
+  bool Stopped() const { return stopped_; }
+
+  // Back to the first byte, for another reading of the same file.
+  bool Restart() {
+    pos_ = len_ = 0;
+    eof_ = false;
+    checkText_ = false;
+    text_ = true;
+    pending_ = 0;
+    if (failed_ || stopped_) return false;
+    if (!source_.Rewind()) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+  void SkipByteOrderMark() {
+    if (Available(3) >= 3 && std::memcmp(Peek(), "\xEF\xBB\xBF", 3) == 0) Skip(3);
+  }
+  void CheckText() { checkText_ = true; }
+  // Every byte handed out since CheckText was text (a letter cut off by the
+  // end of the reading still counts).
+  bool AllText() const { return text_; }
 
  private:
+  void NoteText(unsigned char c) {
+    if (pending_ > 0) {
+      if ((c & 0xC0) != 0x80) text_ = false;
+      --pending_;
+      return;
+    }
+    if (c < 0x80) {
+      if (!((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ)) text_ = false;
+      return;
+    }
+    pending_ = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (pending_ == 0) text_ = false;
+  }
+
   ByteSource& source_;
+  CellSink& sink_;
   std::vector<char> buffer_;
   size_t pos_ = 0, len_ = 0;
-  bool eof_ = false, failed_ = false;
+  bool eof_ = false, failed_ = false, stopped_ = false;
+  bool checkText_ = false, text_ = true;
+  int pending_ = 0;
 };
 
 // Lines of text: CR LF, a bare LF and a bare CR all end a line; Ctrl-Z ends the text.
@@ -82,6 +132,11 @@ class LineReader {
       if (c == kEnd || c == kCtrlZ) {
         ended_ = true;
         return any;
+      }
+      // A byte that is no text ends a reading that asks for text only.
+      if (!in_.AllText()) {
+        ended_ = true;
+        return false;
       }
       any = true;
       if (c == '\n') return true;
@@ -214,7 +269,7 @@ ReadStatus ReadLife106(LineReader& lines, CellSink& sink) {
 }
 
 // The position line "#CXRLE Pos=x,y" of run-length files; other parts of it are ignored.
-bool ParseRlePosition(const std::string& line, int32_t& x, int32_t& y) {
+bool ParseRlePosition(const std::string& line, bool& given, int32_t& x, int32_t& y) {
   size_t at = line.find("Pos=");
   if (at == std::string::npos) return true;
   size_t start = at + 4;
@@ -222,54 +277,118 @@ bool ParseRlePosition(const std::string& line, int32_t& x, int32_t& y) {
   if (comma == std::string::npos) return false;
   size_t end = comma + 1;
   while (end < line.size() && !IsBlank(line[end])) ++end;
+  given = true;
   return ParseInt32(line, start, comma, x) && ParseInt32(line, comma + 1, end, y);
 }
 
-// "x = m, y = n[, rule = r]".
-bool ParseRleHeader(const std::string& line) {
-  bool haveX = false, haveY = false, haveRule = false;
+enum class RleHeader { None, OtherRule, Life };
+
+// "x = m, y = n[, rule = r]". A line of that form makes the file run-length
+// text, whatever its rule; only rule 23/3 can then be read.
+RleHeader ParseRleHeader(const std::string& line) {
+  bool haveX = false, haveY = false, haveRule = false, life = true;
   size_t start = 0;
   while (start <= line.size()) {
     size_t comma = line.find(',', start);
     if (comma == std::string::npos) comma = line.size();
     std::string part = Trim(line.substr(start, comma - start));
     size_t eq = part.find('=');
-    if (eq == std::string::npos) return false;
+    if (eq == std::string::npos) return RleHeader::None;
     std::string key = Trim(part.substr(0, eq)), value = Trim(part.substr(eq + 1));
+    // A rule may hold commas of its own ("B3/S23:T72,48"): it runs to the end.
+    if (key == "rule") {
+      value = Trim(line.substr(start + line.substr(start).find('=') + 1));
+      comma = line.size();
+    }
     if (key == "x" || key == "y") {
       bool& seen = key == "x" ? haveX : haveY;
       int32_t v;
       if (seen || value.empty() || value[0] == '+' || value[0] == '-' || !ParseInt32(value, 0, value.size(), v))
-        return false;
+        return RleHeader::None;
       seen = true;
     } else if (key == "rule") {
-      if (haveRule || !IsLifeRule(value)) return false;
+      if (haveRule) return RleHeader::None;
+      life = IsLifeRule(value);
       haveRule = true;
     } else {
-      return false;
+      return RleHeader::None;
     }
     start = comma + 1;
   }
-  return haveX && haveY;
+  if (!haveX || !haveY) return RleHeader::None;
+  return life ? RleHeader::Life : RleHeader::OtherRule;
 }
 
-ReadStatus ReadRle(Input& in, CellSink& sink) {
+// Where the cells of a run-length or plaintext file go. A first reading
+// measures (the bounding box, whether the file gives a position); the second
+// hands the cells, moved by the offset, to the sink.
+struct Placement {
+  bool measuring = true;
+  // What the first reading found.
+  bool positioned = false;  // "#CXRLE Pos=": the file's own coordinates
+  bool any = false;
+  int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  // For the second reading.
+  int64_t dx = 0, dy = 0;
+  CellSink* sink = nullptr;
+
+  // A horizontal run of n >= 1 live cells from (x, y); false stops the reading
+  // (no memory left).
+  bool Run(int64_t x, int64_t y, int64_t n) {
+    if (measuring) {
+      if (!any) {
+        minX = maxX = x;
+        minY = maxY = y;
+        any = true;
+      }
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x + n - 1);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+      return true;
+    }
+    return sink->AddRun(static_cast<int32_t>(x + dx), static_cast<int32_t>(y + dy), static_cast<uint32_t>(n));
+  }
+
+  // After the first reading: the offset that puts the middle of the bounding
+  // box at (0, 0), or none when the file gives its position. False when the
+  // cells cannot all lie in the plane.
+  bool Settle() {
+    measuring = false;
+    if (!any) return true;
+    if (!positioned) {
+      dx = -(minX + (maxX - minX) / 2);
+      dy = -(minY + (maxY - minY) / 2);
+    }
+    return InPlane(minX + dx) && InPlane(maxX + dx) && InPlane(minY + dy) && InPlane(maxY + dy);
+  }
+};
+
+// The header lines of a run-length file up to "x = ...". None: no run-length
+// header before the first line that is neither blank nor a comment.
+RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& posY) {
   LineReader lines(in);
   std::string line;
   bool longer = false;
-  int32_t posX = 0, posY = 0;
+  bool positionValid = true;
   for (;;) {
-    if (!lines.Next(line, kShortLine, longer)) return ReadStatus::Invalid;
+    if (!lines.Next(line, kShortLine, longer)) return RleHeader::None;
     std::string t = Trim(line);
     if (t.empty()) continue;
     if (t[0] == '#') {
-      if (t.compare(0, 6, "#CXRLE") == 0 && (longer || !ParseRlePosition(t, posX, posY)))
-        return ReadStatus::Invalid;
+      if (t.compare(0, 6, "#CXRLE") == 0 && (longer || !ParseRlePosition(t, place.positioned, posX, posY)))
+        positionValid = false;
       continue;
     }
-    if (longer || t[0] != 'x' || !ParseRleHeader(t)) return ReadStatus::Invalid;
-    break;
+    if (longer || t[0] != 'x') return RleHeader::None;
+    RleHeader h = ParseRleHeader(t);
+    // A malformed position line in a run-length file makes the file invalid.
+    if (h == RleHeader::Life && !positionValid) return RleHeader::OtherRule;
+    return h;
   }
+}
+
+ReadStatus ReadRleRuns(Input& in, Placement& place, int64_t posX, int64_t posY) {
   // The runs, streamed a character at a time: a count, then b (dead), o (live),
   // $ (end of row); "!" ends the pattern.
   int64_t x = posX, y = posY;
@@ -291,10 +410,8 @@ ReadStatus ReadRle(Input& in, CellSink& sink) {
         x = Saturate(x + n);
         break;
       case 'o':
-        if (!InPlane(y) || !InPlane(x) || !InPlane(x + n - 1)) return ReadStatus::Invalid;
-        for (int64_t i = 0; i < n; ++i)
-          if (!sink.Add(static_cast<int32_t>(x + i), static_cast<int32_t>(y))) return ReadStatus::Ok;
-        x += n;
+        if (!place.Run(x, y, n)) return ReadStatus::Ok;
+        x = Saturate(x + n);
         break;
       case '$':
         y = Saturate(y + n);
@@ -323,7 +440,7 @@ bool ParsePlaintextPosition(const std::string& comment, int64_t& x, int64_t& y) 
 }
 
 // Lines of "." (dead) and "O" or "*" (live); lines beginning with "!" are comments.
-ReadStatus ReadPlaintext(Input& in, CellSink& sink) {
+ReadStatus ReadPlaintext(Input& in, Placement& place) {
   int64_t originX = 0, x = 0, y = 0;
   bool lineStart = true, anyRow = false;
   for (;;) {
@@ -347,6 +464,7 @@ ReadStatus ReadPlaintext(Input& in, CellSink& sink) {
           break;
         }
         in.Get();
+        if (!in.AllText()) return ReadStatus::Invalid;
         if (c == '\n') break;
         if (c == '\r') {
           if (in.PeekByte() == '\n') in.Get();
@@ -357,6 +475,7 @@ ReadStatus ReadPlaintext(Input& in, CellSink& sink) {
       if (!anyRow) {
         while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) comment.pop_back();
         if (!ParsePlaintextPosition(comment, originX, y)) return ReadStatus::Invalid;
+        if (comment.compare(0, 9, "Position=") == 0) place.positioned = true;
         x = originX;
       }
       if (ended) return ReadStatus::Ok;
@@ -364,8 +483,7 @@ ReadStatus ReadPlaintext(Input& in, CellSink& sink) {
     }
     lineStart = false;
     if (c == 'O' || c == '*') {
-      if (!InPlane(x) || !InPlane(y)) return ReadStatus::Invalid;
-      if (!sink.Add(static_cast<int32_t>(x), static_cast<int32_t>(y))) return ReadStatus::Ok;
+      if (!place.Run(x, y, 1)) return ReadStatus::Ok;
     } else if (c != '.') {
       return ReadStatus::Invalid;
     }
@@ -386,29 +504,6 @@ ReadStatus ReadCellList(Input& in, CellSink& sink) {
   }
 }
 
-bool IsTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n'; }
-
-// Printable text, in UTF-8 (a comment may hold any letter); a sequence cut off
-// by the end of the head still counts. A first record whose x or y lies within
-// 2^24 of 0 holds a 0x00 or 0xFF byte and never passes, so real cell lists
-// (saved centred on (0, 0)) are read as lists.
-bool IsTextHead(const unsigned char* b, size_t n) {
-  for (size_t i = 0; i < n;) {
-    unsigned char c = b[i];
-    if (c < 0x80) {
-      if (!IsTextByte(c)) return false;
-      ++i;
-      continue;
-    }
-    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (len == 0) return false;
-    for (size_t k = 1; k < len && i + k < n; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 class MemorySource : public ByteSource {
  public:
   explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
@@ -416,6 +511,10 @@ class MemorySource : public ByteSource {
     got = std::min(n, bytes_.size() - pos_);
     std::memcpy(buffer, bytes_.data() + pos_, got);
     pos_ += got;
+    return true;
+  }
+  bool Rewind() override {
+    pos_ = 0;
     return true;
   }
 
@@ -430,6 +529,7 @@ class FileSource : public ByteSource {
   bool Read(char* buffer, size_t n, size_t& got) override {
     return file_.Read(buffer, n, got) == platform::kFileOk;
   }
+  bool Rewind() override { return file_.Rewind() == platform::kFileOk; }
 
  private:
   platform::File& file_;
@@ -487,44 +587,117 @@ bool IsLifeRule(const std::string& given) {
   return i == r.size() && birth == kBirth && survive == kSurvive;
 }
 
-ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) {
-  Input in(source);
-  if (in.Available(8) < 8) return in.Failed() ? ReadStatus::AccessError : ReadStatus::TooShort;
-  const unsigned char* head = reinterpret_cast<const unsigned char*>(in.Peek());
-  bool text = IsTextHead(head, 8);
+namespace {
+
+// 5 or 6 when the first line is exactly "#Life 1.05" or "#Life 1.06"; 0 otherwise.
+int LifeHeader(Input& in) {
+  const size_t n = in.Available(11);
+  if (n < 10 || std::memcmp(in.Peek(), "#Life 1.0", 9) != 0) return 0;
+  const char v = in.Peek()[9];
+  if (v != '5' && v != '6') return 0;
+  if (n > 10 && in.Peek()[10] != '\r' && in.Peek()[10] != '\n' && in.Peek()[10] != kCtrlZ) return 0;
+  return v - '0';
+}
+
+ReadStatus Finish(Input& in, ReadStatus s) {
+  if (in.Stopped()) return ReadStatus::Stopped;
+  return in.Failed() ? ReadStatus::Invalid : s;
+}
+
+ReadStatus ReadAsCellList(Input& in, CellSink& sink) {
+  if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
   sink.Begin();
-  if (!text) {
-    ReadStatus s = ReadCellList(in, sink);
-    return in.Failed() ? ReadStatus::Invalid : s;
+  return Finish(in, ReadCellList(in, sink));
+}
+
+// A file that begins like a text kind but cannot be read as one: damaged text
+// is invalid, but records whose first bytes only spell a header (there is a
+// byte further on that no text holds) are a cell list.
+ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false) {
+  if (in.Stopped()) return ReadStatus::Stopped;
+  if (in.Restart()) {
+    in.CheckText();
+    while (in.AllText() && in.Get() != kEnd) {
+    }
+    if (!in.AllText() && !in.Failed()) return ReadAsCellList(in, sink);
   }
-  // A byte-order mark is no part of the text.
-  if (std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) in.Skip(3);
-  bool lifeText = in.Available(8) >= 8 && std::memcmp(in.Peek(), "#Life 1.", 8) == 0;
-  ReadStatus s;
-  if (lifeText) {
+  if (in.Stopped()) return ReadStatus::Stopped;
+  if (!begun) sink.Begin();
+  return ReadStatus::Invalid;
+}
+
+// A run-length or plaintext file read a second time, its cells placed.
+ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
+  if (!place.Settle()) return Refuse(in, sink);
+  if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
+  in.SkipByteOrderMark();
+  sink.Begin();
+  place.sink = &sink;
+  if (!rle) return Finish(in, ReadPlaintext(in, place));
+  int32_t posX = 0, posY = 0;
+  ReadRleHeader(in, place, posX, posY);
+  return Finish(in, ReadRleRuns(in, place, place.positioned ? posX : 0, place.positioned ? posY : 0));
+}
+
+}  // namespace
+
+// The kind of a file. Text only when it says so: the header line of Life 1.05
+// or 1.06, the "x = m, y = n" line of run-length text (after its comment
+// lines) or a plaintext "!Name:" line, each in a file of text; or when the
+// whole file is plaintext. Anything else of whole 8-byte records is a cell
+// list, even when its bytes happen to be printable, so whatever the writer
+// wrote loads back.
+ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) {
+  Input in(source, sink);
+  if (in.Available(8) < 8) {
+    if (in.Stopped()) return ReadStatus::Stopped;
+    return in.Failed() ? ReadStatus::AccessError : ReadStatus::TooShort;
+  }
+
+  in.SkipByteOrderMark();
+  if (const int version = LifeHeader(in)) {
     LineReader lines(in);
     std::string first;
     lines.Next(first, kLife105Line);
-    if (first == "#Life 1.05")
-      s = ReadLife105(lines, sink);
-    else if (first == "#Life 1.06")
-      s = ReadLife106(lines, sink);
-    else
-      s = ReadStatus::Invalid;
-  } else {
-    int c = in.PeekByte();
-    if (c == '!' || c == '.' || c == 'O' || c == '*')
-      s = ReadPlaintext(in, sink);
-    else
-      s = ReadRle(in, sink);
+    sink.Begin();
+    const ReadStatus s = Finish(in, version == 5 ? ReadLife105(lines, sink) : ReadLife106(lines, sink));
+    return s == ReadStatus::Invalid ? Refuse(in, sink, true) : s;
   }
-  return in.Failed() ? ReadStatus::Invalid : s;
+
+  if (in.Restart()) {
+    in.SkipByteOrderMark();
+    in.CheckText();
+    Placement place;
+    int32_t posX = 0, posY = 0;
+    const RleHeader header = ReadRleHeader(in, place, posX, posY);
+    if (header == RleHeader::OtherRule) return Refuse(in, sink);
+    if (header == RleHeader::Life) {
+      if (ReadRleRuns(in, place, place.positioned ? posX : 0, place.positioned ? posY : 0) != ReadStatus::Ok ||
+          !in.AllText() || in.Failed())
+        return Refuse(in, sink);
+      return Place(in, sink, place, true);
+    }
+  }
+
+  if (in.Restart()) {
+    in.SkipByteOrderMark();
+    bool named = false;
+    if (in.Available(6) >= 6) named = std::memcmp(in.Peek(), "!Name:", 6) == 0;
+    in.CheckText();
+    Placement place;
+    if (ReadPlaintext(in, place) == ReadStatus::Ok && in.AllText() && !in.Failed())
+      return Place(in, sink, place, false);
+    if (named) return Refuse(in, sink);
+  }
+
+  return ReadAsCellList(in, sink);
 }
 
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
   platform::File file;
-  int code = platform::OpenExisting(path, file);
-  if (code == platform::kFileNotFound) return ReadStatus::NotFound;
+  int code = platform::OpenForReading(path, file);
+  // A directory that does not exist holds no such file either.
+  if (code == platform::kFileNotFound || code == platform::kPathNotFound) return ReadStatus::NotFound;
   if (code != platform::kFileOk) return ReadStatus::AccessError;
   FileSource raw(file);
   // A compressed file is read as the file it holds.
@@ -550,7 +723,7 @@ ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
 
 ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {
   FileSource source(file);
-  Input in(source);
+  Input in(source, sink);
   ReadStatus s = ReadCellList(in, sink);
   return in.Failed() ? ReadStatus::Invalid : s;
 }

@@ -1,11 +1,13 @@
 // Pattern file readers, free of the screen: they hand cells to a sink.
 //
-// Kinds of file, told apart by their first eight bytes:
-//  - the cell-list file: 8-byte records of x and y, signed 32-bit little-endian;
-//  - text ("#Life 1.05" with its accepted subset, "#Life 1.06", run-length
-//    encoded, plaintext). Eight leading bytes that are all printable text
-//    (or "#Life 1.") mean text, and text is never read as records.
-// Every reader streams: memory use does not grow with the file.
+// Kinds of file:
+//  - text that says what it is: a first line "#Life 1.05" (with its accepted
+//    subset) or "#Life 1.06", or run-length text (comment lines, then the
+//    "x = m, y = n" line); plaintext when the whole file is plaintext;
+//  - anything else is a cell list: 8-byte records of x and y, signed 32-bit
+//    little-endian, so every list the writer makes loads back.
+// Run-length text without a position and plaintext are placed with the middle
+// of their bounding box at (0, 0). Memory use does not grow with the file.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,7 @@ enum class ReadStatus {
   AccessError,  // "ACCESS ERROR"
   TooShort,     // "INVALID FILE", the sink was never begun
   Invalid,      // "INVALID FILE", after the sink was begun
+  Stopped,      // the sink asked to stop (the program is ending)
 };
 
 class CellSink {
@@ -35,6 +38,15 @@ class CellSink {
   // list): Add must skip a cell that already has a node, so the store keeps one
   // node a cell.
   virtual bool Add(int32_t x, int32_t y) = 0;
+  // A row of n live cells from (x, y) rightwards; a sink that can tell at once
+  // that they will not fit answers false without adding them.
+  virtual bool AddRun(int32_t x, int32_t y, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (!Add(static_cast<int32_t>(static_cast<uint32_t>(x) + i), y)) return false;
+    return true;
+  }
+  // Asked between pieces of a long reading; false stops it (ReadStatus::Stopped).
+  virtual bool KeepReading() { return true; }
 };
 
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);
@@ -50,6 +62,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to n bytes; 0 at the end. False on a read failure.
   virtual bool Read(char* buffer, size_t n, size_t& got) = 0;
+  // Back to the first byte; false when the source cannot go back.
+  virtual bool Rewind() { return false; }
 };
 ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink);
 // Cell-list records only, from an open file, without beginning the sink

@@ -40,6 +40,19 @@ std::string DialogName(const std::string& fileName) {
   return fileName.size() > kNameLength ? fileName.substr(0, kNameLength) : fileName;
 }
 
+// The live cells in list order, each moved by minus the centre.
+int WriteLiveCells(const std::string& name, const life::World& u, life::Centre c) {
+  uint32_t n = 0;
+  return files::WriteCellRecords(name, [&](int32_t& x, int32_t& y) {
+    life::Point cell;
+    if (!u.LiveCellAt(n, cell)) return false;
+    ++n;
+    x = int32_t(uint32_t(cell.x) - uint32_t(c.x));
+    y = int32_t(uint32_t(cell.y) - uint32_t(c.y));
+    return true;
+  });
+}
+
 }  // namespace
 
 void SavePattern(Program& p, const std::string& fileName) {
@@ -54,6 +67,14 @@ void SavePattern(Program& p, const std::string& fileName) {
   // A file that cannot be opened for writing counts as absent here; creating
   // over it then fails and says so.
   if (platform::TestExisting(name) == platform::kFileOk && !Confirm(p, kReplaceCaption)) return;
+  // The file gets the cells as recentring will place them; the pattern moves
+  // and takes the name only once the file is written, so a failed save leaves
+  // both as they were.
+  const life::Centre c = u.FindCentre();
+  if (WriteLiveCells(name, u, c) != platform::kFileOk) {
+    Tell(p, kAccessErrorCaption);
+    return;
+  }
   u.Recentre();
   u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   if (u.name.size() > 8) u.name.resize(8);
@@ -62,7 +83,6 @@ void SavePattern(Program& p, const std::string& fileName) {
   DrawField(p);
   RedrawAllCells(p);
   ShowPointer(p);
-  if (files::WriteCellListRecords(name, u) != platform::kFileOk) Tell(p, kAccessErrorCaption);
   // The status panel shows the name and the cursor point the save has set.
   HidePointer(p);
   DrawStatus(p);
@@ -91,9 +111,10 @@ void WriteSnapshot(Program& p) {
 void ReturnToBirth(Program& p) {
   platform::File file;
   int64_t size = -1;
-  if (platform::OpenExisting(kSnapshot, file) == platform::kFileOk) size = file.Size();
-  // A damaged snapshot (not whole records) is found out before anything is cleared.
-  if (size >= 0 && size % 8 == 0) {
+  if (platform::OpenForReading(kSnapshot, file) == platform::kFileOk) size = file.Size();
+  // A damaged snapshot (not whole records) is found out before anything is
+  // cleared; the writers never write an empty one, so that is damaged too.
+  if (size > 0 && size % 8 == 0) {
     Clear(p);
     UniverseSink sink(p);
     files::ReadCellRecords(file, sink);

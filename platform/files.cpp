@@ -138,12 +138,17 @@ std::string ResolveName(const std::string& path) {
   if (base.empty()) return path;
   DIR* d = opendir(dir.c_str());
   if (!d) return path;
+  // A name whose stem is spelt exactly (only the extension's case differs)
+  // wins over one that matches only without regard to case.
+  const size_t dot = base.rfind('.');
+  const size_t stem = dot == std::string::npos ? base.size() : dot;
+  auto rank = [&](const std::string& name) { return name.compare(0, stem, base, 0, stem) == 0 ? 0 : 1; };
   std::string best;
   bool found = false;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     if (!EqualNoCase(name, base)) continue;
-    if (!found || name < best) best = name;
+    if (!found || rank(name) < rank(best) || (rank(name) == rank(best) && name < best)) best = name;
     found = true;
   }
   closedir(d);
@@ -177,6 +182,11 @@ int File::Read(void* buffer, size_t n, size_t& got) {
   }
 }
 
+int File::Rewind() {
+  if (fd_ < 0 || lseek(fd_, 0, SEEK_SET) != 0) return kFileReadFault;
+  return kFileOk;
+}
+
 int64_t File::Size() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
@@ -188,22 +198,35 @@ void File::Close() {
   fd_ = -1;
 }
 
-int OpenExisting(const std::string& given, File& file) {
-  file.Close();
+namespace {
+
+int OpenRegular(const std::string& given, bool writable, int& out) {
   std::string path = ResolveName(given);
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return CodeFromErrno(errno, path);
   struct stat st;
   // Only regular files hold patterns; a device or a pipe would never end or block.
   // The owner write bit is this system's read-only mark, honoured even for root.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnlyMode(st)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writable && ReadOnlyMode(st))) {
     close(fd);
     return kFileAccessDenied;
   }
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  file.fd_ = fd;
+  out = fd;
   return kFileOk;
+}
+
+}  // namespace
+
+int OpenExisting(const std::string& given, File& file) {
+  file.Close();
+  return OpenRegular(given, true, file.fd_);
+}
+
+int OpenForReading(const std::string& given, File& file) {
+  file.Close();
+  return OpenRegular(given, false, file.fd_);
 }
 
 int TestExisting(const std::string& path) {

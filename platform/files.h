@@ -28,9 +28,9 @@ std::vector<std::string> ListPatternFiles(const std::string& directory = ".");
 bool IsPlainName(const std::string& name);
 
 // The name under which the path's last component exists, matched without
-// regard to case (the exact spelling wins; among several others, the first in
-// byte order). The path unchanged when nothing matches. The directory part is
-// used as given.
+// regard to case: the exact spelling wins, then a name that differs only in
+// the case of its extension, then the first other match in byte order. The
+// path unchanged when nothing matches. The directory part is used as given.
 std::string ResolveName(const std::string& path);
 
 // An open file; closed when it goes out of scope.
@@ -46,12 +46,15 @@ class File {
   bool IsOpen() const { return fd_ >= 0; }
   // Reads up to n bytes; got is 0 at the end of the file.
   int Read(void* buffer, size_t n, size_t& got);
+  // Back to the first byte.
+  int Rewind();
   // Size in bytes, or -1 when unknown.
   int64_t Size() const;
   void Close();
 
  private:
   friend int OpenExisting(const std::string& path, File& file);
+  friend int OpenForReading(const std::string& path, File& file);
   int fd_ = -1;
 };
 
@@ -61,6 +64,9 @@ class File {
 // kFileAccessDenied, also for a privileged user. A missing file gives
 // kFileNotFound, a missing directory kPathNotFound.
 int OpenExisting(const std::string& path, File& file);
+// Opens an existing regular file for reading only: a pattern the user may
+// read but not write loads. The codes as OpenExisting.
+int OpenForReading(const std::string& path, File& file);
 // The same test without keeping the file open.
 int TestExisting(const std::string& path);
 // Erases an existing file; the same codes as OpenExisting (a read-only file

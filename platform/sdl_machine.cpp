@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -30,16 +31,34 @@ constexpr double kPumpIntervalSeconds = 0.002;
 // together than this are separate presses.
 constexpr uint32_t kFastRepeatMs = 15;
 
-int ScaleFromEnvironment() {
-  const char* env = std::getenv("LIFEPLANE_SCALE");
-  if (!env || !*env) return 0;
-  char* end = nullptr;
-  const long v = std::strtol(env, &end, 10);
-  if (*end != '\0' || v < 1) return 0;
-  return int(std::min(v, 16L));
-}
-
 }  // namespace
+
+int ChooseScale(const char* asked, int fits, std::string& warning) {
+  warning.clear();
+  fits = std::max(fits, 1);
+  if (asked == nullptr || *asked == '\0') return fits;
+  // Digits only: no sign, no blanks, no fraction.
+  long v = 0;
+  bool whole = true;
+  for (const char* c = asked; *c; ++c) {
+    if (*c < '0' || *c > '9') {
+      whole = false;
+      break;
+    }
+    v = std::min(v * 10 + (*c - '0'), 1000000L);
+  }
+  if (!whole || v < 1) {
+    warning = "lifeplane: LIFEPLANE_SCALE=" + std::string(asked) + " is not a whole number from 1; using scale " +
+              std::to_string(fits) + ", the largest that fits the screen";
+    return fits;
+  }
+  if (v > fits) {
+    warning = "lifeplane: LIFEPLANE_SCALE=" + std::string(asked) + " does not fit the screen; using scale " +
+              std::to_string(fits) + ", the largest that fits";
+    return fits;
+  }
+  return int(v);
+}
 
 PcKey PcKeyFromScancode(int sdlScancode) {
   switch (SDL_Scancode(sdlScancode)) {
@@ -295,13 +314,11 @@ bool SdlMachine::OpenGraphics() {
     return false;
   }
 
-  int scale = ScaleFromEnvironment();
-  const bool fixedScale = scale != 0;
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (!fixedScale) {
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kScreenWidth, kScreenHeight};
-    scale = FitSurface(usable.w, usable.h).scale;
-  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, kScreenWidth, kScreenHeight};
+  const char* askedScale = std::getenv("LIFEPLANE_SCALE");
+  std::string warning;
+  int scale = ChooseScale(askedScale, FitSurface(usable.w, usable.h).scale, warning);
   m.window = SDL_CreateWindow("lifeplane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!m.window) {
@@ -309,16 +326,19 @@ bool SdlMachine::OpenGraphics() {
     return false;
   }
   SDL_SetWindowMinimumSize(m.window, kScreenWidth, kScreenHeight);
-  if (!fixedScale) {
+  {
     // The frame the window manager adds must fit too.
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(m.window, &top, &left, &bottom, &right);
     const int fits = FitSurface(usable.w - left - right, usable.h - top - bottom).scale;
-    if (fits < scale) {
-      SDL_SetWindowSize(m.window, kScreenWidth * fits, kScreenHeight * fits);
+    const int chosen = ChooseScale(askedScale, fits, warning);
+    if (chosen != scale) {
+      scale = chosen;
+      SDL_SetWindowSize(m.window, kScreenWidth * scale, kScreenHeight * scale);
       SDL_SetWindowPosition(m.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
 
   // No vertical sync: presenting must never hold up the program.
   m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED);

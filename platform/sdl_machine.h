@@ -1,6 +1,7 @@
 // The real machine: an SDL2 window showing the surface at a whole-number scale.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/font.h"
@@ -36,6 +37,10 @@ struct Letterbox {
 Letterbox FitSurface(int windowWidth, int windowHeight);
 // A window position as a surface position, clamped to the surface.
 void WindowToSurface(const Letterbox& box, int wx, int wy, int16_t& x, int16_t& y);
+
+// The window scale: the asked one (LIFEPLANE_SCALE) when it is a whole number
+// from 1 to fits, otherwise fits, with a warning for standard error.
+int ChooseScale(const char* asked, int fits, std::string& warning);
 
 class SdlMachine : public Machine {
  public:

@@ -278,9 +278,15 @@ TEST_F(SessionTest, AnEmptyArgumentIsNoWord) {
   }
 }
 
-TEST_F(SessionTest, TwoArgumentsEndAtOnceAndLeaveTheMachineAsFound) {
+// A usage error: a usage line on standard error, exit code 2, no window.
+TEST_F(SessionTest, TwoArgumentsAreAUsageErrorAndLeaveTheMachineAsFound) {
   WriteCellList("b.lif", Blinkers(1));
-  EXPECT_EQ(s.Run({"b.lif", "/r"}), 0);
+  m().SetGraphicsAvailable(false);  // would be exit code 1 if it were tried
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s.Run({"b.lif", "/r"}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("usage: lifeplane"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_FALSE(m().TimedOut()) << "the main loop never ran";
   EXPECT_EQ(p().universe.population, 0) << "nothing loaded";
   // No handler of ours is installed any more: keys, ticks and mouse reach nothing.

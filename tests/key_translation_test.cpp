@@ -132,3 +132,29 @@ TEST(Letterbox, WholeScaleCentredAndPositionsMappedBack) {
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 479);
 }
+
+// LIFEPLANE_SCALE: a whole number from 1 up to what fits is taken; anything
+// else is said on standard error and the largest scale that fits is used.
+TEST(WindowScale, TakesAWholeNumberThatFitsAndOtherwiseSaysSoAndFits) {
+  struct Case {
+    const char* asked;
+    int fits, scale;
+    bool warned;
+  };
+  const Case cases[] = {
+      {nullptr, 3, 3, false}, {"", 3, 3, false},    {"1", 3, 1, false},   {"3", 3, 3, false},
+      {"2", 1, 1, true},      {"16", 2, 2, true},   {"0", 2, 2, true},    {"-1", 2, 2, true},
+      {"2.5", 3, 3, true},    {"two", 2, 2, true},  {" 2", 3, 3, true},   {"2x", 3, 3, true},
+      {"99999999999999999999", 2, 2, true},        {"1", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    std::string warning = "stale";
+    const char* shown = c.asked ? c.asked : "(unset)";
+    EXPECT_EQ(platform::ChooseScale(c.asked, c.fits, warning), c.scale) << shown;
+    EXPECT_EQ(!warning.empty(), c.warned) << shown << ": " << warning;
+    if (c.warned) {
+      EXPECT_NE(warning.find("LIFEPLANE_SCALE"), std::string::npos) << warning;
+      EXPECT_NE(warning.find("using scale " + std::to_string(c.scale)), std::string::npos) << warning;
+    }
+  }
+}

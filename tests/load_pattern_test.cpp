@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "files/load_pattern.h"
 #include "life/universe.h"
 #include "tests/pattern_files_fixture.h"
@@ -45,9 +47,8 @@ class LoadOpenFailure : public LoadScenario, public ::testing::WithParamInterfac
 // further (Enter would otherwise compute a generation).
 TEST_P(LoadOpenFailure, ShowsItsMessageAndLeavesTheFieldAsItWas) {
   const OpenFailure& f = GetParam();
-  if (std::string(f.what) == "read-only") {
-    Spit("BAD.LIF", Records(kGlider));
-    chmod("BAD.LIF", 0444);
+  if (std::string(f.what) == "directory") {
+    std::filesystem::create_directory("BAD.LIF");
   } else if (std::string(f.what) == "short") {
     Spit("BAD.LIF", "1234567");
   }
@@ -70,11 +71,29 @@ TEST_P(LoadOpenFailure, ShowsItsMessageAndLeavesTheFieldAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, LoadOpenFailure,
-                         ::testing::Values(OpenFailure{"missing", 20}, OpenFailure{"read-only", 25},
+                         ::testing::Values(OpenFailure{"missing", 20}, OpenFailure{"directory", 25},
                                            OpenFailure{"short", 26}),
-                         [](const auto& info) { return std::string(info.param.what) == "read-only"
-                                                           ? std::string("readonly")
-                                                           : std::string(info.param.what); });
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A pattern the user may read but not write (a shared collection) loads; only
+// saving over it and removing it are refused.
+TEST_F(LoadScenario, AFileWithoutTheWriteBitLoads) {
+  Spit("SHARED.LIF", Records(kGlider));
+  chmod("SHARED.LIF", 0444);
+  LoadByDialog("SHARED");
+  script.Check([&] {
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kGlider);
+    EXPECT_EQ(p.universe.name, "SHARED");
+  });
+  script.Key(key::F8);
+  script.Type("SHARED");
+  script.Key(key::Enter);
+  script.Check([&] { EXPECT_TRUE(Shows(s, 25)); });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit());
+  EXPECT_TRUE(std::filesystem::exists("SHARED.LIF"));
+}
 
 TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
   // Three good cells, then a bad line: none of them stays.
@@ -92,9 +111,16 @@ TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
   EXPECT_TRUE(script.RunToQuit());
 }
 
-TEST_F(LoadScenario, TextOfAnotherKindWithARecordSizeIsInvalid) {
-  Spit("PROSE.LIF", "Sixteen bytes!!\n");  // 16 bytes: two records if it were read as a list
+// Text of no kind that is read is records when it has their size (the writer
+// may well have written printable bytes) and invalid otherwise.
+TEST_F(LoadScenario, TextOfAnotherKindIsRecordsWhenItHasTheirSize) {
+  Spit("PROSE.LIF", "Sixteen bytes!!\n");
+  Spit("ODD.LIF", "Seventeen bytes!\n");
   LoadByDialog("PROSE");
+  script.Check([&] {
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), (std::vector<Cell>{{0x74786953, 0x206E6565}, {0x65747962, 0x0A212173}}));
+  });
+  LoadByDialog("ODD");
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
   script.Key(key::Esc);
   script.Check([&] { EXPECT_EQ(p.universe.population, 0); });
@@ -124,13 +150,13 @@ TEST_F(LoadScenario, TextFormatsLoad) {
   Spit("B.LIF", "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
   Spit("C.LIF", "!Name: glider\n.O\n..O\nOOO\n");
   Spit("D.LIF", "#Life 1.06\n0 -1\n1 0\n-1 1\n0 1\n1 1\n");
+  // Plaintext has no position: the middle of its bounding box lands at (0, 0).
   const lifetest::CellSet centred = {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-  const lifetest::CellSet corner = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
   for (const char* name : {"A", "B", "C", "D"}) {
     LoadByDialog(name);
     script.Check([&, name] {
       SCOPED_TRACE(name);
-      EXPECT_EQ(lifetest::LiveSet(p.universe), std::string(name) == "C" ? corner : centred);
+      EXPECT_EQ(lifetest::LiveSet(p.universe), centred);
       EXPECT_EQ(p.universe.name, name);
       lifetest::ExpectSound(p.universe, true);
     });
@@ -207,6 +233,6 @@ TEST_P(CommandLineFailure, ShowsItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, CommandLineFailure,
                          ::testing::Values(CommandLineCase{"missing_file", "missing.lif", 20},
-                                           CommandLineCase{"missing_directory", "nodir/x.lif", 25},
+                                           CommandLineCase{"missing_directory", "nodir/x.lif", 20},
                                            CommandLineCase{"directory", ".", 25}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -108,6 +108,38 @@ TEST(PlatformFiles, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(platform::ResolveName("Sub/ACORN.LIF"), "Sub/acorn.lif");
 }
 
+// Of names that differ only in case, the exact spelling wins, then the one
+// whose stem is spelt exactly, then the first in byte order.
+TEST(PlatformFiles, AnExactStemWinsOverAMatchWithoutRegardToCase) {
+  ScopedTempDir dir;
+  for (const char* f : {"GLIDER.lif", "glider.LIF", "Glider.Lif"}) Put(f, f);
+  const std::pair<const char*, const char*> cases[] = {
+      {"glider.LIF", "glider.LIF"}, {"glider.lif", "glider.LIF"}, {"Glider.LIF", "Glider.Lif"},
+      {"GLIDER.LIF", "GLIDER.lif"}, {"gLIDER.LIF", "GLIDER.lif"},
+  };
+  for (const auto& [asked, found] : cases) EXPECT_EQ(platform::ResolveName(asked), found) << asked;
+}
+
+// Reading needs no write permission; the existence test of saving and removing does.
+TEST(PlatformFiles, AFileWithoutTheWriteBitOpensForReading) {
+  ScopedTempDir dir;
+  Put("ro.lif", "12345678");
+  chmod("ro.lif", 0444);
+  platform::File f;
+  ASSERT_EQ(platform::OpenForReading("RO.LIF", f), platform::kFileOk);
+  char buf[16];
+  size_t got = 0;
+  ASSERT_EQ(f.Read(buf, sizeof buf, got), platform::kFileOk);
+  EXPECT_EQ(std::string(buf, got), "12345678");
+  EXPECT_EQ(f.Rewind(), platform::kFileOk);
+  ASSERT_EQ(f.Read(buf, 4, got), platform::kFileOk);
+  EXPECT_EQ(std::string(buf, got), "1234");
+  EXPECT_EQ(platform::OpenForReading("missing.lif", f), platform::kFileNotFound);
+  fs::create_directory("sub.lif");
+  EXPECT_EQ(platform::OpenForReading("sub.lif", f), platform::kFileAccessDenied);
+  EXPECT_EQ(platform::TestExisting("ro.lif"), platform::kFileAccessDenied);
+}
+
 TEST(PlatformFiles, PlainNames) {
   for (const char* ok : {"GLIDER.LIF", "A", "..LIF", "a\\b:c"}) EXPECT_TRUE(platform::IsPlainName(ok)) << ok;
   for (const char* no : {"", ".", "..", "../x.lif", "/etc/x", "a/b"}) EXPECT_FALSE(platform::IsPlainName(no)) << no;

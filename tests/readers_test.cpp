@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/cell_list.h"
 #include "files/readers.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -90,7 +92,10 @@ std::vector<Case> Cases() {
       {"bare CR line ends", "#Life 1.05\r#P 1 1\r*\r*", ReadStatus::Ok, {{1, 1}, {1, 2}}},
       {"overlapping blocks name a cell twice", L("#P 0 0\r\n**\r\n#P 1 0\r\n**\r\n"), ReadStatus::Ok,
        {{0, 0}, {1, 0}, {2, 0}}},
-      {"header with trailing text", "#Life 1.05 \r\n*\r\n", ReadStatus::Invalid, {}},
+      {"header with trailing text", "#Life 1.05 \r\n*\n", ReadStatus::Invalid, {}},
+      // Not a header, so eight-byte records like any other file of that size.
+      {"header with trailing text in 16 bytes is a list", "#Life 1.05 \r\n*\r\n", ReadStatus::Ok,
+       {{0x66694C23, 0x2E312065}, {0x0D203530, 0x0A0D2A0A}}},
       {"header in other case", "#life 1.05\r\n*\r\n", ReadStatus::Invalid, {}},
       {"other version", "#Life 1.02\r\n*\r\n", ReadStatus::Invalid, {}},
       // Cell lists.
@@ -101,16 +106,18 @@ std::vector<Case> Cases() {
       {"cell list of 20 bytes", Record(1, 1) + Record(2, 2) + std::string(4, '\0'), ReadStatus::Invalid, {}},
       {"cell list naming a cell twice", Record(1, 2) + Record(1, 2) + Record(0, 0), ReadStatus::Ok,
        {{1, 2}, {0, 0}}},
-      {"first cell x = 1718176803, y = 774971493 is text", Record(1718176803, 774971493), ReadStatus::Invalid, {}},
+      {"first cell x = 1718176803, y = 774971493 (\"#Life 1.\") stays a list", Record(1718176803, 774971493),
+       ReadStatus::Ok, {{1718176803, 774971493}}},
       {"cell list whose first byte is '#'", Record(35, 0) + Record(-221, 7), ReadStatus::Ok, {{35, 0}, {-221, 7}}},
-      // Text that is no pattern never becomes records, even with a record size.
-      {"16 bytes of prose", "hello, world 16\n", ReadStatus::Invalid, {}},
-      {"24 bytes of prose", "The quick brown fox ok.\n", ReadStatus::Invalid, {}},
+      // Text of no kind that is read: records when it has their size, else invalid.
+      {"16 bytes of prose", "hello, world 16\n", ReadStatus::Ok, {{0x6C6C6568, 0x77202C6F}, {0x646C726F, 0x0A363120}}},
+      {"17 bytes of prose", "hello, world 17!\n", ReadStatus::Invalid, {}},
+      {"23 bytes of prose", "The quick brown fox ok\n", ReadStatus::Invalid, {}},
       {"UTF-8 comment in the first bytes", "#N Caf\xC3\xA9\nx = 1, y = 1\no!", ReadStatus::Ok, {{0, 0}}},
       {"byte-order mark before Life 1.05", "\xEF\xBB\xBF#Life 1.05\n*\n", ReadStatus::Ok, {{0, 0}}},
       {"byte-order mark before RLE", "\xEF\xBB\xBFx = 1, y = 1\n2o!", ReadStatus::Ok, {{0, 0}, {1, 0}}},
-      {"first cell of printable bytes is text", Record(0x20202020, 0x41414141) + Record(0, 0), ReadStatus::Invalid,
-       {}},
+      {"first cell of printable bytes stays a list", Record(0x20202020, 0x41414141) + Record(0, 0), ReadStatus::Ok,
+       {{0x20202020, 0x41414141}, {0, 0}}},
       {"first cell with an 0x0A byte stays a list", Record(0x0A000000, 0x7F000000), ReadStatus::Ok,
        {{0x0A000000, 0x7F000000}}},
       // Life 1.06.
@@ -120,8 +127,16 @@ std::vector<Case> Cases() {
       {"Life 1.06 with one number", "#Life 1.06\n1\n", ReadStatus::Invalid, {}},
       {"Life 1.06 with junk", "#Life 1.06\n1 2 3\n", ReadStatus::Invalid, {}},
       // Run-length.
+      // Without a position, the middle of the bounding box lands at (0, 0).
       {"RLE glider", "#N Glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n", ReadStatus::Ok,
-       {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+       {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
+      {"RLE placed by its cells, not by its header", "x = 9, y = 9\n3$4b2o$4bo!", ReadStatus::Ok,
+       {{0, 0}, {1, 0}, {0, 1}}},
+      {"RLE of even width and height", "x = 4, y = 2\n4o$4o!", ReadStatus::Ok,
+       {{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}}},
+      {"RLE as wide as the plane holds", "x = 1, y = 1\no2147483647b2147483645bo!", ReadStatus::Ok,
+       {{-2147483646, 0}, {2147483647, 0}}},
+      {"RLE wider than the plane", "x = 1, y = 1\no2147483647b2147483647bo!", ReadStatus::Invalid, {}},
       {"RLE position", "#CXRLE Pos=-10,20 Gen=4\nx = 2, y = 2\n2o$bo!", ReadStatus::Ok,
        {{-10, 20}, {-9, 20}, {-9, 21}}},
       {"RLE rule 23/3", "x = 1, y = 1, rule = 23/3\no!", ReadStatus::Ok, {{0, 0}}},
@@ -130,17 +145,20 @@ std::vector<Case> Cases() {
       {"RLE another rule", "x = 1, y = 1, rule = B36/S23\no!", ReadStatus::Invalid, {}},
       {"RLE bounded rule", "x = 1, y = 1, rule = B3/S23:T10,10\no!", ReadStatus::Invalid, {}},
       {"RLE runs across lines", "x = 5, y = 3\n5o$\n2$\n3b2o!", ReadStatus::Ok,
-       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {3, 3}, {4, 3}}},
+       {{-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {1, 2}, {2, 2}}},
       {"RLE without the closing !", "x = 1, y = 1\no", ReadStatus::Invalid, {}},
       {"RLE other state letter", "x = 1, y = 1\nA!", ReadStatus::Invalid, {}},
       {"RLE without header", "#C comment\nbo$2bo$3o!\n", ReadStatus::Invalid, {}},
       {"RLE count out of range", "x = 1, y = 1\n99999999999o!", ReadStatus::Invalid, {}},
       {"RLE run leaving the plane", "#CXRLE Pos=2147483646,0\nx = 3, y = 1\n3o!", ReadStatus::Invalid, {}},
-      {"RLE huge dead run is no memory", "x = 1, y = 1\n2000000000b$o!", ReadStatus::Ok, {{0, 1}}},
+      {"RLE huge dead run is no memory", "x = 1, y = 1\n2000000000b$o!", ReadStatus::Ok, {{0, 0}}},
+      {"RLE of another rule with commas in it", "x = 1, y = 1, rule = B3/S23:T72,48\no!", ReadStatus::Invalid, {}},
+      {"RLE of another rule in 40 bytes", "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!", ReadStatus::Invalid, {}},
       // Plaintext.
-      {"plaintext", "!Name: glider\n!\n.O\n..O\nOOO\n", ReadStatus::Ok, {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
-      {"plaintext with stars and empty line", ".*.\r\n\r\n*..", ReadStatus::Ok, {{1, 0}, {0, 2}}},
-      {"plaintext with a space", "!x\n.O O\n", ReadStatus::Invalid, {}},
+      {"plaintext", "!Name: glider\n!\n.O\n..O\nOOO\n", ReadStatus::Ok, {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
+      {"plaintext with stars and empty line", ".*.\r\n\r\n*..", ReadStatus::Ok, {{1, -1}, {0, 1}}},
+      {"plaintext with a space", "!x\n.O O.\n", ReadStatus::Invalid, {}},
+      {"named plaintext with a fault in 16 bytes", "!Name: x\n.O O\n.\n", ReadStatus::Invalid, {}},
       {"plaintext of prose", "Once upon a time\n", ReadStatus::Invalid, {}},
   };
 }
@@ -209,6 +227,51 @@ TEST(Readers, LargeInputsAcrossBufferBoundaries) {
   ASSERT_EQ(files::ReadPatternBytes(text, t), ReadStatus::Ok);
   EXPECT_EQ(t.cells.size(), 5000u);
   EXPECT_EQ(t.cells.back(), std::make_pair(2, 4999));
+}
+
+// What the writer writes loads back as the same cells in the same order,
+// wherever the pattern lies, also when its records happen to be printable.
+TEST(Readers, WhatTheWriterWritesLoadsBackAsTheSameCellsInOrder) {
+  const Cells glider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+  auto at = [&](int64_t dx, int64_t dy) {
+    Cells out;
+    for (const auto& [x, y] : glider) out.push_back({int32_t(uint32_t(x + dx)), int32_t(uint32_t(y + dy))});
+    return out;
+  };
+  auto withFirst = [&](int32_t x, int32_t y) {
+    Cells out = {{x, y}};
+    for (const auto& c : glider) out.push_back(c);
+    return out;
+  };
+  const std::pair<const char*, Cells> cases[] = {
+      {"(0, 0)", at(0, 0)},
+      {"(10^9, 10^9)", at(1000000000, 1000000000)},
+      {"(-2^31, 2^31 - 1)", at(INT32_MIN, INT32_MAX)},
+      {"(0x41414141, 0x41414141)", at(0x41414141, 0x41414141)},
+      {"(-0x41414141, -0x41414141)", at(-0x41414141, -0x41414141)},
+      {"digits only: \"33332333\"", withFirst(0x33333333, 0x33333233)},
+      {"first record \"#Life 1.\"", withFirst(1718176803, 774971493)},
+      {"first record \"#Life 1.05\" and a line end", {{1718176803, 774971493}, {0x0A0D3530, 0}}},
+      {"first record \"!Name: x\"", withFirst(0x6D614E21, 0x78203A65)},
+      {"first record \"x = 1, y\"", withFirst(0x203D2078, 0x79202C31)},
+  };
+  ScopedTempDir dir;
+  for (const auto& [what, cells] : cases) {
+    SCOPED_TRACE(what);
+    size_t k = 0;
+    ASSERT_EQ(files::WriteCellRecords("p.lif",
+                                      [&](int32_t& x, int32_t& y) {
+                                        if (k == cells.size()) return false;
+                                        x = cells[k].first;
+                                        y = cells[k].second;
+                                        ++k;
+                                        return true;
+                                      }),
+              0);
+    RecordingSink sink;
+    EXPECT_EQ(files::ReadPatternFile("p.lif", sink), ReadStatus::Ok);
+    EXPECT_EQ(sink.cells, cells);
+  }
 }
 
 }  // namespace

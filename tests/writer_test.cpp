@@ -182,6 +182,118 @@ TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
   EXPECT_TRUE(RunWith(kFar));
 }
 
+// A save that fails keeps the pattern's name and place: the old name is not
+// given to a file that was never written.
+TEST_F(WriterScenario, AFailedSaveKeepsTheNameAndThePlace) {
+  script.Check([&] { platform::InjectWriteFailureAfter(0); });
+  Save("NEWONE");
+  script.Check([&] {
+    EXPECT_TRUE(Shows(s, 25));
+    platform::InjectWriteFailureAfter(-1);
+  });
+  script.Key(key::Esc);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.name, "far");
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
+    lifetest::ExpectSound(p.universe, true);
+    EXPECT_FALSE(fs::exists("NEWONE.LIF"));
+  });
+  // A save that works afterwards still recentres and renames.
+  Save("NEWONE");
+  script.Check([&] {
+    EXPECT_EQ(p.universe.name, "NEWONE");
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
+    EXPECT_EQ(Slurp("NEWONE.LIF"), Records(Centred(kFar)));
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// Whatever the program writes loads back as the same cells in the same
+// order: a saved pattern and the snapshot of generation 0, wherever the
+// pattern lies (large coordinates make printable records).
+class RoundTrip : public WriterScenario, public ::testing::WithParamInterface<Cell> {};
+
+TEST_P(RoundTrip, SavedAndSnapshotPatternsLoadBackTheSame) {
+  const std::vector<Cell> start = Shifted(kGlider, GetParam().first, GetParam().second);
+  std::vector<Cell> saved;
+  Save("G");
+  script.Check([&] { saved = lifetest::LiveOrder(p.universe); });
+  script.Key(key::Del, true);
+  Dialog(key::F3, "G");
+  script.Check([&] {
+    EXPECT_EQ(p.commandSet, BirthCommands);
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), saved);
+  });
+  // The snapshot keeps the pattern where it stands.
+  Dialog(key::F3, "FAR");
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Key(key::Del, true);
+  script.Key(key::Ins, true);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(p.universe), start);
+  });
+  EXPECT_TRUE(RunWith(start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, RoundTrip,
+                         ::testing::Values(Cell{0, 0}, Cell{1000000000, 1000000000}, Cell{INT32_MIN, INT32_MAX - 2},
+                                           Cell{0x41414141, 0x41414141}, Cell{-0x41414141, -0x41414141}),
+                         [](const auto& info) { return "at_" + std::to_string(info.index); });
+
+// Two files whose names differ only in case: a row names its own file, for
+// loading, saving and removing alike.
+struct TwinCase {
+  const char* name;
+  uint8_t fkey;
+  int row;  // 1: GLIDER.LIF, 2: glider.lif (rows 2 and 3 of the list)
+};
+
+class CaseTwins : public WriterScenario, public ::testing::WithParamInterface<TwinCase> {};
+
+TEST_P(CaseTwins, ARowActsOnItsOwnFile) {
+  const TwinCase& c = GetParam();
+  const std::string upper = Records(kGlider), lower = Records(kBlinker);
+  Spit("GLIDER.LIF", upper);
+  Spit("glider.lif", lower);
+  const std::string chosen = c.row == 1 ? "GLIDER.LIF" : "glider.lif";
+  const std::string other = c.row == 1 ? "glider.lif" : "GLIDER.LIF";
+  const std::string otherBytes = c.row == 1 ? lower : upper;
+  script.Key(c.fkey);
+  script.Key(key::Home);  // row 1 is far.lif
+  for (int i = 0; i < c.row; ++i) script.Key(key::Down);
+  script.Key(key::Ins);
+  script.Check([&] { EXPECT_EQ(p.nameField.text, c.row == 1 ? "GLIDER" : "glider"); });
+  script.Key(key::Enter);
+  if (c.fkey != key::F3) {
+    script.Check([&] { EXPECT_TRUE(Shows(s, c.fkey == key::F2 ? 18 : 19)); });
+    script.Key(key::Y);
+  }
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(Slurp(other), otherBytes);
+    if (c.fkey == key::F3) {
+      EXPECT_EQ(lifetest::LiveOrder(p.universe), c.row == 1 ? kGlider : kBlinker);
+      EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
+    } else if (c.fkey == key::F2) {
+      EXPECT_EQ(Slurp(chosen), Records(Centred(kFar)));
+      EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
+    } else {
+      EXPECT_FALSE(fs::exists(chosen));
+    }
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CaseTwins,
+                         ::testing::Values(TwinCase{"load_upper", key::F3, 1}, TwinCase{"load_lower", key::F3, 2},
+                                           TwinCase{"save_upper", key::F2, 1}, TwinCase{"save_lower", key::F2, 2},
+                                           TwinCase{"remove_upper", key::F8, 1},
+                                           TwinCase{"remove_lower", key::F8, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct RemoveCase {
   const char* name;
   const char* file;  // what exists before (empty: nothing)
@@ -302,7 +414,7 @@ TEST_P(BrokenSnapshot, ReturnToBirthChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Snapshots, BrokenSnapshot,
                          ::testing::Values(SnapshotCase{"missing", -1}, SnapshotCase{"size12", 12},
-                                           SnapshotCase{"size3", 3}),
+                                           SnapshotCase{"size3", 3}, SnapshotCase{"empty", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A snapshot that cannot be written says nothing, the run goes on, and the
