@@ -22,8 +22,7 @@ constexpr size_t kShortLine = 1024;
 constexpr int64_t kFarAway = int64_t{1} << 40;
 
 // A buffered byte stream over a source, with look-ahead for the header test.
-// While asked to, it also notes whether every byte it hands out is text:
-// printable ASCII, tab, CR, LF, or part of a well-formed UTF-8 letter.
+// While asked to, it also notes whether every byte it hands out is text.
 class Input {
  public:
   Input(ByteSource& source, CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
@@ -75,7 +74,6 @@ class Input {
     eof_ = false;
     checkText_ = false;
     text_ = true;
-    pending_ = 0;
     if (failed_ || stopped_) return false;
     if (!source_.Rewind()) {
       failed_ = true;
@@ -87,23 +85,14 @@ class Input {
     if (Available(3) >= 3 && std::memcmp(Peek(), "\xEF\xBB\xBF", 3) == 0) Skip(3);
   }
   void CheckText() { checkText_ = true; }
-  // Every byte handed out since CheckText was text (a letter cut off by the
-  // end of the reading still counts).
+  // Every byte handed out since CheckText was text.
   bool AllText() const { return text_; }
 
  private:
+  // Text holds no control bytes but tab, CR, LF and Ctrl-Z; bytes from 0x80 on
+  // are letters of some code page (UTF-8, or an older 8-bit one).
   void NoteText(unsigned char c) {
-    if (pending_ > 0) {
-      if ((c & 0xC0) != 0x80) text_ = false;
-      --pending_;
-      return;
-    }
-    if (c < 0x80) {
-      if (!((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ)) text_ = false;
-      return;
-    }
-    pending_ = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-    if (pending_ == 0) text_ = false;
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != kCtrlZ) || c == 0x7F) text_ = false;
   }
 
   ByteSource& source_;
@@ -112,7 +101,6 @@ class Input {
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false, failed_ = false, stopped_ = false;
   bool checkText_ = false, text_ = true;
-  int pending_ = 0;
 };
 
 // Lines of text: CR LF, a bare LF and a bare CR all end a line; Ctrl-Z ends the text.
@@ -388,6 +376,14 @@ RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& pos
   }
 }
 
+// What follows "!" is free text, but text: a file with control bytes there is
+// records whose first bytes only look like run-length text.
+ReadStatus EndOfRle(Input& in) {
+  while (in.AllText() && in.Get() != kEnd) {
+  }
+  return in.AllText() ? ReadStatus::Ok : ReadStatus::Invalid;
+}
+
 ReadStatus ReadRleRuns(Input& in, Placement& place, int64_t posX, int64_t posY) {
   // The runs, streamed a character at a time: a count, then b (dead), o (live),
   // $ (end of row); "!" ends the pattern.
@@ -418,7 +414,7 @@ ReadStatus ReadRleRuns(Input& in, Placement& place, int64_t posX, int64_t posY) 
         x = posX;
         break;
       case '!':
-        return ReadStatus::Ok;
+        return place.measuring ? EndOfRle(in) : ReadStatus::Ok;
       default:
         return ReadStatus::Invalid;
     }
@@ -439,13 +435,24 @@ bool ParsePlaintextPosition(const std::string& comment, int64_t& x, int64_t& y) 
   return true;
 }
 
+// The end of plaintext at a Ctrl-Z. Only more Ctrl-Z may follow it in a file
+// taken for plaintext without its "!Name:" line: other bytes there belong to
+// records, not to text.
+ReadStatus EndOfPlaintext(Input& in, const Placement& place) {
+  if (!place.measuring) return ReadStatus::Ok;
+  for (int c; (c = in.Get()) != kEnd;)
+    if (c != kCtrlZ) return ReadStatus::Invalid;
+  return ReadStatus::Ok;
+}
+
 // Lines of "." (dead) and "O" or "*" (live); lines beginning with "!" are comments.
 ReadStatus ReadPlaintext(Input& in, Placement& place) {
   int64_t originX = 0, x = 0, y = 0;
   bool lineStart = true, anyRow = false;
   for (;;) {
     int c = in.Get();
-    if (c == kEnd || c == kCtrlZ) return ReadStatus::Ok;
+    if (c == kEnd) return ReadStatus::Ok;
+    if (c == kCtrlZ) return EndOfPlaintext(in, place);
     if (c == '\r' || c == '\n') {
       if (c == '\r' && in.PeekByte() == '\n') in.Get();
       ++y;
@@ -478,7 +485,7 @@ ReadStatus ReadPlaintext(Input& in, Placement& place) {
         if (comment.compare(0, 9, "Position=") == 0) place.positioned = true;
         x = originX;
       }
-      if (ended) return ReadStatus::Ok;
+      if (ended) return EndOfPlaintext(in, place);
       continue;
     }
     lineStart = false;

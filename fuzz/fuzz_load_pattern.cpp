@@ -9,70 +9,77 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/readers.h"
 #include "files/store_sink.h"
 #include "life/step.h"
-#include "life/universe.h"
+#include "life/world.h"
 
 namespace {
 
 // Bounds the work of one input: a run count of two billion is a valid file.
 constexpr uint64_t kNodeCap = 1 << 16;
 
-
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
 }
 
-int32_t Add(int32_t a, int d) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(d)); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  life::Universe u;
-  life::SetNodeCap(u, kNodeCap);
+  life::World u("list");
+  u.SetNodeCap(kNodeCap);
   files::StoreSink sink(u);
   std::string bytes(reinterpret_cast<const char*>(data), size);
   files::ReadStatus s = files::ReadPatternBytes(bytes, sink);
 
   if (s == files::ReadStatus::TooShort && (size >= 8 || sink.begun != 0)) Fail("too short");
-  if (s != files::ReadStatus::TooShort && sink.begun != 1) Fail("sink begun once");
+  // Twice only when records began like a text header: read again as records.
+  if (s != files::ReadStatus::TooShort && (sink.begun < 1 || sink.begun > 2)) Fail("sink begun once");
   if (s == files::ReadStatus::NotFound || s == files::ReadStatus::AccessError) Fail("open errors from memory");
-  // A "#Life 1." text of another version is rejected, never read as records.
-  if (size >= 10 && bytes.compare(0, 8, "#Life 1.") == 0 && s == files::ReadStatus::Ok) {
-    std::string first = bytes.substr(0, bytes.find_first_of("\r\n\x1a"));
-    if (first != "#Life 1.05" && first != "#Life 1.06") Fail("other version accepted");
+  // What was loaded, written as records, loads back the same, in the same order.
+  if (s == files::ReadStatus::Ok) {
+    std::vector<std::pair<int32_t, int32_t>> order;
+    life::ForEachLive(u, [&](life::Point c) { order.push_back({c.x, c.y}); });
+    std::string records;
+    for (const auto& [x, y] : order)
+      for (int32_t v : {x, y})
+        for (int i = 0; i < 4; ++i) records.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
+    struct Collect : files::CellSink {
+      void Begin() override { cells.clear(); }
+      bool Add(int32_t x, int32_t y) override {
+        cells.push_back({x, y});
+        return true;
+      }
+      std::vector<std::pair<int32_t, int32_t>> cells;
+    } back;
+    // Records that could be text throughout, or that begin with a Life header
+    // line, may be taken for text: a cell list has no header of its own.
+    bool couldBeText = records.compare(0, 9, "#Life 1.0") == 0;
+    if (!couldBeText) {
+      couldBeText = true;
+      for (unsigned char c : records)
+        if (c < 0x20 ? !(c == '\t' || c == '\r' || c == '\n' || c == 0x1A) : c == 0x7F) couldBeText = false;
+    }
+    if (records.size() >= 8 && !couldBeText &&
+        (files::ReadPatternBytes(records, back) != files::ReadStatus::Ok || back.cells != order))
+      Fail("written records do not load back");
   }
 
   // One node a cell, and the population is the live part.
-  std::set<std::pair<int32_t, int32_t>> live, all;
+  std::set<std::pair<int32_t, int32_t>> live;
   int32_t count = 0;
-  life::ForEachLive(u, [&](const life::CellNode& n) {
-    if (!live.insert({n.x, n.y}).second) Fail("duplicate live cell");
+  life::ForEachLive(u, [&](life::Point c) {
+    if (!live.insert({c.x, c.y}).second) Fail("duplicate live cell");
     ++count;
   });
   if (count != u.population) Fail("population");
 
   if (s != files::ReadStatus::Ok || sink.outOfMemory) return 0;
-  u.tail = u.liveEnd;
   life::StepHost none;
-  if (!life::UpdateNeighbours(u, life::kHeadLink, u.liveEnd, none)) return 0;
-
-  for (life::LinkCursor c = life::kHeadLink; u.Link(c) != life::kNull; c = u.Link(c)) {
-    const life::CellNode& n = u.Node(u.Link(c));
-    if (!all.insert({n.x, n.y}).second) Fail("duplicate node");
-    int expected = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if ((dx || dy) && live.count({Add(n.x, dx), Add(n.y, dy)})) ++expected;
-    if (n.neighbours != expected) Fail("neighbour count");
-    if (life::Lookup(u, n.x, n.y) != u.Link(c)) Fail("index");
-  }
-  for (const auto& [x, y] : live)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (!all.count({Add(x, dx), Add(y, dy)})) Fail("neighbour without a node");
+  if (!u.FinishLoad(none)) return 0;
+  if (!u.SelfCheck(true).empty()) Fail(u.SelfCheck(true).c_str());
   return 0;
 }

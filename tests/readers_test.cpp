@@ -152,6 +152,10 @@ std::vector<Case> Cases() {
       {"RLE count out of range", "x = 1, y = 1\n99999999999o!", ReadStatus::Invalid, {}},
       {"RLE run leaving the plane", "#CXRLE Pos=2147483646,0\nx = 3, y = 1\n3o!", ReadStatus::Invalid, {}},
       {"RLE huge dead run is no memory", "x = 1, y = 1\n2000000000b$o!", ReadStatus::Ok, {{0, 0}}},
+      {"RLE with an 8-bit comment", "#C Caf\xE9\nx = 1, y = 1\no!\n#C d\xE9j\xE0", ReadStatus::Ok, {{0, 0}}},
+      // Records that only begin like run-length text: the control bytes after "!" are no text.
+      {"records spelling an RLE header", std::string("x=1,y=1\no!\0\0\0\0\0\0", 16), ReadStatus::Ok,
+       {{0x2C313D78, 0x0A313D79}, {0x216F, 0}}},
       {"RLE of another rule with commas in it", "x = 1, y = 1, rule = B3/S23:T72,48\no!", ReadStatus::Invalid, {}},
       {"RLE of another rule in 40 bytes", "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!", ReadStatus::Invalid, {}},
       // Plaintext.
