@@ -67,6 +67,9 @@ class Input {
   }
   bool Failed() const { return failed_; }
   bool Stopped() const { return stopped_; }
+  void ForgiveFailure() { failed_ = false; }
+  // Text kinds only: never read as cell-list records.
+  bool textOnly = false;
 
   // Back to the first byte, for another reading of the same file.
   bool Restart() {
@@ -341,10 +344,10 @@ struct Placement {
   // After the first reading: the offset that puts the middle of the bounding
   // box at (0, 0), or none when the file gives its position. False when the
   // cells cannot all lie in the plane.
-  bool Settle() {
+  bool Settle(bool centre) {
     measuring = false;
     if (!any) return true;
-    if (!positioned) {
+    if (!positioned && centre) {
       dx = -(minX + (maxX - minX) / 2);
       dy = -(minY + (maxY - minY) / 2);
     }
@@ -381,6 +384,9 @@ RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& pos
 ReadStatus EndOfRle(Input& in) {
   while (in.AllText() && in.Get() != kEnd) {
   }
+  // Bytes that cannot be read there (what follows compressed data) are no
+  // part of the pattern either.
+  in.ForgiveFailure();
   return in.AllText() ? ReadStatus::Ok : ReadStatus::Invalid;
 }
 
@@ -612,6 +618,11 @@ ReadStatus Finish(Input& in, ReadStatus s) {
 }
 
 ReadStatus ReadAsCellList(Input& in, CellSink& sink) {
+  // A clipboard holds text only: what is none of its kinds is no pattern.
+  if (in.textOnly) {
+    sink.Begin();
+    return ReadStatus::Invalid;
+  }
   if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
   sink.Begin();
   return Finish(in, ReadCellList(in, sink));
@@ -635,7 +646,8 @@ ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false) {
 
 // A run-length or plaintext file read a second time, its cells placed.
 ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
-  if (!place.Settle()) return Refuse(in, sink);
+  // Text from a clipboard keeps its own coordinates: the caller places it.
+  if (!place.Settle(!in.textOnly)) return Refuse(in, sink);
   if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
   in.SkipByteOrderMark();
   sink.Begin();
@@ -646,16 +658,15 @@ ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
   return Finish(in, ReadRleRuns(in, place, place.positioned ? posX : 0, place.positioned ? posY : 0));
 }
 
-}  // namespace
-
 // The kind of a file. Text only when it says so: the header line of Life 1.05
 // or 1.06, the "x = m, y = n" line of run-length text (after its comment
 // lines) or a plaintext "!Name:" line, each in a file of text; or when the
 // whole file is plaintext. Anything else of whole 8-byte records is a cell
 // list, even when its bytes happen to be printable, so whatever the writer
 // wrote loads back.
-ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) {
+ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   Input in(source, sink);
+  in.textOnly = textOnly;
   if (in.Available(8) < 8) {
     if (in.Stopped()) return ReadStatus::Stopped;
     return in.Failed() ? ReadStatus::AccessError : ReadStatus::TooShort;
@@ -700,6 +711,10 @@ ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) {
   return ReadAsCellList(in, sink);
 }
 
+}  // namespace
+
+ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) { return ReadFrom(source, sink, false); }
+
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
   platform::File file;
   int code = platform::OpenForReading(path, file);
@@ -720,12 +735,14 @@ ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {
 }
 
 ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
-  if (text.empty() ||
-      !IsTextHead(reinterpret_cast<const unsigned char*>(text.data()), std::min<size_t>(text.size(), 8)))
-    return ReadStatus::Invalid;
+  if (text.empty()) return ReadStatus::Invalid;
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != kCtrlZ) || c == 0x7F) return ReadStatus::Invalid;
   // Line ends add no cell in any text kind, and make a short text long enough
   // for the test of the head.
-  return ReadPatternBytes(text.size() >= 8 ? text : text + std::string(8 - text.size(), '\n'), sink);
+  const std::string padded = text.size() >= 8 ? text : text + std::string(8 - text.size(), '\n');
+  MemorySource source(padded);
+  return ReadFrom(source, sink, true);
 }
 
 ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {

@@ -54,6 +54,8 @@ ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);
 ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink);
 // Text only (RLE, Life 1.05 and 1.06, plaintext), however short: what a
 // clipboard holds. Bytes that are not text are Invalid, the sink never begun.
+// Cells keep the text's own coordinates (run-length text and plaintext
+// without a position start at (0, 0)): the caller places them.
 ReadStatus ReadPatternText(const std::string& text, CellSink& sink);
 
 // Where the bytes come from: a file or memory.
