@@ -46,7 +46,8 @@ cells_are 11 0,-1 0,1 || fail "the blinker was loaded from a drop on the hot-key
 
 note "once Load is offered again a drop loads"
 drop_file "$blinker" || fail "the second drop did not go through"
-wait_for "the blinker" cells_are 4 0,0 0,1 0,2
+# Run-length text without a position lands with its middle at (0, 0).
+wait_for "the blinker" cells_are 4 0,-1 0,0 0,1
 shot 02-blinker
 
 keys F10
