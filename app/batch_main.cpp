@@ -38,6 +38,7 @@ class BatchHost final : public life::StepHost {
   explicit BatchHost(const life::Counters& c) : c_(c) {}
   void GenerationCounted() override { changes += uint32_t(c_.changeCount); }
   void OutOfMemory() override { outOfMemory = true; }
+  life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override { return life::SurvivorReports::None; }
   bool outOfMemory = false;
   uint64_t changes = 0;
 

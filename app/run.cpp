@@ -45,6 +45,14 @@ class ScreenHostImpl : public life::StepHost {
 
   void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_, x, y, colour); }
 
+  // A survivor only matters when it lies outside the field window (the red frame).
+  life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
+    w.x0 = int32_t(uint32_t(p_.originX) + 1u);
+    w.y0 = int32_t(uint32_t(p_.originY) + 1u);
+    w.w = w.h = uint32_t(p_.CellsPerSide);
+    return life::SurvivorReports::OneOutside;
+  }
+
   void BeginCellPasses() override {
     p_.frame.wanted = 0;
     if (p_.PointerZone == 1) HidePointer(p_);

@@ -18,6 +18,7 @@ class ListEngine final : public Engine {
 
   void Clear() override {
     ++stamp_;
+    Pull();  // what callers set stays as it is
     ClearStore(u_);
     Push();
     c_.name.clear();

@@ -13,11 +13,23 @@ struct Offset {
 constexpr Offset NeighbourOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                         {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
+// Which survivors a host wants to see as DrawCell(x, y, 0). Every one (the
+// default); or, for a host that only notices survivors outside its window, at
+// least one outside the window when any lies there, others left out; or none.
+enum class SurvivorReports { Every, OneOutside, None };
+// Cells (x, y) with x - x0 < w and y - y0 < h (32-bit, wrapping) are inside.
+struct CellWindow {
+  int32_t x0 = 0, y0 = 0;
+  uint32_t w = 0, h = 0;
+};
+
 // What the step needs of the program around it. The batch front end passes
 // a host that does nothing but remember the stop request.
 class StepHost {
  public:
   virtual ~StepHost() = default;
+  // Asked once a step, before the passes; an engine may always report more.
+  virtual SurvivorReports SurvivorsWanted(CellWindow& /*window*/) const { return SurvivorReports::Every; }
   // 0 survivor (draws nothing, may turn the frame red), 4 birth, 11 death or made empty.
   virtual void DrawCell(int32_t, int32_t, uint8_t /*colour*/) {}
   // Before the pass over the live part: frame flag cleared, pointer hidden over the field.

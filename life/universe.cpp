@@ -193,7 +193,7 @@ Universe::Universe() : store(new Store) {
   nodes = reinterpret_cast<CellNode*>(store->space.Base());
   store->freeBits = static_cast<uint64_t**>(std::calloc(kChunkTableSize, sizeof(uint64_t*)));
   if (store->freeBits == nullptr) throw std::bad_alloc();
-  store->cap = CapFromEnvironment();
+  store->cap = DefaultNodeCap();
   ResetIndex(*this);
 }
 
@@ -244,6 +244,8 @@ void FreeNode(Universe& u, NodeRef r) {
   ++s.freeCount;
   --s.inUse;
 }
+
+uint64_t DefaultNodeCap() { return CapFromEnvironment(); }
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }

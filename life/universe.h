@@ -122,6 +122,8 @@ void ForEachLive(const Universe& u, F&& f) {
 // Node pool limits: a cap on nodes in use (LIFEPLANE_MAX_NODES when the Universe
 // is built, no cap when unset); SetNodeCap replaces it.
 void SetNodeCap(Universe& u, uint64_t maxNodes);
+// The cap a new store starts with (UINT64_MAX: none); every engine counts its nodes against it.
+uint64_t DefaultNodeCap();
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.
 uint64_t StoreBytes(const Universe& u);

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "life/list_engine.h"
+#include "life/tile_engine.h"
 
 namespace life {
 
 namespace {
 
-constexpr std::string_view kKinds[] = {"list"};
+constexpr std::string_view kKinds[] = {"tiles", "list"};
 
 std::string_view ChosenKind(std::string_view kind) {
   if (kind.empty()) {
@@ -35,8 +36,8 @@ bool IsEngineKind(std::string_view kind) {
 }
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
-  (void)kind;
-  return MakeListEngine(counters);
+  if (kind == "list") return MakeListEngine(counters);
+  return MakeTileEngine(counters);
 }
 
 void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

@@ -1,0 +1,866 @@
+#include "life/tile_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "life/step.h"
+#include "life/universe.h"
+
+namespace life {
+
+namespace {
+
+// The list's order, as keys. A live cell's key orders the live part, a
+// candidate's the candidate part. Live keys grow from 0 (births and cells made
+// live join the end); candidate keys grow from the middle of the range for new
+// candidates and shrink from it for the dying and cells made empty (they go
+// to the front). 2^63 steps either way outlast any run.
+using Key = uint64_t;
+constexpr Key kMiddle = Key{1} << 63;
+
+constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
+constexpr uint32_t kNoWork = UINT32_MAX;
+
+struct Tile {
+  uint64_t live[64];    // bit i of row r: cell (ox + i, oy + r)
+  uint64_t nodes[64];   // cells the list would hold a node for
+  uint32_t keyBlock[64];  // 1 + pool index of the keys of each 8 x 8 block, 0 none
+  Tile* nb[9];            // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
+  uint32_t tx, ty;        // cell coordinates >> 6
+  uint32_t population;
+  uint32_t nodeCount;
+  uint64_t queued;        // the step whose work list holds the tile
+  uint32_t slot;          // place in all_
+  uint32_t work;          // place in the running step's work list
+  bool dead;
+};
+
+uint64_t TileId(uint32_t tx, uint32_t ty) { return (uint64_t(tx) << 32) | ty; }
+
+int32_t CellX(const Tile* t, uint32_t ix) { return int32_t((t->tx << 6) | ix); }
+int32_t CellY(const Tile* t, uint32_t iy) { return int32_t((t->ty << 6) | iy); }
+
+uint64_t LowBits(uint64_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
+
+// Bits i of 0..63 with (d + i) mod 2^32 < w.
+uint64_t RangeMask(uint32_t d, uint32_t w) {
+  uint64_t m = 0;
+  if (d < w) m |= LowBits(uint64_t(w) - d);
+  const uint64_t wrapAt = (uint64_t(1) << 32) - d;
+  if (wrapAt < 64) m |= LowBits(wrapAt + w) & ~LowBits(wrapAt);
+  return m;
+}
+
+// Sum of the bit positions set in v.
+uint32_t PositionSum(uint64_t v) {
+  constexpr uint64_t m[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
+                             0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+  uint32_t s = 0;
+  for (int k = 0; k < 6; ++k) s += uint32_t(std::popcount(v & m[k])) << k;
+  return s;
+}
+
+struct Change {
+  Key key;
+  Tile* t;
+  uint32_t cell;  // iy * 64 + ix
+};
+
+class TileEngine final : public Engine {
+ public:
+  explicit TileEngine(Counters& c) : Engine(c), cap_(DefaultNodeCap()) {
+    c_.population = 0;
+  }
+  ~TileEngine() override { DropAll(); }
+
+  void Clear() override {
+    DropAll();
+    ++stamp_;
+    pop_ = 0;
+    liveBack_ = 0;
+    candFront_ = candBack_ = kMiddle;
+    lastLiveKnown_ = true;
+    lastLiveKey_ = 0;
+    loadOrder_.clear();
+    loadValid_ = true;
+    c_.population = 0;
+    c_.generation = 0;
+    c_.name.clear();
+  }
+
+  void Step(StepHost& host) override;
+  ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) override;
+  bool AddLoaded(int32_t x, int32_t y) override;
+  bool FinishLoad(StepHost& host) override;
+  Centre FindCentre() const override;
+  void Recentre() override;
+
+  bool IsLive(int32_t x, int32_t y) const override {
+    const Tile* t = Find(uint32_t(x) >> 6, uint32_t(y) >> 6);
+    return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
+  }
+
+  void VisitLive(LiveVisitor& v) const override {
+    EnsureOrder();
+    for (size_t i = 0; i < order_.size(); i += 4096) v.Cells(order_.data() + i, std::min<size_t>(4096, order_.size() - i));
+  }
+
+  bool LiveCellAt(uint32_t n, Point& out) const override {
+    EnsureOrder();
+    if (n >= order_.size()) return false;
+    out = order_[n];
+    return true;
+  }
+
+  void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override;
+  uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const override;
+
+  void SetNodeCap(uint64_t maxNodes) override { cap_ = maxNodes; }
+  uint64_t NodesInUse() const override { return nodes_; }
+  uint64_t StoreBytes() const override {
+    return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * 64 * sizeof(Key) +
+           map_.bucket_count() * sizeof(void*) + map_.size() * 32 + scratch_.capacity() * sizeof(uint64_t) +
+           (births_.capacity() + deaths_.capacity()) * sizeof(Change) + order_.capacity() * sizeof(Point);
+  }
+  std::string SelfCheck(bool countsExact) const override;
+
+ private:
+  // ---- tiles ----
+  Tile* Find(uint32_t tx, uint32_t ty) const {
+    auto it = map_.find(TileId(tx & kTileMask, ty & kTileMask));
+    return it == map_.end() ? nullptr : it->second;
+  }
+  Tile* Make(uint32_t tx, uint32_t ty);
+  void Free(Tile* t);
+  void DropAll();
+  void Queue(Tile* t) {
+    if (t->queued != seq_) {
+      t->queued = seq_;
+      dirty_.push_back(t);
+    }
+  }
+  void QueueAround(Tile* t) {
+    for (Tile* n : t->nb)
+      if (n) Queue(n);
+  }
+  // The neighbour tile toward (dx, dy) in -1..1, made when missing (null: no memory).
+  Tile* Neighbour(Tile* t, int dx, int dy) {
+    Tile*& n = t->nb[(dx + 1) + 3 * (dy + 1)];
+    if (!n) Make((t->tx + uint32_t(dx)) & kTileMask, (t->ty + uint32_t(dy)) & kTileMask);
+    return n;
+  }
+
+  // ---- keys ----
+  static constexpr uint32_t kChunkBlocks = 1024;
+  Key* KeySlot(const Tile* t, uint32_t cell) const {
+    const uint32_t b = ((cell >> 9) << 3) | ((cell & 63) >> 3);
+    const uint32_t kb = t->keyBlock[b] - 1;
+    return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * 64 + ((cell >> 6) & 7) * 8 + (cell & 7)];
+  }
+  bool EnsureKeyBlock(Tile* t, uint32_t cell);
+  void TrimKeys(Tile* t);
+
+  // A node for cell (ix, iy) of t with the key; false when the cap or the memory says no.
+  bool AddNode(Tile* t, uint32_t cell, Key key) {
+    if (nodes_ >= cap_) return false;
+    if (!EnsureKeyBlock(t, cell)) return false;
+    t->nodes[cell >> 6] |= uint64_t(1) << (cell & 63);
+    ++t->nodeCount;
+    ++nodes_;
+    *KeySlot(t, cell) = key;
+    return true;
+  }
+  // New candidates for the neighbours of a cell made live that have no node,
+  // in the order of NeighbourOffsets; false when one could not be had.
+  bool AddNeighbourNodes(Tile* t, uint32_t cell);
+
+  void SetLive(Tile* t, uint32_t cell, Key key) {
+    t->live[cell >> 6] |= uint64_t(1) << (cell & 63);
+    ++t->population;
+    *KeySlot(t, cell) = key;
+  }
+
+  // ---- the live order ----
+  void EnsureOrder() const;
+  Key LastLiveKey();
+
+  // The World's population follows the engine's at every call into the host.
+  void Sync() { c_.population = pop_; }
+  void Handled(StepHost& host) {
+    c_.progressCount = int32_t(uint32_t(c_.progressCount) + 1u);
+    Sync();
+    host.CellHandled();
+  }
+  void Finished(StepHost& host) {
+    c_.progressCount = 0;
+    c_.changeCount = 0;
+    Sync();
+    host.UpdateFinished();
+  }
+  void ReportSurvivors(StepHost& host);
+  void FreeEmptyTiles();
+
+  std::unordered_map<uint64_t, Tile*> map_;
+  std::vector<Tile*> all_;
+  std::vector<Tile*> dirty_;  // tiles to compute at the next step
+  std::vector<Tile*> work_;
+  uint64_t seq_ = 1;
+  std::vector<uint64_t> scratch_;  // per work tile: next generation, then the old node set
+  std::vector<Change> births_, deaths_;
+  std::vector<Tile*> emptied_;
+
+  std::vector<std::unique_ptr<Key[]>> keyChunks_;
+  std::vector<uint32_t> freeBlocks_;
+  uint32_t blocksUsed_ = 0;  // blocks handed out from the chunks so far
+
+  int32_t pop_ = 0;
+  uint64_t nodes_ = 0;
+  uint64_t cap_;
+  Key liveBack_ = 0, candFront_ = kMiddle, candBack_ = kMiddle;
+  bool lastLiveKnown_ = true;
+  Key lastLiveKey_ = 0;
+
+  std::vector<Point> loadOrder_;
+  bool loadValid_ = true;
+
+  uint64_t stamp_ = 0;  // raised by every change of the live part or its order
+  mutable uint64_t orderStamp_ = ~uint64_t(0);
+  mutable std::vector<Point> order_;
+};
+
+Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
+  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::nothrow));
+  if (!t) return nullptr;
+  std::memset(static_cast<void*>(t), 0, sizeof(Tile));
+  t->tx = tx;
+  t->ty = ty;
+  t->work = kNoWork;
+  try {
+    map_.emplace(TileId(tx, ty), t);
+    all_.push_back(t);
+  } catch (const std::bad_alloc&) {
+    map_.erase(TileId(tx, ty));
+    ::operator delete(t);
+    return nullptr;
+  }
+  t->slot = uint32_t(all_.size() - 1);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int d = (dx + 1) + 3 * (dy + 1);
+      Tile* n = d == 4 ? t : Find(tx + uint32_t(dx), ty + uint32_t(dy));
+      t->nb[d] = n;
+      if (n) n->nb[8 - d] = t;
+    }
+  Queue(t);
+  return t;
+}
+
+void TileEngine::Free(Tile* t) {
+  for (int d = 0; d < 9; ++d)
+    if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
+  for (uint32_t b = 0; b < 64; ++b)
+    if (t->keyBlock[b]) freeBlocks_.push_back(t->keyBlock[b] - 1);
+  map_.erase(TileId(t->tx, t->ty));
+  Tile* last = all_.back();
+  all_[t->slot] = last;
+  last->slot = t->slot;
+  all_.pop_back();
+  ::operator delete(t);
+}
+
+void TileEngine::DropAll() {
+  for (Tile* t : all_) ::operator delete(t);
+  all_.clear();
+  map_.clear();
+  dirty_.clear();
+  work_.clear();
+  keyChunks_.clear();
+  freeBlocks_.clear();
+  blocksUsed_ = 0;
+  nodes_ = 0;
+  std::vector<uint64_t>().swap(scratch_);
+  std::vector<Change>().swap(births_);
+  std::vector<Change>().swap(deaths_);
+  std::vector<Point>().swap(order_);
+  orderStamp_ = ~uint64_t(0);
+}
+
+bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
+  const uint32_t b = ((cell >> 9) << 3) | ((cell & 63) >> 3);
+  if (t->keyBlock[b]) return true;
+  uint32_t kb;
+  if (!freeBlocks_.empty()) {
+    kb = freeBlocks_.back();
+    freeBlocks_.pop_back();
+  } else {
+    if (blocksUsed_ == keyChunks_.size() * kChunkBlocks) {
+      Key* chunk = new (std::nothrow) Key[kChunkBlocks * 64];
+      if (!chunk) return false;
+      keyChunks_.emplace_back(chunk);
+    }
+    kb = blocksUsed_++;
+  }
+  t->keyBlock[b] = kb + 1;
+  return true;
+}
+
+void TileEngine::TrimKeys(Tile* t) {
+  for (uint32_t b = 0; b < 64; ++b) {
+    if (!t->keyBlock[b]) continue;
+    const uint64_t mask = uint64_t(0xFF) << ((b & 7) * 8);
+    const uint32_t r0 = (b >> 3) * 8;
+    uint64_t any = 0;
+    for (uint32_t r = r0; r < r0 + 8; ++r) any |= t->nodes[r];
+    if (!(any & mask)) {
+      freeBlocks_.push_back(t->keyBlock[b] - 1);
+      t->keyBlock[b] = 0;
+    }
+  }
+}
+
+bool TileEngine::AddNeighbourNodes(Tile* t, uint32_t cell) {
+  const uint32_t ix = cell & 63, iy = cell >> 6;
+  if (ix - 1 < 62 && iy - 1 < 62) {
+    // Inside the tile: most cells made live already have every neighbour as a node.
+    const uint64_t* n = t->nodes;
+    if ((n[iy - 1] >> (ix - 1) & 7) == 7 && (n[iy] >> (ix - 1) & 5) == 5 && (n[iy + 1] >> (ix - 1) & 7) == 7)
+      return true;
+  }
+  for (const Offset& o : NeighbourOffsets) {
+    const int nx = int(ix) + o.dx, ny = int(iy) + o.dy;
+    const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+    const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+    Tile* n = tdx == 0 && tdy == 0 ? t : Neighbour(t, tdx, tdy);
+    if (!n) return false;
+    const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
+    if (n->nodes[c >> 6] >> (c & 63) & 1) continue;
+    if (!AddNode(n, c, candBack_)) return false;
+    ++candBack_;
+  }
+  return true;
+}
+
+// One generation of the tile t from the rows around it: next state and the
+// set of cells with a live neighbour or life (the list's nodes after its
+// second pass).
+void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
+  uint64_t c[66], lb[66], rb[66];
+  auto row = [](const Tile* x, int r) { return x ? x->live[r] : uint64_t(0); };
+  const Tile* lf = t->nb[3];
+  const Tile* rt = t->nb[5];
+  c[0] = row(t->nb[1], 63);
+  lb[0] = row(t->nb[0], 63) >> 63;
+  rb[0] = row(t->nb[2], 63) & 1;
+  c[65] = row(t->nb[7], 0);
+  lb[65] = row(t->nb[6], 0) >> 63;
+  rb[65] = row(t->nb[8], 0) & 1;
+  for (int r = 0; r < 64; ++r) {
+    c[r + 1] = t->live[r];
+    lb[r + 1] = lf ? lf->live[r] >> 63 : 0;
+    rb[r + 1] = rt ? rt->live[r] & 1 : 0;
+  }
+  uint64_t h0[66], h1[66], hd[66];
+  for (int r = 0; r < 66; ++r) {
+    const uint64_t L = (c[r] << 1) | lb[r];
+    const uint64_t R = (c[r] >> 1) | (rb[r] << 63);
+    const uint64_t lc = L ^ c[r];
+    h0[r] = lc ^ R;
+    h1[r] = (L & c[r]) | (R & lc);
+    hd[r] = L | c[r] | R;
+  }
+  for (int r = 0; r < 64; ++r) {
+    const uint64_t a0 = h0[r], b0 = h0[r + 1], c0 = h0[r + 2];
+    const uint64_t a1 = h1[r], b1 = h1[r + 1], c1 = h1[r + 2];
+    const uint64_t ab0 = a0 ^ b0;
+    const uint64_t x0 = ab0 ^ c0, x1 = (a0 & b0) | (c0 & ab0);
+    const uint64_t ab1 = a1 ^ b1;
+    const uint64_t y0 = ab1 ^ c1, y1 = (a1 & b1) | (c1 & ab1);
+    const uint64_t z0 = x1 ^ y0, z1 = x1 & y0;
+    const uint64_t alive = c[r + 1];
+    // The 3 x 3 sum is 3 (born or stays) or, for a live cell, 4 (stays).
+    next[r] = (x0 & z0 & ~(z1 | y1)) | (alive & ~x0 & ~z0 & (z1 ^ y1));
+    dold[r] = hd[r] | hd[r + 1] | hd[r + 2];
+  }
+}
+
+Key TileEngine::LastLiveKey() {
+  if (!lastLiveKnown_) {
+    Key best = 0;
+    for (const Tile* t : all_)
+      for (uint32_t r = 0; r < 64; ++r)
+        for (uint64_t b = t->live[r]; b; b &= b - 1) {
+          const Key k = *KeySlot(t, r * 64 + uint32_t(std::countr_zero(b)));
+          if (k >= best) best = k;
+        }
+    lastLiveKey_ = best;
+    lastLiveKnown_ = true;
+  }
+  return lastLiveKey_;
+}
+
+void TileEngine::ReportSurvivors(StepHost& host) {
+  CellWindow win;
+  const SurvivorReports want = host.SurvivorsWanted(win);
+  if (want == SurvivorReports::None) return;
+  for (const Tile* t : all_) {
+    if (t->population == 0) continue;
+    const uint64_t* next = t->work == kNoWork ? nullptr : &scratch_[size_t(t->work) * 128];
+    uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
+    if (want == SurvivorReports::OneOutside) {
+      cols = ~RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
+      rows = ~RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
+      if (cols == 0 && rows == 0) continue;  // wholly inside
+    }
+    for (uint32_t r = 0; r < 64; ++r) {
+      uint64_t s = t->live[r];
+      if (next) s &= next[r];
+      if (!(rows >> r & 1)) s &= cols;
+      for (; s; s &= s - 1) {
+        host.DrawCell(CellX(t, uint32_t(std::countr_zero(s))), CellY(t, r), 0);
+        if (want == SurvivorReports::OneOutside) return;
+      }
+    }
+  }
+}
+
+void TileEngine::FreeEmptyTiles() {
+  bool any = false;
+  for (Tile* t : emptied_)
+    if (t->nodeCount == 0 && !t->dead) {
+      t->dead = true;
+      any = true;
+    }
+  if (any) {
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [](Tile* t) { return t->dead; }), dirty_.end());
+    for (Tile* t : emptied_)
+      if (t->dead) Free(t);
+  }
+  emptied_.clear();
+}
+
+void TileEngine::Step(StepHost& host) {
+  ++stamp_;
+  loadValid_ = false;
+  work_.swap(dirty_);
+  dirty_.clear();
+  ++seq_;
+
+  Sync();
+  host.BeginCellPasses();
+
+  // Every tile near a change: its next generation and its nodes after the
+  // list's second pass, from the rows as they are.
+  scratch_.resize(work_.size() * 128);
+  for (size_t i = 0; i < work_.size(); ++i) {
+    work_[i]->work = uint32_t(i);
+    ComputeTile(work_[i], &scratch_[i * 128], &scratch_[i * 128 + 64]);
+  }
+  ReportSurvivors(host);
+  const bool deathsCanBeLast = pop_ > 0;
+  const Key lastLive = deathsCanBeLast ? LastLiveKey() : 0;
+
+  births_.clear();
+  deaths_.clear();
+  for (size_t i = 0; i < work_.size(); ++i) {
+    Tile* t = work_[i];
+    const uint64_t* next = &scratch_[i * 128];
+    const uint64_t* dold = next + 64;
+    bool changed = false;
+    for (uint32_t r = 0; r < 64; ++r) {
+      const uint64_t d = t->live[r] ^ next[r];
+      if (!d) continue;
+      changed = true;
+      for (uint64_t b = d & next[r]; b; b &= b - 1) {
+        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+        births_.push_back({*KeySlot(t, cell), t, cell});
+      }
+      for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
+        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+        deaths_.push_back({*KeySlot(t, cell), t, cell});
+      }
+    }
+    if (changed) {
+      std::memcpy(t->live, next, sizeof t->live);
+      uint32_t p = 0;
+      for (uint32_t r = 0; r < 64; ++r) p += uint32_t(std::popcount(next[r]));
+      t->population = p;
+      QueueAround(t);
+    }
+    uint32_t n = 0;
+    for (uint32_t r = 0; r < 64; ++r) n += uint32_t(std::popcount(dold[r]));
+    nodes_ = nodes_ - t->nodeCount + n;
+    t->nodeCount = n;
+    std::memcpy(t->nodes, dold, sizeof t->nodes);
+    TrimKeys(t);
+    t->work = kNoWork;
+    if (n == 0) emptied_.push_back(t);
+  }
+
+  // The dying go to the front of the candidate part in live order, except
+  // that a dying last live cell stays where it is, first of them all.
+  auto byKey = [](const Change& a, const Change& b) { return a.key < b.key; };
+  std::sort(deaths_.begin(), deaths_.end(), byKey);
+  if (!deaths_.empty() && deaths_.back().key == lastLive)
+    std::rotate(deaths_.begin(), deaths_.end() - 1, deaths_.end());
+  // Births join the end of the live part in candidate order.
+  std::sort(births_.begin(), births_.end(), byKey);
+  candFront_ -= deaths_.size();
+  for (size_t i = 0; i < deaths_.size(); ++i) {
+    Change& d = deaths_[i];
+    *KeySlot(d.t, d.cell) = candFront_ + i;
+    host.DrawCell(CellX(d.t, d.cell & 63), CellY(d.t, d.cell >> 6), 11);
+  }
+  for (Change& b : births_) {
+    *KeySlot(b.t, b.cell) = liveBack_++;
+    host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
+  }
+  if (!births_.empty()) {
+    lastLiveKey_ = liveBack_ - 1;
+    lastLiveKnown_ = true;
+  } else if (!deaths_.empty() && deaths_.front().key == lastLive) {
+    lastLiveKnown_ = false;
+  }
+
+  Sync();
+  host.EndCellPasses();
+
+  const int32_t births = int32_t(births_.size()), deaths = int32_t(deaths_.size());
+  c_.changeCount = int32_t(uint32_t(births) + uint32_t(deaths));
+  pop_ = int32_t(uint32_t(pop_) + uint32_t(births) - uint32_t(deaths));
+  if (pop_ == 0 || c_.changeCount == 0) {
+    Sync();
+    host.RequestStop();
+  }
+  c_.generation = int32_t(uint32_t(c_.generation) + 1u);
+  Sync();
+  host.GenerationCounted();
+
+  Sync();
+  host.UpdateStarted();
+  for (const Change& b : births_) {
+    if (!AddNeighbourNodes(b.t, b.cell)) {
+      FreeEmptyTiles();
+      Sync();
+      host.OutOfMemory();
+      return;
+    }
+    Handled(host);
+  }
+  for (size_t i = 0; i < deaths_.size(); ++i) Handled(host);
+  FreeEmptyTiles();
+  Finished(host);
+}
+
+ToggleResult TileEngine::Toggle(int32_t x, int32_t y, StepHost& host) {
+  ++stamp_;
+  loadValid_ = false;
+  const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
+  const uint32_t cell = ((uint32_t(y) & 63) << 6) | (uint32_t(x) & 63);
+  Tile* t = Find(tx, ty);
+  const uint64_t bit = uint64_t(1) << (cell & 63);
+  if (t && (t->live[cell >> 6] & bit)) {
+    // Live: it becomes the first candidate.
+    Key& k = *KeySlot(t, cell);
+    if (lastLiveKnown_ && k == lastLiveKey_) lastLiveKnown_ = false;
+    k = --candFront_;
+    t->live[cell >> 6] &= ~bit;
+    --t->population;
+    pop_ = int32_t(uint32_t(pop_) - 1u);
+    QueueAround(t);
+    host.DrawCell(x, y, 11);
+    Sync();
+    host.UpdateStarted();
+    Handled(host);
+    Finished(host);
+    return ToggleResult::MadeEmpty;
+  }
+  // Empty: it becomes the last live cell; a candidate keeps its node.
+  if (!t || !(t->nodes[cell >> 6] & bit)) {
+    if (nodes_ >= cap_) return ToggleResult::NoMemoryForCell;
+    if (!t) t = Make(tx, ty);
+    if (!t || !AddNode(t, cell, 0)) return ToggleResult::NoMemoryForCell;
+  }
+  SetLive(t, cell, liveBack_);
+  lastLiveKey_ = liveBack_++;
+  lastLiveKnown_ = true;
+  pop_ = int32_t(uint32_t(pop_) + 1u);
+  QueueAround(t);
+  host.DrawCell(x, y, 4);
+  Sync();
+  host.UpdateStarted();
+  if (!AddNeighbourNodes(t, cell)) {
+    Sync();
+    return ToggleResult::NoMemoryForNeighbours;
+  }
+  Handled(host);
+  Finished(host);
+  return ToggleResult::MadeLive;
+}
+
+bool TileEngine::AddLoaded(int32_t x, int32_t y) {
+  ++stamp_;
+  const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
+  const uint32_t cell = ((uint32_t(y) & 63) << 6) | (uint32_t(x) & 63);
+  Tile* t = Find(tx, ty);
+  // While a load adds cells every node is a live cell.
+  if (t && (t->nodes[cell >> 6] >> (cell & 63) & 1)) return true;
+  if (nodes_ >= cap_) return false;
+  if (!t) t = Make(tx, ty);
+  if (!t || !AddNode(t, cell, 0)) return false;
+  SetLive(t, cell, liveBack_);
+  lastLiveKey_ = liveBack_++;
+  lastLiveKnown_ = true;
+  pop_ = int32_t(uint32_t(pop_) + 1u);
+  c_.population = pop_;
+  if (loadValid_) {
+    try {
+      loadOrder_.push_back({x, y});
+    } catch (const std::bad_alloc&) {
+      loadValid_ = false;
+      loadOrder_.clear();
+    }
+  }
+  return true;
+}
+
+bool TileEngine::FinishLoad(StepHost& host) {
+  ++stamp_;
+  // Every live cell counts as a birth, in list order.
+  std::vector<Point> cells;
+  if (loadValid_ && loadOrder_.size() == size_t(uint32_t(pop_))) {
+    cells.swap(loadOrder_);
+  } else {
+    EnsureOrder();
+    cells = order_;
+  }
+  loadOrder_.clear();
+  loadValid_ = false;
+  for (Tile* t : all_) QueueAround(t);
+  Sync();
+  host.UpdateStarted();
+  for (const Point& p : cells) {
+    Tile* t = Find(uint32_t(p.x) >> 6, uint32_t(p.y) >> 6);
+    if (!AddNeighbourNodes(t, ((uint32_t(p.y) & 63) << 6) | (uint32_t(p.x) & 63))) {
+      Sync();
+      return false;
+    }
+    Handled(host);
+  }
+  Finished(host);
+  return true;
+}
+
+Centre TileEngine::FindCentre() const {
+  if (pop_ <= 0) return {0, 0};
+  uint32_t sx = 0, sy = 0;
+  for (const Tile* t : all_) {
+    if (t->population == 0) continue;
+    const uint32_t ox = t->tx << 6, oy = t->ty << 6;
+    for (uint32_t r = 0; r < 64; ++r) {
+      const uint64_t b = t->live[r];
+      if (!b) continue;
+      const uint32_t n = uint32_t(std::popcount(b));
+      sx += n * ox + PositionSum(b);
+      sy += n * (oy + r);
+    }
+  }
+  sx *= 2u;
+  sy *= 2u;
+  return {(int32_t(sx) / pop_) / 2, (int32_t(sy) / pop_) / 2};
+}
+
+void TileEngine::Recentre() {
+  ++stamp_;
+  loadValid_ = false;
+  const Centre c = FindCentre();
+  const uint32_t dx = 0u - uint32_t(c.x), dy = 0u - uint32_t(c.y);
+  if (dx == 0 && dy == 0) return;
+  if (((dx | dy) & 63) == 0) {
+    // Whole tiles: only their names change.
+    map_.clear();
+    for (Tile* t : all_) {
+      t->tx = (t->tx + (dx >> 6)) & kTileMask;
+      t->ty = (t->ty + (dy >> 6)) & kTileMask;
+      map_.emplace(TileId(t->tx, t->ty), t);
+    }
+    return;
+  }
+  // Every node moves into the tiles of its new place, with its key.
+  std::vector<Tile*> old;
+  old.swap(all_);
+  std::unordered_map<uint64_t, Tile*> oldMap;
+  oldMap.swap(map_);
+  std::vector<std::unique_ptr<Key[]>> oldChunks;
+  oldChunks.swap(keyChunks_);
+  const uint32_t oldUsed = blocksUsed_;
+  (void)oldUsed;
+  freeBlocks_.clear();
+  blocksUsed_ = 0;
+  dirty_.clear();
+  const uint64_t nodes = nodes_;
+  nodes_ = 0;
+  const uint64_t cap = cap_;
+  cap_ = UINT64_MAX;
+  for (Tile* t : old) {
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        const uint32_t cell = r * 64 + ix;
+        const uint32_t b8 = ((cell >> 9) << 3) | ((cell & 63) >> 3);
+        const uint32_t kb = t->keyBlock[b8] - 1;
+        const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * 64 + ((cell >> 6) & 7) * 8 + (cell & 7)];
+        const uint32_t x = CellX(t, ix) + dx, y = CellY(t, r) + dy;
+        Tile* n = Find(x >> 6, y >> 6);
+        if (!n) n = Make(x >> 6, y >> 6);
+        const uint32_t c2 = ((y & 63) << 6) | (x & 63);
+        if (!n || !AddNode(n, c2, key)) continue;  // no memory: the node is lost
+        if (t->live[r] >> ix & 1) {
+          n->live[c2 >> 6] |= uint64_t(1) << (c2 & 63);
+          ++n->population;
+        }
+      }
+    ::operator delete(t);
+  }
+  (void)nodes;
+  cap_ = cap;
+}
+
+void TileEngine::EnsureOrder() const {
+  if (orderStamp_ == stamp_) return;
+  std::vector<std::pair<Key, Point>> cells;
+  cells.reserve(size_t(uint32_t(pop_)));
+  for (const Tile* t : all_) {
+    if (t->population == 0) continue;
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->live[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        cells.push_back({*KeySlot(t, r * 64 + ix), Point{CellX(t, ix), CellY(t, r)}});
+      }
+  }
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  order_.resize(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) order_[i] = cells[i].second;
+  orderStamp_ = stamp_;
+}
+
+void TileEngine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
+  std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
+  if (w <= 0 || h <= 0) return;
+  const uint32_t ux0 = uint32_t(x0), uy0 = uint32_t(y0);
+  const uint64_t spanX = std::min<uint64_t>(uint64_t(w) << shift, uint64_t(1) << 32);
+  const uint64_t spanY = std::min<uint64_t>(uint64_t(h) << shift, uint64_t(1) << 32);
+  auto markTile = [&](const Tile* t) {
+    if (t->population == 0) return;
+    const uint32_t ox = t->tx << 6, oy = t->ty << 6;
+    for (uint32_t r = 0; r < 64; ++r) {
+      uint64_t b = t->live[r];
+      if (!b) continue;
+      const uint64_t j = uint64_t(oy + r - uy0) >> shift;
+      if (j >= uint64_t(h)) continue;
+      uint8_t* line = out + j * uint64_t(w);
+      while (b) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        const uint32_t d = ox + ix - ux0;
+        const uint64_t i = uint64_t(d) >> shift;
+        uint64_t rest;  // cells from ix on that fall into the same block (or none)
+        if (i < uint64_t(w)) {
+          line[i] = 1;
+          rest = std::min<uint64_t>(((i + 1) << shift) - d, (uint64_t(1) << 32) - d);
+        } else {
+          rest = (uint64_t(1) << 32) - d;
+        }
+        b &= ~LowBits(ix + rest);
+      }
+    }
+  };
+  const uint64_t tilesX = spanX / 64 + 2, tilesY = spanY / 64 + 2;
+  if (tilesX * tilesY >= all_.size()) {
+    for (const Tile* t : all_) markTile(t);
+    return;
+  }
+  for (uint64_t j = 0; j < tilesY; ++j)
+    for (uint64_t i = 0; i < tilesX; ++i)
+      if (const Tile* t = Find((ux0 >> 6) + uint32_t(i), (uy0 >> 6) + uint32_t(j))) markTile(t);
+}
+
+uint64_t TileEngine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
+  uint64_t n = 0;
+  auto countTile = [&](const Tile* t) {
+    if (t->population == 0) return;
+    const uint64_t cols = RangeMask((t->tx << 6) - uint32_t(x0), w);
+    const uint64_t rows = RangeMask((t->ty << 6) - uint32_t(y0), h);
+    if (!cols || !rows) return;
+    for (uint64_t rb = rows; rb; rb &= rb - 1) n += uint64_t(std::popcount(t->live[std::countr_zero(rb)] & cols));
+  };
+  const uint64_t tilesX = uint64_t(w) / 64 + 2, tilesY = uint64_t(h) / 64 + 2;
+  if (tilesX * tilesY >= all_.size()) {
+    for (const Tile* t : all_) countTile(t);
+    return n;
+  }
+  for (uint64_t j = 0; j < tilesY; ++j)
+    for (uint64_t i = 0; i < tilesX; ++i)
+      if (const Tile* t = Find((uint32_t(x0) >> 6) + uint32_t(i), (uint32_t(y0) >> 6) + uint32_t(j))) countTile(t);
+  return n;
+}
+
+std::string TileEngine::SelfCheck(bool countsExact) const {
+  uint64_t pop = 0, nodes = 0;
+  std::vector<Key> liveKeys, candKeys;
+  for (const Tile* t : all_) {
+    uint32_t tp = 0, tn = 0;
+    for (uint32_t r = 0; r < 64; ++r) {
+      if (t->live[r] & ~t->nodes[r]) return "a live cell without a node";
+      tp += uint32_t(std::popcount(t->live[r]));
+      tn += uint32_t(std::popcount(t->nodes[r]));
+      for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        const uint32_t cell = r * 64 + ix;
+        if (!t->keyBlock[((cell >> 9) << 3) | (ix >> 3)]) return "a node without a key";
+        (t->live[r] >> ix & 1 ? liveKeys : candKeys).push_back(*KeySlot(t, cell));
+      }
+    }
+    if (tp != t->population) return "a tile's population is wrong";
+    if (tn != t->nodeCount) return "a tile's node count is wrong";
+    pop += tp;
+    nodes += tn;
+    for (int d = 0; d < 9; ++d) {
+      const Tile* n = Find(t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u);
+      if (n != t->nb[d]) return "a tile's neighbour link is wrong";
+    }
+    if (Find(t->tx, t->ty) != t) return "a tile is missing from the index";
+  }
+  if (map_.size() != all_.size()) return "the tile index and the tile list differ";
+  if (pop != uint64_t(uint32_t(pop_))) return "population differs from the live cells";
+  if (nodes != nodes_) return "nodes in use differ from the node sets";
+  std::sort(liveKeys.begin(), liveKeys.end());
+  if (std::adjacent_find(liveKeys.begin(), liveKeys.end()) != liveKeys.end()) return "two live cells share a place";
+  std::sort(candKeys.begin(), candKeys.end());
+  if (std::adjacent_find(candKeys.begin(), candKeys.end()) != candKeys.end()) return "two candidates share a place";
+  if (!liveKeys.empty() && liveKeys.back() >= liveBack_) return "a live key lies beyond the end";
+  if (lastLiveKnown_ && !liveKeys.empty() && liveKeys.back() != lastLiveKey_) return "the last live cell is wrong";
+  if (countsExact) {
+    // Every cell next to a live cell has a node.
+    for (const Tile* t : all_)
+      for (uint32_t r = 0; r < 64; ++r)
+        for (uint64_t b = t->live[r]; b; b &= b - 1) {
+          const uint32_t x = uint32_t(CellX(t, uint32_t(std::countr_zero(b)))), y = uint32_t(CellY(t, r));
+          for (const Offset& o : NeighbourOffsets) {
+            const uint32_t nx = x + uint32_t(o.dx), ny = y + uint32_t(o.dy);
+            const Tile* n = Find(nx >> 6, ny >> 6);
+            if (!n || !(n->nodes[ny & 63] >> (nx & 63) & 1)) return "a neighbour of a live cell has no node";
+          }
+        }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters) { return std::make_unique<TileEngine>(counters); }
+
+}  // namespace life

@@ -1,0 +1,247 @@
+// The tile engine against the list engine: the same operations on both, and
+// after each the same live cells in the same order, the same counters and
+// nodes, and the same calls into the host (the draws of one generation in
+// any order).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "life/world.h"
+#include "life_check.h"
+
+namespace {
+
+using lifetest::Cell;
+
+// Writes down every call with the counters it sees.
+struct Journal : life::StepHost {
+  const life::World* w = nullptr;
+  std::vector<std::string> calls;
+  std::vector<std::tuple<int32_t, int32_t, int>> draws;
+  bool orderAtFirstHandled = true;
+  bool seenHandled = false;
+  life::SurvivorReports want = life::SurvivorReports::Every;
+  life::CellWindow window;
+
+  void Note(const char* what) {
+    std::ostringstream s;
+    s << what << " p" << w->population << " c" << w->changeCount << " g" << w->generation << " q"
+      << w->progressCount << " n" << w->NodesInUse();
+    calls.push_back(s.str());
+  }
+  // The draws since the last call, in a fixed order, then the call.
+  void Flush() {
+    std::sort(draws.begin(), draws.end());
+    for (auto& [x, y, c] : draws) {
+      if (c == 0 && want == life::SurvivorReports::OneOutside) continue;
+      calls.push_back("draw " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(c));
+    }
+    draws.clear();
+  }
+  life::SurvivorReports SurvivorsWanted(life::CellWindow& win) const override {
+    win = window;
+    return want;
+  }
+  void DrawCell(int32_t x, int32_t y, uint8_t c) override { draws.push_back({x, y, c}); }
+  void BeginCellPasses() override { Flush(), Note("begin"); }
+  void EndCellPasses() override { Flush(), Note("end"); }
+  void RequestStop() override { Flush(), Note("stop"); }
+  void GenerationCounted() override { Flush(), Note("counted"); }
+  void UpdateStarted() override { Flush(), Note("started"); }
+  void CellHandled() override {
+    Flush();
+    Note("handled");
+    if (orderAtFirstHandled && !seenHandled) {
+      seenHandled = true;
+      std::ostringstream s;
+      for (const Cell& c : lifetest::LiveOrder(*w)) s << c.first << "," << c.second << " ";
+      calls.push_back(s.str());
+    }
+  }
+  void UpdateFinished() override { Flush(), Note("finished"); }
+  void OutOfMemory() override { Flush(), Note("oom"); }
+};
+
+struct Pair {
+  life::World list{"list"}, tiles{"tiles"};
+  Journal jl, jt;
+  Pair() {
+    jl.w = &list;
+    jt.w = &tiles;
+  }
+  template <typename F>
+  void Both(F&& f) {
+    jl.calls.clear();
+    jt.calls.clear();
+    jl.seenHandled = jt.seenHandled = false;
+    f(list, jl);
+    f(tiles, jt);
+    jl.Flush();
+    jt.Flush();
+  }
+  void Expect(const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(jl.calls, jt.calls);
+    ASSERT_EQ(lifetest::LiveOrder(list), lifetest::LiveOrder(tiles));
+    ASSERT_EQ(list.population, tiles.population);
+    ASSERT_EQ(list.generation, tiles.generation);
+    ASSERT_EQ(list.changeCount, tiles.changeCount);
+    ASSERT_EQ(list.progressCount, tiles.progressCount);
+    ASSERT_EQ(list.NodesInUse(), tiles.NodesInUse());
+    ASSERT_EQ(tiles.SelfCheck(false), "");
+  }
+  void Load(const std::vector<Cell>& cells) {
+    Both([&](life::World& w, Journal& j) {
+      w.BeginLoad();
+      bool ok = true;
+      for (const Cell& c : cells)
+        if (!(ok = w.AddLoaded(c.first, c.second))) break;
+      j.calls.push_back(ok ? "loaded" : "load failed");
+      if (ok) j.calls.push_back(w.FinishLoad(j) ? "finished load" : "load out of memory");
+      w.changeCount = w.population;
+    });
+    Expect("load");
+  }
+};
+
+std::vector<Cell> Soup(uint32_t seed, int32_t x0, int32_t y0, int side, int percent) {
+  auto cells = lifetest::RandomSoup(seed, x0, y0, side, percent);
+  // File order is not the plane's order: shuffle, and give some cells twice.
+  std::mt19937 rng(seed * 7 + 1);
+  std::shuffle(cells.begin(), cells.end(), rng);
+  for (size_t i = 0; i < cells.size() / 10; ++i) cells.push_back(cells[rng() % cells.size()]);
+  return cells;
+}
+
+struct Place {
+  int32_t x, y;
+};
+const Place kPlaces[] = {{0, 0}, {-40, -40}, {INT32_MAX - 30, 5}, {3, INT32_MIN + 2}, {INT32_MAX - 20, INT32_MAX - 20}};
+
+TEST(TileEngine, StepsLikeTheListAcrossTheEdges) {
+  for (const Place& pl : kPlaces) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::to_string(pl.x) + "," + std::to_string(pl.y) + " seed " + std::to_string(seed));
+      Pair p;
+      p.Load(Soup(seed, pl.x, pl.y, 48, 30 + int(seed) * 5));
+      for (int g = 0; g < 120; ++g) {
+        p.Both([](life::World& w, Journal& j) { w.Step(j); });
+        p.Expect("step " + std::to_string(g));
+      }
+    }
+  }
+}
+
+TEST(TileEngine, TogglesStepsAndRecentresLikeTheList) {
+  std::mt19937 rng(5);
+  for (const Place& pl : kPlaces) {
+    Pair p;
+    for (int round = 0; round < 6; ++round) {
+      for (int k = 0; k < 60; ++k) {
+        const int32_t x = lifetest::Add(pl.x, int32_t(rng() % 24)), y = lifetest::Add(pl.y, int32_t(rng() % 24));
+        p.Both([&](life::World& w, Journal& j) {
+          j.calls.push_back(std::to_string(int(w.Toggle(x, y, j))));
+        });
+        p.Expect("toggle");
+      }
+      for (int g = 0; g < 15; ++g) {
+        p.Both([](life::World& w, Journal& j) { w.Step(j); });
+        p.Expect("step");
+      }
+      if (round % 2 == 1) {
+        p.Both([](life::World& w, Journal& j) {
+          const life::Centre c = w.FindCentre();
+          j.calls.push_back(std::to_string(c.x) + "," + std::to_string(c.y));
+          w.Recentre();
+        });
+        p.Expect("recentre");
+      }
+      if (round == 3) {
+        p.Both([](life::World& w, Journal&) { w.Clear(); });
+        p.Expect("clear");
+      }
+    }
+  }
+}
+
+TEST(TileEngine, RunsOutOfNodesWhereTheListDoes) {
+  for (uint64_t cap : {0ull, 5ull, 60ull, 300ull, 700ull, 1200ull, 1500ull, 2000ull, 2600ull}) {
+    SCOPED_TRACE("cap " + std::to_string(cap));
+    Pair p;
+    p.list.SetNodeCap(cap);
+    p.tiles.SetNodeCap(cap);
+    p.Load(Soup(9, -10, -10, 32, 40));
+    // The list cannot step once it ran out: nothing offers a step then.
+    auto ranOut = [&] {
+      const std::string& last = p.jl.calls.back();
+      return last.rfind("oom", 0) == 0 || last == "load failed" || last == "load out of memory";
+    };
+    for (int g = 0; g < 200 && !ranOut(); ++g) {
+      p.Both([](life::World& w, Journal& j) { w.Step(j); });
+      p.Expect("step " + std::to_string(g));
+    }
+    // Editing goes on after running out, with the same results.
+    std::mt19937 rng(3);
+    for (int k = 0; k < 40; ++k) {
+      const int32_t x = int32_t(rng() % 40) - 14, y = int32_t(rng() % 40) - 14;
+      p.Both([&](life::World& w, Journal& j) { j.calls.push_back(std::to_string(int(w.Toggle(x, y, j)))); });
+      p.Expect("toggle");
+    }
+  }
+}
+
+TEST(TileEngine, ReportsOneSurvivorOutsideTheWindowWhenAsked) {
+  Pair p;
+  p.jl.want = p.jt.want = life::SurvivorReports::OneOutside;
+  p.jl.window = p.jt.window = {-5, -5, 12, 12};
+  // A block outside the window, a blinker inside it.
+  p.Load({{30, 30}, {31, 30}, {30, 31}, {31, 31}, {0, 0}, {1, 0}, {2, 0}});
+  struct Outside : life::StepHost {
+    int outside = 0, inside = 0;
+    life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
+      w = {-5, -5, 12, 12};
+      return life::SurvivorReports::OneOutside;
+    }
+    void DrawCell(int32_t x, int32_t y, uint8_t c) override {
+      if (c != 0) return;
+      (uint32_t(x) + 5u < 12 && uint32_t(y) + 5u < 12 ? inside : outside)++;
+    }
+  } h;
+  p.tiles.Step(h);
+  EXPECT_GE(h.outside, 1);
+  p.tiles.Clear();
+  lifetest::Load(p.tiles, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+  h.outside = 0;
+  p.tiles.Step(h);
+  EXPECT_EQ(h.outside, 0);
+}
+
+TEST(TileEngine, CountsAndMarksLikeAWalkOfTheCells) {
+  life::World w("tiles");
+  auto cells = lifetest::RandomSoup(4, INT32_MAX - 100, -70, 200, 20);
+  lifetest::Load(w, cells);
+  std::mt19937 rng(8);
+  for (int k = 0; k < 50; ++k) {
+    const int32_t x0 = int32_t(uint32_t(INT32_MAX) - 150u + rng() % 300), y0 = int32_t(rng() % 300) - 150;
+    const uint32_t wd = rng() % 260, ht = rng() % 260;
+    uint64_t n = 0;
+    for (const Cell& c : cells) n += uint32_t(c.first) - uint32_t(x0) < wd && uint32_t(c.second) - uint32_t(y0) < ht;
+    EXPECT_EQ(w.CountLiveIn(x0, y0, wd, ht), n);
+    const int shift = int(rng() % 9), bw = 1 + int(rng() % 40), bh = 1 + int(rng() % 40);
+    std::vector<uint8_t> got(size_t(bw * bh)), want(size_t(bw * bh));
+    w.MarkOccupiedBlocks(x0, y0, shift, bw, bh, got.data());
+    for (const Cell& c : cells) {
+      const uint64_t i = (uint32_t(c.first) - uint32_t(x0)) >> shift, j = (uint32_t(c.second) - uint32_t(y0)) >> shift;
+      if (i < uint64_t(bw) && j < uint64_t(bh)) want[j * bw + i] = 1;
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+}  // namespace
