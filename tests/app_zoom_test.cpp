@@ -319,4 +319,44 @@ TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
   EXPECT_TRUE(script.RunToQuit());
 }
 
+TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
+  Cells cells;
+  for (int i = 0; i < 40; ++i)
+    for (int d = -1; d <= 1; ++d) cells.push_back({i * 5, d});
+  WriteCellList("b.lif", cells);
+  DialogScript script(s);
+  script.Key(key::Enter, true);  // keypad Enter: run continuously
+  script.Move(200, 230);
+  Cell under{};
+  int32_t originY = 0;
+  script.Check([&] {
+    ASSERT_EQ(p().commandSet, RunningCommands);
+    under = CellUnderPointer(p());
+  });
+  for (int n = 0; n < 6; ++n) {
+    m().Wheel(script.Time(), 1, 200, 230);
+    script.Wait(3);
+  }
+  script.Check([&] {
+    EXPECT_TRUE(p().Running);
+    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(CellUnderPointer(p()).x, under.x);
+    EXPECT_EQ(CellUnderPointer(p()).y, under.y);
+    originY = p().originY;
+  });
+  m().Mouse(script.Time() + 0.5, 4, 200, 230);
+  script.Wait(2);
+  m().Mouse(script.Time() + 0.5, 4, 200, 200);
+  script.Wait(3);
+  m().Mouse(script.Time() + 0.5, 0, 200, 200);
+  script.Wait(3);
+  script.Check([&] {
+    EXPECT_TRUE(p().Running);
+    EXPECT_EQ(p().originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
+    EXPECT_GT(p().universe.generation, 1) << "generations went on meanwhile";
+  });
+  script.Key(key::Enter);
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
 }  // namespace
