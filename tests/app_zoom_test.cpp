@@ -359,4 +359,22 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
+TEST_F(ZoomScenario, FitInTheOrganismListKeepsItsMark) {
+  const Cells cells = {{300, 7}, {301, 7}, {302, 7}};
+  WriteCellList("b.lif", cells);
+  DialogScript script(s);
+  script.Key(key::F7);
+  CtrlKey(script, kF);
+  script.Check([&] {
+    EXPECT_EQ(p().commandSet, ListDialogCommands) << "the list stays open";
+    EXPECT_EQ(p().zoom.value, 12);
+    // The selected first cell in light blue, the others red.
+    const int64_t c = ColumnOfPlane(p(), p().originX, 300), r = ColumnOfPlane(p(), p().originY, 7);
+    EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * 20 + 10), int(20 + (r - 1) * 20 + 10)), 9);
+    EXPECT_EQ(m().Screen().Pixel(int(20 + c * 20 + 10), int(20 + (r - 1) * 20 + 10)), 4);
+  });
+  script.Key(key::Esc);
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
 }  // namespace
