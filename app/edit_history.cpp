@@ -20,7 +20,7 @@ EditState CurrentEditState(const Program& p) {
   return {p.universe.generation, p.universe.name};
 }
 
-void RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
+bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
   life::World& u = p.universe;
   p.OutOfMemory = false;
   p.Running = false;
@@ -35,7 +35,8 @@ void RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   RedrawAllCells(p);
   ShowPointer(p);
   HoldRunKeys held(p);
-  if (ok && u.FinishLoad(ScreenHost(p))) {
+  ok = ok && u.FinishLoad(ScreenHost(p));
+  if (ok) {
     u.changeCount = u.population;
     // A state kept while memory had run out comes back with exact counts.
     SetCommandSet(p, u.population == 0   ? EmptyFieldCommands
@@ -47,6 +48,7 @@ void RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   HidePointer(p);
   DrawStatus(p);
   ShowPointer(p);
+  return ok;
 }
 
 void EditHistory::Begin(const Program& p) {
@@ -143,19 +145,37 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
   kept_ -= s.Cost();
   const EditState now = CurrentEditState(p);
   std::vector<life::Point> cells = LiveCells(p);
+  bool restored;
   if (s.toggle) {
     // Undoing a birth or redoing a death takes the cell out; the other two put it back in its place.
+    std::vector<life::Point> target = cells;
     if (undo == s.born) {
-      const auto at = std::find(cells.begin(), cells.end(), s.cell);
-      if (at != cells.end()) cells.erase(at);
+      const auto at = std::find(target.begin(), target.end(), s.cell);
+      if (at != target.end()) target.erase(at);
     } else {
-      cells.insert(cells.begin() + std::min<size_t>(s.index, cells.size()), s.cell);
+      target.insert(target.begin() + std::min<size_t>(s.index, target.size()), s.cell);
     }
-    RestorePattern(p, cells, s.other);
+    restored = RestorePattern(p, target, s.other);
   } else {
-    RestorePattern(p, s.cells, s.other);
-    s.cells = std::move(cells);
+    restored = RestorePattern(p, s.cells, s.other);
   }
+  if (!restored) {
+    // Memory ran out part-way: neither state is lost. The one sought stays
+    // where it was, and the one left behind is a step the other way.
+    kept_ += s.Cost();
+    from.push_back(std::move(s));
+    Step left;
+    left.cells = std::move(cells);
+    left.other = now;
+    if (left.Cost() <= budget_) {
+      kept_ += left.Cost();
+      to.push_back(std::move(left));
+    }
+    runKept_ = false;
+    Trim();
+    return true;
+  }
+  if (!s.toggle) s.cells = std::move(cells);
   s.other = now;
   if (s.Cost() > budget_) {
     // The state left behind is too large to keep: nothing leads back to it.

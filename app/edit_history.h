@@ -74,5 +74,6 @@ class EditHistory {
 // The live cells of the program's world in list order.
 std::vector<life::Point> LiveCells(const Program& p);
 EditState CurrentEditState(const Program& p);
-// Puts the cells (in this order) and the state back as the program's pattern.
-void RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state);
+// Puts the cells (in this order) and the state back as the program's pattern;
+// false when memory ran out on the way (reported, the cells only in part).
+bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state);

@@ -677,3 +677,41 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory that runs out during an undo loses neither state: the undo can be
+// tried again, and a redo goes back to where the undo started.
+TEST(EditHistoryMemory, AnUndoThatRunsOutOfMemoryKeepsBothStates) {
+  ScopedTempDir dir;
+  Session s;
+  ASSERT_TRUE(s.Start());
+  Program& p = s.program;
+  std::vector<life::Point> line;
+  for (int32_t x = 0; x < 30; ++x) line.push_back({x * 3, 0});
+  p.history.Begin(p);
+  AddLiveCells(p, line.data(), line.size());
+  p.history.Commit(p);
+  p.history.Begin(p);
+  Clear(p);
+  p.history.Commit(p);
+  ASSERT_EQ(p.history.UndoSteps(), 2u);
+
+  p.universe.SetNodeCap(40);
+  EXPECT_TRUE(p.history.Undo(p));
+  EXPECT_TRUE(p.OutOfMemory);
+  EXPECT_EQ(p.history.UndoSteps(), 2u);
+  EXPECT_EQ(p.history.RedoSteps(), 1u);
+
+  p.universe.SetNodeCap(UINT64_MAX);
+  EXPECT_TRUE(p.history.Undo(p));
+  EXPECT_FALSE(p.OutOfMemory);
+  EXPECT_EQ(LiveCells(p), line);
+  // Redo goes through what the failed undo left (its cells, counts short) to where it started.
+  EXPECT_TRUE(p.history.Redo(p));
+  EXPECT_TRUE(p.history.Redo(p));
+  EXPECT_EQ(p.universe.population, 0);
+  EXPECT_FALSE(p.history.Redo(p));
+}
+
+}  // namespace
