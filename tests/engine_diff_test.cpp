@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -352,6 +353,8 @@ struct Pair {
   State state;
   std::vector<Point> birth;    // generation 0 as a run starting there would save it
   bool countsExact = true;     // false after out of memory, until a clear
+  std::vector<Point> kept;     // for undo
+  int32_t keptGeneration = 0;
   Pair(std::string_view kind, Point anchor) : other(kind), windows(WindowsAround(anchor)) {}
   Pair(World::MakeFn make, Point anchor) : other("planted", make), windows(WindowsAround(anchor)) {}
 };
@@ -416,8 +419,10 @@ std::string Finish(Pair& p) {
   return d;
 }
 
-Op LoadCells(std::string what, std::vector<Point> cells) {
-  return {"load " + what, [cells = std::move(cells)](Pair& p) -> std::string {
+// generation: what the caller sets before the counts are built (undo brings
+// back a pattern of a later generation).
+Op LoadCells(std::string what, std::vector<Point> cells, int32_t generation = 0) {
+  return {"load " + what, [cells = std::move(cells), generation](Pair& p) -> std::string {
             std::vector<LoadResult> results(2);
             int k = 0;
             std::string d = OnBoth(p, [&](World& w, Probe&) {
@@ -427,6 +432,7 @@ Op LoadCells(std::string what, std::vector<Point> cells) {
                 r.added.push_back(w.AddLoaded(c.x, c.y));
                 if (!r.added.back()) break;
               }
+              w.generation = generation;
               return r;
             });
             p.countsExact = results[0].added.empty() || results[0].added.back();
@@ -470,6 +476,22 @@ Op ReturnToBirth() {
             p.other.Clear();
             p.countsExact = true;
             return LoadCells("of generation 0", p.birth).run(p);
+          }};
+}
+
+// Undo: the live cells and generation kept at one point come back later.
+Op Keep() {
+  return {"keep for undo", [](Pair& p) -> std::string {
+            p.kept = p.state.live;
+            p.keptGeneration = p.ref.generation;
+            return {};
+          }};
+}
+
+Op Undo() {
+  return {"undo", [](Pair& p) -> std::string {
+            p.countsExact = true;
+            return LoadCells("what was kept", p.kept, p.keptGeneration).run(p);
           }};
 }
 
@@ -720,8 +742,8 @@ std::vector<Sequence> Sequences() {
       {"recentre_clear_return_to_birth",
        {5, 5},
        {LoadCells("r-pentomino and soup", Join({Picture({1000, 1000}, kRPentomino), Soup(19, {5, 5}, 30, 30)})),
-        Step(40), Recentre(), Step(40), ReturnToBirth(), Recentre(), Step(30), Clear(), Step(1),
-        TogglePicked(Pick::Lonely, 20, 3), Step(5), ReturnToBirth(), Step(5)}},
+        Step(40), Recentre(), Keep(), Step(40), ReturnToBirth(), Recentre(), Step(30), Undo(), Step(30), Clear(),
+        Step(1), TogglePicked(Pick::Lonely, 20, 3), Step(5), ReturnToBirth(), Step(5), Undo(), Step(3)}},
       {"paste",
        {0, 0},
        {Paste("a soup on an empty field", Soup(21, {0, 0}, 30, 40)), Paste("a glider over it", Picture({5, 5}, kGlider)),
@@ -758,10 +780,12 @@ std::vector<Sequence> Sequences() {
       {"Spaceships/orthogonal.rle", 40},
       {"Oscillators/low-period.rle", 10},
       {"Still-Lifes/random.rle", 4},
+      {"Rakes/weekender-distaff.rle.gz", 12},
   };
   for (const auto& [file, gens] : files) {
     std::string name = std::filesystem::path(file).stem().string();
-    std::replace(name.begin(), name.end(), '-', '_');
+    for (char& c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     s.push_back({"file_" + name, {0, 0}, {LoadFile(file), Step(gens), Recentre(), Step(2)}, true});
   }
   return s;
