@@ -100,9 +100,25 @@ struct Segment {
   uint32_t survivorOutside = 0;  // bit k: a survivor outside window k
 };
 
+// What the host asks of the survivors: every one, or (as the program does)
+// one outside its window at least when any lies there, or none.
+struct Wanted {
+  life::SurvivorReports reports = life::SurvivorReports::Every;
+  size_t window = 0;  // for OneOutside
+};
+
 class Probe final : public life::StepHost {
  public:
-  Probe(const World& w, const std::vector<Window>& windows) : w_(w), windows_(windows) { segments.emplace_back(); }
+  Probe(const World& w, const std::vector<Window>& windows, Wanted wanted = {})
+      : wanted(wanted), w_(w), windows_(windows) {
+    segments.emplace_back();
+  }
+
+  life::SurvivorReports SurvivorsWanted(life::CellWindow& cw) const override {
+    const Window& win = windows_[wanted.window];
+    cw = {win.x0, win.y0, win.side, win.side};
+    return wanted.reports;
+  }
 
   void DrawCell(int32_t x, int32_t y, uint8_t colour) override {
     Segment& s = segments.back();
@@ -130,6 +146,7 @@ class Probe final : public life::StepHost {
   void UpdateFinished() override { Note(Call::UpdateFinished, true, true); }
   void OutOfMemory() override { Note(Call::NoMemory, true, false); }
 
+  const Wanted wanted;
   std::vector<Seen> calls;
   std::vector<Segment> segments;  // one more than calls: before the first, after each
 
@@ -175,9 +192,13 @@ std::string CompareHosts(Probe& ref, Probe& other, const KeySet& liveBefore, con
       }
       return o.str();
     }
-    if (a.survivorOutside != b.survivorOutside)
+    // The reference reports every survivor; the other what was asked, or more.
+    uint32_t mask = 0;
+    if (ref.wanted.reports == life::SurvivorReports::Every) mask = ~0u;
+    if (ref.wanted.reports == life::SurvivorReports::OneOutside) mask = 1u << ref.wanted.window;
+    if ((a.survivorOutside & mask) != (b.survivorOutside & mask))
       return where + "survivors outside the field windows: reference mask " + std::to_string(a.survivorOutside) +
-             ", other " + std::to_string(b.survivorOutside);
+             ", other " + std::to_string(b.survivorOutside) + " (compared: " + std::to_string(mask) + ")";
     for (const Point& c : b.survivors)
       if (!liveBefore.count(Key(c)) || !liveAfter.count(Key(c)))
         return where + "a survivor drawn that did not survive: " + Str(c);
@@ -367,9 +388,9 @@ struct Op {
 
 // Runs f on both worlds, each with its own host, and compares the hosts.
 template <typename F>
-std::string OnBoth(Pair& p, F&& f) {
+std::string OnBoth(Pair& p, F&& f, Wanted wanted = {}) {
   const KeySet before = p.state.liveSet;
-  Probe a(p.ref, p.windows), b(p.other, p.windows);
+  Probe a(p.ref, p.windows, wanted), b(p.other, p.windows, wanted);
   auto ra = f(p.ref, a);
   auto rb = f(p.other, b);
   if (!(ra == rb)) return "the operation's results differ";
@@ -386,10 +407,18 @@ Op Step(int n) {
               // No generation is computed from incomplete counts.
               if (!p.countsExact) return {};
               if (p.ref.generation == 0 && p.ref.population != 0) p.birth = p.state.live;
-              std::string d = OnBoth(p, [](World& w, Probe& h) {
-                w.Step(h);
-                return 0;
-              });
+              // The hosts take turns at what they ask of the survivors.
+              const uint32_t turn = uint32_t(p.ref.generation) + uint32_t(g);
+              Wanted wanted;
+              if (turn % 3 == 1) wanted = {life::SurvivorReports::OneOutside, (turn / 3) % p.windows.size()};
+              if (turn % 3 == 2) wanted.reports = life::SurvivorReports::None;
+              std::string d = OnBoth(
+                  p,
+                  [](World& w, Probe& h) {
+                    w.Step(h);
+                    return 0;
+                  },
+                  wanted);
               if (d.empty()) d = CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
               if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
               if (p.ref.population == 0) return {};
