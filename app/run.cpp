@@ -47,9 +47,13 @@ class ScreenHostImpl : public life::StepHost {
 
   // A survivor only matters when it lies outside the field window (the red frame).
   life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
+    // Below one pixel a cell the window spans CellsPerSide blocks; at the
+    // lowest level it holds the whole plane and nothing can lie outside.
+    const uint64_t cells = WindowCellsPerSide(p_);
+    if (cells >> 32) return life::SurvivorReports::None;
     w.x0 = int32_t(uint32_t(p_.originX) + 1u);
     w.y0 = int32_t(uint32_t(p_.originY) + 1u);
-    w.w = w.h = uint32_t(p_.CellsPerSide);
+    w.w = w.h = uint32_t(cells);
     return life::SurvivorReports::OneOutside;
   }
 

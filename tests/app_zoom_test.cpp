@@ -377,4 +377,38 @@ TEST_F(ZoomScenario, FitInTheOrganismListKeepsItsMark) {
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
+TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside) {
+  // Still lifes: blocks inside the window at 8 cells a pixel but far outside
+  // 420 cells, and one block beyond the window.
+  Cells cells;
+  const auto block = [&](int32_t x, int32_t y) {
+    for (int d = 0; d < 4; ++d) cells.push_back({x + d % 2, y + d / 2});
+  };
+  for (int i = -3; i <= 3; ++i)
+    if (i != 0) block(i * 400, i * 300);
+  block(3000, 0);
+  WriteCellList("b.lif", cells);
+  DialogScript script(s);
+  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel: 3360 across, from -1679
+  script.Check([&] {
+    ASSERT_EQ(p().ZoomShift, 3);
+    EXPECT_EQ(p().frame.drawn, 1);
+  });
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p().universe.generation, 1);
+    EXPECT_EQ(p().frame.drawn, 1) << "the block at x = 3000 survived outside";
+  });
+  for (int n = 0; n < 21; ++n) script.Key(kMinus);  // 2^24 cells a pixel: the whole plane
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(ZoomLevel(p()), kBottomZoomLevel);
+    EXPECT_EQ(p().universe.generation, 2);
+    EXPECT_EQ(p().frame.drawn, 0) << "nothing can lie outside the whole plane";
+  });
+  EXPECT_TRUE(script.RunToQuit({"b.lif"}));
+}
+
 }  // namespace

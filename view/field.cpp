@@ -18,8 +18,7 @@ constexpr int kWindowLeft = 20;   // first pixel of the window on both axes
 constexpr int kWindowRight = 440; // last grid line
 constexpr uint64_t kPlane = uint64_t(1) << 32;
 
-// Plane cells the window shows on a side.
-uint64_t WindowCells(const Program& p) { return uint64_t(p.CellsPerSide) << p.ZoomShift; }
+uint64_t WindowCells(const Program& p) { return WindowCellsPerSide(p); }
 
 Span WindowSpan(const Program& p, int32_t origin) { return {uint32_t(origin) + 1u, WindowCells(p)}; }
 
@@ -94,6 +93,8 @@ void Repaint(Program& p) {
 }
 
 }  // namespace
+
+uint64_t WindowCellsPerSide(const Program& p) { return uint64_t(p.CellsPerSide) << p.ZoomShift; }
 
 int ZoomLevel(const Program& p) { return p.ZoomShift ? 1 - int(p.ZoomShift) : int(p.zoom.value); }
 

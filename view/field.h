@@ -42,6 +42,8 @@ void UpdateFrame(Program& p);
 void ChangeZoom(Program& p);
 
 int ZoomLevel(const Program& p);
+// Plane cells the window shows on a side (2^32 when it holds the whole plane).
+uint64_t WindowCellsPerSide(const Program& p);
 // Cells one scroll step moves the view: ScrollStep window cells (pixels below level 1).
 int32_t ScrollCells(const Program& p);
 // The first plane cell of window column (or row) c, counted from 1.
