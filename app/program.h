@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dispatch.h"
 #include "app/edit_history.h"
 #include "app/menu.h"
 #include "files/file_dialog.h"
@@ -108,5 +109,6 @@ struct Program : platform::InterruptSink {
   void MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, int16_t y) override;
   void TimerInterrupt() override;
   bool KeyTaken() const override { return PendingKey == 0; }
+  bool KeyFlagged() const override { return (ActionFlags & KeyPending) != 0; }
   void FileDropped(const std::string& path) override;
 };

@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 // A new key waits at most this many ticks for the previous one to be consumed;
-// only ticks after which the program had a poll, and so a chance to take it, count.
+// only ticks after which the program looked at the key count.
 constexpr uint32_t kMaxKeyWaitTicks = 3;
 }  // namespace
 
@@ -84,9 +84,9 @@ bool Machine::DeliverHead(double now) {
 
 bool Machine::Service() {
   Pump();
-  // The program has run since the last poll: every tick delivered before it
-  // was one chance (however many there were) to take the key they flagged.
-  if (ticksDelivered_ != chanceTick_) {
+  // The program has run since the last poll and looked at the key: the ticks
+  // delivered before were one chance (however many there were) to take it.
+  if (ticksDelivered_ != chanceTick_ && !(keyboard_ && keyboard_->KeyFlagged())) {
     chanceTick_ = ticksDelivered_;
     if (keyChances_ < kMaxKeyWaitTicks) ++keyChances_;
   }

@@ -5,7 +5,7 @@
 // in time order, to the InterruptSink that the program installed. Raw events
 // are queued and fed so that none is lost: a make code is delivered only after
 // a tick has seen the previous one and its consumer has taken it (or a few ticks
-// have passed at which the program polled), a release waits for the tick that
+// have passed after which the program looked at it), a release waits for the tick that
 // sees its press, and a change of the mouse buttons (press or release) waits
 // for the tick that sees the change before it.
 #pragma once
@@ -41,6 +41,9 @@ class InterruptSink {
   virtual void TimerInterrupt() = 0;
   // True once the last delivered make code has been consumed (PendingKey is 0).
   virtual bool KeyTaken() const = 0;
+  // True while a tick has flagged the pending key and the program has not yet
+  // looked at it: polls in between are no chance to take the key.
+  virtual bool KeyFlagged() const { return false; }
   // A file was dropped on the window (the path as the window system gives it).
   virtual void FileDropped(const std::string& /*path*/) {}
 };

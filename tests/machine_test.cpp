@@ -249,3 +249,38 @@ TEST_F(Feeder, KeyNobodyTakesGoesAfterThreePollsThatFollowedTicks) {
   m.Poll();
   EXPECT_EQ(sink.pending, 0) << "the release went out";
 }
+
+TEST(FeederAlone, PollsAtWhichTheProgramDoesNotLookAreNoChanceForTheKey) {
+  // A loop that polls but handles no keys (as a long read would) leaves the
+  // tick's key flag standing: the key waits for a loop that looks at it.
+  struct Flagging : Sink {
+    bool flagged = false;
+    void TimerInterrupt() override {
+      Sink::TimerInterrupt();
+      if (pending) flagged = true;
+    }
+    bool KeyFlagged() const override { return flagged; }
+  };
+  platform::HeadlessMachine m;
+  Flagging sink;
+  sink.machine = &m;
+  m.InstallKeyboard(&sink);
+  m.InstallTick(&sink);
+  m.KeyBytes(0.1, {0x1E, 0x9E});
+  m.SetPollCost(0.15);
+  m.Poll();
+  ASSERT_EQ(sink.pending, 0x1E);
+  m.SetPollCost(1.0);
+  for (int poll = 0; poll < 20; ++poll) m.Poll();
+  EXPECT_EQ(sink.pending, 0x1E) << "twenty polls that did not look";
+  // Now the program looks before every poll but leaves the key: after its
+  // third look the release goes out.
+  for (int look = 1; look <= 2; ++look) {
+    sink.flagged = false;
+    m.Poll();
+    EXPECT_EQ(sink.pending, 0x1E) << "look " << look;
+  }
+  sink.flagged = false;
+  m.Poll();
+  EXPECT_EQ(sink.pending, 0) << "the release went out";
+}
