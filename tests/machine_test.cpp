@@ -34,6 +34,7 @@ struct Sink : platform::InterruptSink {
     buttonsAtTick.push_back(buttons);
   }
   bool KeyTaken() const override { return pending == 0; }
+  void FileDropped(const std::string& path) override { log.push_back("d" + path); }
 };
 
 class Feeder : public ::testing::Test {
@@ -157,6 +158,24 @@ TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
   // motion behind it keeps its place in the queue.
   EXPECT_EQ(sink.log, (std::vector<std::string>{"m0@5", "k57", "t", "k185", "m0@6", "m0@7", "t",
                                                 "m0@9", "t"}));
+}
+
+// A scripted drop is delivered at a poll point in its place among the other
+// events; scripted clipboard text is there from its time on.
+TEST_F(Feeder, DropsAndTheClipboardReplayFromTheScript) {
+  m.Mouse(0.5, 0, 5, 0);
+  m.Drop(0.6, "/a/b.rle");
+  m.Tap(0.7, 0x39);
+  m.Drop(1.5, "/c.lif");
+  m.PutClipboard(2.5, "x = 1, y = 1\no!");
+  std::string before = "unset";
+  m.At(2.4, [&] { before = m.ClipboardText(); });
+  RunConsuming(3);
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"m0@5", "d/a/b.rle", "k57", "t", "k185", "d/c.lif", "t", "t"}));
+  EXPECT_EQ(before, "");
+  EXPECT_EQ(m.ClipboardText(), "x = 1, y = 1\no!");
+  EXPECT_TRUE(m.SetClipboardText("copied"));
+  EXPECT_EQ(m.ClipboardText(), "copied");
 }
 
 TEST_F(Feeder, IdleJumpsToTheNextEventOrTick) {
