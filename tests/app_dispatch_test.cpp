@@ -6,6 +6,7 @@
 
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "app/run.h"
 #include "tests/harness.h"
 
 namespace {
@@ -259,3 +260,26 @@ TEST_F(DispatchTest, ReturnToBirthWithoutSnapshotIsConsumed) {
 }
 
 }  // namespace
+
+TEST(DispatchToggle, RunKeysDuringAToggleStartNoRun) {
+  // The toggle's neighbour update serves the step keys; Enter there is no run.
+  for (bool extended : {true, false}) {
+    ScopedTempDir dir;
+    Session s;
+    ASSERT_TRUE(s.Start());
+    Program& p = s.program;
+    RequestToggle(p, 0, 0);
+    ServeActions(p, kMainLoopMask);
+    ASSERT_EQ(p.commandSet, BirthCommands);
+    p.PendingKey = key::Enter;
+    p.ExtendedKey = extended ? 1 : 0;
+    Raise(p, KeyPending);
+    p.TargetX = 1;
+    p.TargetY = 0;
+    ToggleTarget(p);
+    EXPECT_EQ(p.universe.population, 2) << extended;
+    EXPECT_FALSE(p.Running) << extended;
+    EXPECT_EQ(p.commandSet, BirthCommands) << extended;
+    EXPECT_EQ(p.PendingKey, 0) << "the key is used up: " << extended;
+  }
+}
