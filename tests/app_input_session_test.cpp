@@ -141,3 +141,29 @@ TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
   // Cell 7 is (18, 0); the cursor was on (0, 0).
   EXPECT_EQ(originAfter, originBefore + 18);
 }
+
+TEST_F(QuickInput, AQuickClickOnASecondFileRowSelectsItAndTakesNoName) {
+  WriteCellList("ALPHA.LIF", {{0, 0}});
+  WriteCellList("BRAVO.LIF", {{1, 1}});
+  m().Tap(2, key::F3);
+  // Rows of the file list start at y = 143, 15 pixels each.
+  Click(6, 520, 150);
+  Click(8, 520, 165);
+  int32_t selected = 0;
+  std::string afterTwo, afterDouble, second;
+  m().At(12, [&] {
+    selected = p().fileList.Selected;
+    afterTwo = p().nameField.text;
+    second = p().fileList.ItemText(p(), 2);
+  });
+  Click(14, 520, 165);
+  Click(16, 520, 165);
+  m().At(20, [&] { afterDouble = p().nameField.text; });
+  m().Tap(22, key::Esc);
+  m().Tap(26, key::F10);
+  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(afterTwo, "") << "no name taken by two clicks on two rows";
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(afterDouble, second);
+}
