@@ -102,8 +102,14 @@ start_app() {
     sleep 1
     launch_app "$@" || fail "lifeplane ended before showing its window: $(cat "$E2E_WORK/app$APP_RUNS.log")"
   fi
-  local geometry
-  geometry=$(xwininfo -id "$WID" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  local geometry="" i
+  # The renderer may replace the first window with a new one (a window made
+  # for OpenGL): on a loaded machine the search can catch the first; look again.
+  for ((i = 0; i < TIMEOUT * 10; ++i)); do
+    geometry=$(xwininfo -id "$WID" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}') && break
+    sleep 0.1
+    WID=$(xdotool search --onlyvisible --name '^lifeplane$' 2>/dev/null | head -n1 || true)
+  done
   [ "$geometry" = "640x480" ] || fail "window is $geometry, expected 640x480 at scale 1"
   # The background of the right panel is light grey once the layout is drawn.
   wait_for "the first picture" picture_has 600 300 7
