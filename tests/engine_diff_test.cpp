@@ -717,6 +717,18 @@ struct Sequence {
 std::vector<Sequence> Sequences() {
   const Point corner{kMax - 20, kMax - 20};
   const std::vector<std::string> rows = RandomRows(5, 24, 18, 40);
+  // Gliders in all four directions scattered over the plane, and a cluster
+  // straddling tile-sized boundaries (multiples of 64) near the origin.
+  std::vector<Point> scattered;
+  {
+    std::mt19937 rng(40);
+    const std::vector<std::string>* shapes[] = {&kGlider, &kGliderNW, &kRPentomino, &kLwss};
+    for (int k = 0; k < 120; ++k) {
+      const Point at = k < 90 ? Point{int32_t(rng()), int32_t(rng())}
+                              : Point{int32_t(64 * int(rng() % 5) - 130 - int(rng() % 4)), int32_t(64 * int(rng() % 5) - 130)};
+      for (const Point& c : Picture(at, *shapes[rng() % 4])) scattered.push_back(c);
+    }
+  }
   std::vector<Point> rowOfCells;
   for (int x = 0; x < 1500; ++x) rowOfCells.push_back({x - 750, 7});
   std::vector<Sequence> s = {
@@ -724,6 +736,8 @@ std::vector<Sequence> Sequences() {
       {"soup_128_20", {-64, -64}, {LoadCells("soup", Soup(2, {-64, -64}, 128, 20)), Step(120)}},
       {"soup_48_70", {10, 10}, {LoadCells("dense soup", Soup(3, {10, 10}, 48, 70)), Step(150)}},
       {"soup_96_8", {0, 0}, {LoadCells("sparse soup", Soup(4, {0, 0}, 96, 8)), Step(80)}},
+      {"soup_256_35", {-128, 0}, {LoadCells("soup", Soup(11, {-128, 0}, 256, 35)), Step(25)}},
+      {"scattered_gliders", {-130, -130}, {LoadCells("gliders", scattered), Step(90), Recentre(), Step(5)}},
       {"soup_across_the_corner",
        corner,
        {LoadCells("soup", Soup(6, corner, 40, 35)), Step(150), Recentre(), Step(20)}},
