@@ -137,12 +137,11 @@ TEST_F(Feeder, WheelReachesTheCallbackOnlyWhenAskedForAndIsNoButton) {
   m.Wheel(3.4, 1, 100, 100, 1);
   m.Mouse(3.5, 0, 100, 100);
   RunIdle(6);
-  const std::vector<std::string> want = {"m65024@100", "m1@100", "t", "m257@100", "m0@100", "t"};
-  ASSERT_GE(sink.log.size(), want.size());
   // The wheel's count rides in the high byte; the release still waits for a
   // tick to see the press, which the wheel event between does not undo.
-  EXPECT_EQ(std::vector<std::string>(sink.log.begin(), sink.log.begin() + 2), std::vector<std::string>(want.begin(), want.begin() + 2));
-  EXPECT_EQ(sink.buttonsAtTick[3], 257) << "a tick saw the button held";
+  const std::vector<std::string> want = {"m65024@100", "m1@100", "m257@100", "t", "m0@100"};
+  ASSERT_GE(sink.log.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(sink.log.begin(), sink.log.begin() + 5), want);
   EXPECT_EQ(platform::WheelClicks(65024), -2);
   EXPECT_EQ(platform::WheelClicks(257), 1);
 }

@@ -73,7 +73,8 @@ TEST_F(ZoomOutTest, EveryLevelLightsExactlyThePixelsOfOccupiedBlocks) {
         if (20 + c >= b.boxX1 && 20 + c <= b.boxX2 && 20 + r >= b.boxY1 && 20 + r <= b.boxY2) continue;  // the box
         const uint8_t want = lit.count({c, r}) ? 4 : 11;
         if (gfx.Pixel(20 + c, 20 + r) != want && ++wrong < 5)
-          ADD_FAILURE() << "pixel of window cell (" << c + 1 << ", " << r + 1 << ") is " << int(gfx.Pixel(20 + c, 20 + r));
+          ADD_FAILURE() << "pixel of window cell (" << c + 1 << ", " << r + 1 << ") is "
+                        << int(gfx.Pixel(20 + c, 20 + r));
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(p.frame.drawn, outside ? 1 : 0) << "the frame is red exactly when a cell is outside";
@@ -203,7 +204,8 @@ TEST_F(ZoomOutTest, AnyLiveOutsideSeesACellOutsideTheRectangleOnly) {
       {{0, plane}, {0, plane}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AnyLiveOutside(p, c.xs, c.ys), c.want) << c.xs.start << "+" << c.xs.length << ", " << c.ys.start << "+" << c.ys.length;
+    EXPECT_EQ(AnyLiveOutside(p, c.xs, c.ys), c.want)
+        << c.xs.start << "+" << c.xs.length << ", " << c.ys.start << "+" << c.ys.length;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "view/blocks.h"
 
 #include <algorithm>
-#include <array>
 
 #include "app/program.h"
 

@@ -20,6 +20,13 @@ constexpr uint64_t kPlane = uint64_t(1) << 32;
 
 uint64_t WindowCells(const Program& p) { return WindowCellsPerSide(p); }
 
+// Plane cells the window shows on a side at a zoom level.
+uint64_t CellsAcross(int level) {
+  if (level >= 1) return uint64_t(420 / kZoomTable[level - 1]);
+  const int shift = 1 - level;
+  return std::min<uint64_t>(420, kPlane >> shift) << shift;
+}
+
 Span WindowSpan(const Program& p, int32_t origin) { return {uint32_t(origin) + 1u, WindowCells(p)}; }
 
 // The window's red pixels below level 1, from the blocks' occupancy.
@@ -292,12 +299,7 @@ void FitPattern(Program& p) {
   if (!LiveBounds(p, xs, ys)) return;
   const uint64_t longer = std::max(xs.length, ys.length);
   int level = kTopZoomLevel;
-  while (level > 1 && uint64_t(420 / kZoomTable[level - 1]) < longer) --level;
-  if (uint64_t(420 / kZoomTable[level - 1]) < longer) {
-    level = 0;
-    while (level > kBottomZoomLevel && (uint64_t(std::min<uint64_t>(420, kPlane >> (1 - level))) << (1 - level)) < longer)
-      --level;
-  }
+  while (level > kBottomZoomLevel && CellsAcross(level) < longer) --level;
   SetZoomLevel(p, level);
   // The spare window cells go half before the pattern, half after it.
   const uint64_t cells = WindowCells(p);
