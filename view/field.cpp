@@ -18,8 +18,6 @@ constexpr int kWindowLeft = 20;   // first pixel of the window on both axes
 constexpr int kWindowRight = 440; // last grid line
 constexpr uint64_t kPlane = uint64_t(1) << 32;
 
-uint64_t WindowCells(const Program& p) { return WindowCellsPerSide(p); }
-
 // Plane cells the window shows on a side at a zoom level.
 uint64_t CellsAcross(int level) {
   if (level >= 1) return uint64_t(420 / kZoomTable[level - 1]);
@@ -27,7 +25,7 @@ uint64_t CellsAcross(int level) {
   return std::min<uint64_t>(420, kPlane >> shift) << shift;
 }
 
-Span WindowSpan(const Program& p, int32_t origin) { return {uint32_t(origin) + 1u, WindowCells(p)}; }
+Span WindowSpan(const Program& p, int32_t origin) { return {uint32_t(origin) + 1u, WindowCellsPerSide(p)}; }
 
 // The window's red pixels below level 1, from the blocks' occupancy.
 void PaintBlocks(Program& p) {
@@ -81,8 +79,8 @@ void KeepCursorInWindow(Program& p) {
       return;
     }
     // Nearer the window's far side than its near side, going round the plane.
-    const uint64_t past = uint64_t(uint32_t(plane) - uint32_t(origin) - 1u) - WindowCells(p);
-    column = int16_t(past < (kPlane - WindowCells(p)) / 2 ? p.CellsPerSide : 1);
+    const uint64_t past = uint64_t(uint32_t(plane) - uint32_t(origin) - 1u) - WindowCellsPerSide(p);
+    column = int16_t(past < (kPlane - WindowCellsPerSide(p)) / 2 ? p.CellsPerSide : 1);
     plane = PlaneOfColumn(p, origin, column);
   };
   place(p.originX, c.planeX, c.column);
@@ -302,7 +300,7 @@ void FitPattern(Program& p) {
   while (level > kBottomZoomLevel && CellsAcross(level) < longer) --level;
   SetZoomLevel(p, level);
   // The spare window cells go half before the pattern, half after it.
-  const uint64_t cells = WindowCells(p);
+  const uint64_t cells = WindowCellsPerSide(p);
   const auto origin = [&](const Span& s) {
     const uint64_t spare = cells > s.length ? (cells - s.length) / 2 : 0;
     return int32_t(uint32_t(s.start) - 1u - uint32_t(spare));
