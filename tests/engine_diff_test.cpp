@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -883,6 +884,14 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AgainstList, EngineDiff, ::testing::ValuesIn(Cases()), CaseName);
+
+// The scenario tests run once more with LIFEPLANE_ENGINE=list (see
+// CMakeLists.txt); this one shows that the program's World then is the list.
+TEST(EngineChoice, TheEnvironmentPicksTheProgramsEngine) {
+  const char* env = std::getenv("LIFEPLANE_ENGINE");
+  World w;
+  EXPECT_EQ(w.Kind(), env && life::IsEngineKind(env) ? std::string_view(env) : life::DefaultEngineKind());
+}
 
 // ---- The checks catch faults: engines with one planted each ----
 
