@@ -64,6 +64,9 @@ const MenuButton& GetMenuButton(int b) {
 }
 
 void SetCommandSet(Program& p, CommandSet set) {
+  // After an allocation failure the counts may be incomplete: until a clear no
+  // set that computes a generation is offered, whichever path asks for one.
+  if (p.OutOfMemory && (set == BirthCommands || set == EvolvedCommands)) set = OutOfMemoryCommands;
   // A single 16-bit store: the tick never sees half of a set.
   p.commandSet = set;
   HidePointer(p);
@@ -102,7 +105,9 @@ void DrawMenu(Program& p) {
     }
   }
 
-  if (set == OutOfMemoryCommands) {
+  // The notice stays while the state lasts, also once the field is empty (a
+  // load refused at once for its size leaves no cell).
+  if (set == OutOfMemoryCommands || (set == EmptyFieldCommands && p.OutOfMemory)) {
     g.SetColour(6);
     DrawCaption(p, GetCaption(24));
   }

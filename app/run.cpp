@@ -302,10 +302,13 @@ void PollOrIdle(Program& p) {
 
 void Clear(Program& p) {
   p.universe.Clear();
+  // An empty field's menu shows the out-of-memory notice while the state lasts.
+  const bool notice = p.OutOfMemory && p.commandSet == EmptyFieldCommands;
   p.OutOfMemory = false;
   p.Running = false;
   ResetCursor(p);
   HidePointer(p);
+  if (notice) DrawMenu(p);
   DrawField(p);
   p.frame.wanted = 0;
   UpdateFrame(p);

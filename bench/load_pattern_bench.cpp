@@ -145,3 +145,60 @@ BENCHMARK_CAPTURE(BM_LoadIntoStore, CellList, false)->Arg(100000)->Arg(1000000)-
 BENCHMARK_CAPTURE(BM_LoadIntoStore, Rle, true)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A row of n live cells against a square of the same number: loading (reader,
+// store, neighbour counts) should cost the same per cell whatever the shape.
+//   lifeplane_bench --benchmark_filter=LoadShape --benchmark_repetitions=5
+const std::string& ShapeFile(bool row, int64_t n) {
+  static std::map<std::pair<bool, int64_t>, std::string> made;
+  auto key = std::make_pair(row, n);
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
+  static const struct Scratch {
+    Scratch() {
+      std::string tmpl = (fs::temp_directory_path() / "lifeplane-bench-XXXXXX").string();
+      path = mkdtemp(tmpl.data());
+    }
+    ~Scratch() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+    fs::path path;
+  } dir;
+  fs::path path = dir.path / ((row ? "row-" : "square-") + std::to_string(n) + ".rle");
+  std::ofstream out(path, std::ios::binary);
+  if (row) {
+    out << "x = " << n << ", y = 1\n" << n << "o!\n";
+  } else {
+    int64_t side = 1;
+    while (side * side < n) ++side;
+    out << "x = " << side << ", y = " << side << "\n";
+    for (int64_t r = 0; r < side; ++r) out << side << "o" << (r + 1 < side ? "$\n" : "!\n");
+  }
+  return made[key] = path.string();
+}
+
+void BM_LoadShape(benchmark::State& state, bool row) {
+  const std::string& path = ShapeFile(row, state.range(0));
+  int64_t cells = 0;
+  for (auto _ : state) {
+    life::World u("list");
+    files::StoreSink sink(u);
+    if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
+    life::StepHost none;
+    if (!u.FinishLoad(none)) state.SkipWithError("no memory");
+    cells = u.population;
+  }
+  state.counters["cells"] = static_cast<double>(cells);
+  // Iterations x cells / time, inverted: nanoseconds a cell.
+  state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(cells) * 1e-9,
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(BM_LoadShape, Row, true)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadShape, Square, false)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

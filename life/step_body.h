@@ -130,7 +130,11 @@ void StepWith(Universe& u, Host& host) {
       if (u.liveEnd == n) {
         u.liveEnd = p;  // the last live cell already stands first in the candidate part
       } else {
+        // With no candidates q is tail's own link: the moved node becomes the
+        // last of the list and tail moves behind it.
+        const bool atTail = q == u.tail;
         MoveNode(u, p, q);
+        if (atTail) u.tail = q;
       }
     }
   }

@@ -1,11 +1,13 @@
 #include "life/universe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/address_space.h"
+#include "platform/memory.h"
 
 namespace life {
 
@@ -20,13 +22,21 @@ constexpr uint32_t kLargestBits = 13; // 4^13 buckets (256 MiB of heads) is as f
 constexpr uint64_t kCompactMinNodes = 1u << 16;
 constexpr uint32_t kCompactFarPercent = 2;
 
+// What one node costs with its share of the index (which may just have grown
+// fourfold), the free-node bitmaps and the scratch of a renumbering.
+constexpr uint64_t kBytesPerNode = 64;
+
+// LIFEPLANE_MAX_NODES when set; otherwise as many nodes as the machine's memory
+// holds, so that a pattern too large ends in "out of memory" with the program
+// still running, not in a process the system ends for want of memory.
 uint64_t CapFromEnvironment() {
+  const uint64_t machine = std::max<uint64_t>(platform::UsableMemoryBytes() / kBytesPerNode, kChunkNodes);
   const char* text = std::getenv("LIFEPLANE_MAX_NODES");
-  if (text == nullptr || *text == '\0') return UINT64_MAX;
+  if (text == nullptr || *text == '\0') return machine;
   char* end = nullptr;
   errno = 0;
   unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-') return UINT64_MAX;
+  if (errno != 0 || *end != '\0' || text[0] == '-') return machine;
   return v;
 }
 }  // namespace
@@ -103,7 +113,7 @@ NodeRef TakeFree(Universe::Store& s) {
 
 void ResetIndex(Universe& u) {
   Universe::Store& s = *u.store;
-  delete[] s.large;
+  std::free(s.large);
   s.large = nullptr;
   std::memset(s.small, 0, sizeof s.small);
   u.buckets = s.small;
@@ -168,14 +178,15 @@ void GrowIndex(Universe& u) {
     s.growAt = UINT64_MAX;
     return;
   }
-  NodeRef* table = new (std::nothrow) NodeRef[size_t{1} << (2 * bits)]();
+  // Zeroed memory fresh from the system costs no pass of its own.
+  NodeRef* table = static_cast<NodeRef*>(std::calloc(size_t{1} << (2 * bits), sizeof(NodeRef)));
   if (table == nullptr) {
     // Keep the old table; try again only once the store has doubled.
     s.growAt = s.inUse * 2;
     return;
   }
   FileInto(u, table, bits);
-  delete[] s.large;
+  std::free(s.large);
   s.large = table;
   u.buckets = table;
   s.growAt = bits < kLargestBits ? GrowThreshold(bits, s.loadPercent) : UINT64_MAX;
@@ -199,7 +210,7 @@ Universe::Universe() : store(new Store) {
 
 Universe::~Universe() {
   ReleaseChunks(*store);
-  delete[] store->large;
+  std::free(store->large);
   std::free(store->freeBits);
   delete store;
 }
@@ -248,6 +259,7 @@ void FreeNode(Universe& u, NodeRef r) {
 uint64_t DefaultNodeCap() { return CapFromEnvironment(); }
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
+uint64_t NodeCap(const Universe& u) { return u.store->cap; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
   return uint64_t{u.store->chunkCount} * (kChunkBytes + kWordsPerChunk * sizeof(uint64_t)) +

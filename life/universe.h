@@ -92,10 +92,22 @@ void FreeNode(Universe& u, NodeRef r);
 
 // The bucket of a cell: the low bucketBits bits of y pick the row of a square
 // table, those of x the column (two's complement), so any compact square of
-// cells spreads over distinct chains.
+// cells spreads over distinct chains. In a grown table each square block of
+// the table's size is also moved round the table by an amount drawn from the
+// block's place: otherwise the cells of a long row (or column, or diagonal)
+// would share the chains of one table row and every lookup would walk them.
 inline uint32_t BucketOf(const Universe& u, int32_t x, int32_t y) {
-  const uint32_t mask = (1u << u.bucketBits) - 1;
-  return ((static_cast<uint32_t>(y) & mask) << u.bucketBits) | (static_cast<uint32_t>(x) & mask);
+  const uint32_t bits = u.bucketBits, mask = (1u << bits) - 1;
+  uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+  if (bits > 4) {
+    uint32_t h = (ux >> bits) * 0x9E3779B1u ^ (uy >> bits) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 13;
+    ux += h;
+    uy += h >> 16;
+  }
+  return ((uy & mask) << bits) | (ux & mask);
 }
 
 // The node of cell (x, y), or kNull. The newest node of a chain is found first.
@@ -120,10 +132,11 @@ void ForEachLive(const Universe& u, F&& f) {
 }
 
 // Node pool limits: a cap on nodes in use (LIFEPLANE_MAX_NODES when the Universe
-// is built, no cap when unset); SetNodeCap replaces it.
+// is built; when unset, what the machine's memory holds); SetNodeCap replaces it.
 void SetNodeCap(Universe& u, uint64_t maxNodes);
-// The cap a new store starts with (UINT64_MAX: none); every engine counts its nodes against it.
+// The cap a new store starts with; every engine counts its nodes against it.
 uint64_t DefaultNodeCap();
+uint64_t NodeCap(const Universe& u);
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.
 uint64_t StoreBytes(const Universe& u);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "life/universe.h"
+#include "platform/memory.h"
 #include "tests/life_check.h"
 
 using namespace life;
@@ -142,6 +143,38 @@ TEST(CellStore, CapComesFromTheEnvironment) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(InsertNode(capped, i, 0, capped.liveEnd, 0));
   EXPECT_FALSE(InsertNode(capped, 9, 0, capped.liveEnd, 0));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(InsertNode(free, i, 0, free.liveEnd, 0));
+}
+
+// Without the variable the cap is what the machine's memory holds, so that a
+// pattern too large ends in "out of memory" instead of a killed process.
+TEST(CellStore, WithoutTheVariableTheCapComesFromTheMachinesMemory) {
+  ::unsetenv("LIFEPLANE_MAX_NODES");
+  Universe u;
+  const uint64_t usable = platform::UsableMemoryBytes();
+  ASSERT_GT(usable, 0u);
+  EXPECT_EQ(NodeCap(u), usable / 64);
+  ::setenv("LIFEPLANE_MAX_NODES", "lots", 1);
+  Universe malformed;
+  ::unsetenv("LIFEPLANE_MAX_NODES");
+  EXPECT_EQ(NodeCap(malformed), usable / 64);
+}
+
+TEST(CellStore, UsableMemoryIsThreeQuartersOfTheMachineAndHalfOfAnyLimit) {
+  constexpr uint64_t G = uint64_t{1} << 30;
+  struct Case {
+    uint64_t physical, group, address, data, usable;
+  };
+  const Case cases[] = {
+      {16 * G, 0, 0, 0, 12 * G},        // physical memory only
+      {16 * G, 4 * G, 0, 0, 3 * G},     // a control group's memory limit
+      {16 * G, 32 * G, 0, 0, 12 * G},   // a limit above the machine
+      {16 * G, 0, 2 * G, 0, 1 * G},     // an address-space limit
+      {16 * G, 0, 0, 6 * G, 3 * G},     // a data-size limit
+      {16 * G, 4 * G, 40 * G, 2 * G, 1 * G},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::UsableMemoryBytes(c.physical, c.group, c.address, c.data), c.usable)
+        << c.physical / G << " " << c.group / G << " " << c.address / G << " " << c.data / G;
 }
 
 TEST(CellStore, FreedNodesAreReused) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
 
 #include "life/step.h"
@@ -199,4 +202,33 @@ TEST(Step, RunningOutOfNodesMidUpdateKeepsTheListAndChains) {
     ExpectSound(u, false);
   }
   EXPECT_GT(failures, 5);
+}
+
+// A store whose candidate part is empty (as an allocation failure can leave
+// it): a live cell that dies, not the last one, goes behind the last live cell
+// into tail's link. The step must return and leave the list sound; the step
+// runs in a child process so that a step that never returns fails the test.
+TEST(Step, ADeathIntoAnEmptyCandidatePartKeepsTailRight) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    Universe u;
+    // Three lone live cells with count 0 and no candidates: all die.
+    for (const Cell& c : {Cell{0, 0}, Cell{100, 100}, Cell{200, 200}})
+      if (!InsertNode(u, c.first, c.second, u.liveEnd, 0)) _exit(3);
+    u.population = 3;
+    u.tail = u.liveEnd;
+    StepHost none;
+    Step(u, none);
+    if (u.population != 0 || u.Link(u.tail) != kNull) _exit(4);
+    if (lifetest::WalkList(u).size() != NodesInUse(u)) _exit(5);
+    // The next generation frees the three dead nodes.
+    Step(u, none);
+    _exit(NodesInUse(u) == 0 && u.Link(u.tail) == kNull ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the step did not return (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
