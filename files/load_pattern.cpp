@@ -33,6 +33,11 @@ void UniverseSink::Begin() {
 
 void UniverseSink::OutOfMemory() { ReportOutOfMemory(p_); }
 
+bool UniverseSink::KeepLoading() {
+  PollInput(p_);
+  return !p_.machine.CloseRequested();
+}
+
 std::string PatternNameFromPath(const std::string& path) {
   size_t start = path.find_last_of("/\\:");
   start = start == std::string::npos ? 0 : start + 1;
@@ -44,7 +49,13 @@ std::string PatternNameFromPath(const std::string& path) {
 
 void LoadPattern(Program& p, const std::string& path) {
   UniverseSink sink(p);
-  switch (files::ReadPatternFile(path, sink)) {
+  const files::ReadStatus status = files::ReadPatternFile(path, sink);
+  if (sink.stopped) {
+    // The program is ending: what was read goes.
+    Clear(p);
+    return;
+  }
+  switch (status) {
     case files::ReadStatus::NotFound:
       Tell(p, kFileNotFoundCaption);
       return;

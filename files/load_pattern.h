@@ -23,6 +23,8 @@ class UniverseSink : public files::StoreSink {
 
  protected:
   void OutOfMemory() override;
+  // Polls, so that input arrives and a closed window ends a long load at once.
+  bool KeepLoading() override;
 
  private:
   Program& p_;

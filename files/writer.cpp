@@ -119,8 +119,12 @@ void ReturnToBirth(Program& p) {
     UniverseSink sink(p);
     files::ReadCellRecords(file, sink);
     file.Close();
-    // When memory ran out part-way the cells read so far stay, live and undrawn.
-    if (!sink.outOfMemory) ShowLoadedPattern(p, "WORK", true);
+    // When memory ran out part-way the cells read so far stay, live and undrawn;
+    // when the program is ending they go.
+    if (sink.stopped)
+      Clear(p);
+    else if (!sink.outOfMemory)
+      ShowLoadedPattern(p, "WORK", true);
   }
   p.DialogRequest = 0;
 }

@@ -96,6 +96,7 @@ class ListEngine final : public Engine {
   }
 
   void SetNodeCap(uint64_t maxNodes) override { life::SetNodeCap(u_, maxNodes); }
+  uint64_t NodeCap() const override { return life::NodeCap(u_); }
   uint64_t NodesInUse() const override { return life::NodesInUse(u_); }
   uint64_t StoreBytes() const override { return life::StoreBytes(u_); }
   std::string SelfCheck(bool countsExact) const override;

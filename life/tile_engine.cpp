@@ -121,6 +121,7 @@ class TileEngine final : public Engine {
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const override;
 
   void SetNodeCap(uint64_t maxNodes) override { cap_ = maxNodes; }
+  uint64_t NodeCap() const override { return cap_; }
   uint64_t NodesInUse() const override { return nodes_; }
   uint64_t StoreBytes() const override {
     return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * 64 * sizeof(Key) +

@@ -1,5 +1,6 @@
 #include "life/world.h"
 
+#include <climits>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -76,6 +77,19 @@ uint64_t Engine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) con
   v.h = h;
   VisitLive(v);
   return v.n;
+}
+
+bool Engine::FitsLoadedRun(uint32_t n) const {
+  const uint64_t need = 3 * uint64_t{n} + 6;
+  const uint64_t used = NodesInUse(), cap = NodeCap();
+  // The population is a signed 32-bit count.
+  return used <= cap && need <= cap - used && uint64_t(uint32_t(c_.population)) + n <= uint64_t(INT32_MAX);
+}
+
+bool Engine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (!AddLoaded(int32_t(uint32_t(x) + i), y)) return false;
+  return true;
 }
 
 ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {

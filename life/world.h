@@ -55,6 +55,12 @@ class Engine {
   // far stay, all live, without counts), then the neighbour update with every
   // loaded cell as a birth (false: no memory).
   virtual bool AddLoaded(int32_t x, int32_t y) = 0;
+  // Whether a row of n more loaded cells can be held with the candidates its
+  // counts will need (3n + 6 nodes): a reader that knows a run's length asks
+  // first, so a run far too large for the memory is refused at once.
+  virtual bool FitsLoadedRun(uint32_t n) const;
+  // A row of n loaded cells from (x, y) rightwards. Default: one AddLoaded a cell.
+  virtual bool AddLoadedRun(int32_t x, int32_t y, uint32_t n);
   virtual bool FinishLoad(StepHost& host) = 0;
   virtual Centre FindCentre() const = 0;
   virtual void Recentre() = 0;
@@ -67,6 +73,7 @@ class Engine {
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;
+  virtual uint64_t NodeCap() const = 0;
   virtual uint64_t NodesInUse() const = 0;
   virtual uint64_t StoreBytes() const = 0;
   // Empty when every invariant of the store holds, else what is wrong (tests).
@@ -101,6 +108,8 @@ class World : public Counters {
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) { return e_->Toggle(x, y, host); }
   void BeginLoad() { e_->Clear(); }
   bool AddLoaded(int32_t x, int32_t y) { return e_->AddLoaded(x, y); }
+  bool FitsLoadedRun(uint32_t n) const { return e_->FitsLoadedRun(n); }
+  bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) { return e_->AddLoadedRun(x, y, n); }
   bool FinishLoad(StepHost& host) { return e_->FinishLoad(host); }
   Centre FindCentre() const { return e_->FindCentre(); }
   void Recentre() { e_->Recentre(); }
@@ -121,6 +130,7 @@ class World : public Counters {
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const { return e_->CountLiveIn(x0, y0, w, h); }
   // A cap on the nodes the cell list would hold (0: none).
   void SetNodeCap(uint64_t maxNodes) { e_->SetNodeCap(maxNodes); }
+  uint64_t NodeCap() const { return e_->NodeCap(); }
   // Nodes the cell list holds (live cells and candidates).
   uint64_t NodesInUse() const { return e_->NodesInUse(); }
   // Bytes the store holds now.

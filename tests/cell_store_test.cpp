@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "life/universe.h"
@@ -175,6 +176,33 @@ TEST(CellStore, UsableMemoryIsThreeQuartersOfTheMachineAndHalfOfAnyLimit) {
   for (const Case& c : cases)
     EXPECT_EQ(platform::UsableMemoryBytes(c.physical, c.group, c.address, c.data), c.usable)
         << c.physical / G << " " << c.group / G << " " << c.address / G << " " << c.data / G;
+}
+
+// A long row, column or diagonal spreads over the grown index as a square
+// does: lookups then walk short chains, and loading a row of a million cells
+// costs per cell what a square does (bench: LoadShape).
+TEST(CellStore, LongLinesSpreadOverTheGrownIndex) {
+  struct Case {
+    const char* what;
+    int dx, dy;
+  };
+  for (const Case& c : {Case{"row", 1, 0}, Case{"column", 0, 1}, Case{"diagonal", 1, 1}, Case{"square", 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    Universe u;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) {
+      const int32_t x = c.dx || c.dy ? i * c.dx : i % 448, y = c.dx || c.dy ? i * c.dy : i / 448;
+      ASSERT_TRUE(InsertNode(u, x - 7000, y + 3, u.liveEnd, 0));
+    }
+    ASSERT_GT(BucketCount(u), 256u);
+    size_t longest = 0;
+    for (uint32_t b = 0; b < BucketCount(u); ++b) {
+      size_t k = 0;
+      for (NodeRef r = BucketHead(u, b); r != kNull; r = u.Node(r).bucketNext) ++k;
+      longest = std::max(longest, k);
+    }
+    EXPECT_LE(longest, 12u);
+  }
 }
 
 TEST(CellStore, FreedNodesAreReused) {

@@ -916,6 +916,7 @@ class Passed : public life::Engine {
     return in_->CountLiveIn(x0, y0, w, h);
   }
   void SetNodeCap(uint64_t n) override { in_->SetNodeCap(n); }
+  uint64_t NodeCap() const override { return in_->NodeCap(); }
   uint64_t NodesInUse() const override { return in_->NodesInUse(); }
   uint64_t StoreBytes() const override { return in_->StoreBytes(); }
   std::string SelfCheck(bool exact) const override { return in_->SelfCheck(exact); }

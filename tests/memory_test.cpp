@@ -1,0 +1,160 @@
+// Memory and the cell store: a load far too large for the machine, a load the
+// user breaks off by closing the window, and what is offered while out of memory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/menu.h"
+#include "files/readers.h"
+#include "files/store_sink.h"
+#include "life/world.h"
+#include "tests/pattern_files_fixture.h"
+
+namespace {
+
+using lifetest::Cell;
+using pftest::Spit;
+
+// 25 bytes that name 2^31 - 1 live cells in one row.
+const char kHugeRow[] = "x = 1, y = 1\n2147483647o!";
+static_assert(sizeof kHugeRow - 1 == 25);
+
+// The notice in the menu column, where the run buttons would be.
+int NoticeInk(Session& s) {
+  int ink = 0;
+  for (int y = 350; y <= 370; ++y)
+    for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != 7;
+  return ink;
+}
+
+// The reader knows the run's length before it adds a cell: a run that cannot
+// fit is refused at once, on every engine, with nothing of it added.
+TEST(HugeLoad, ARunTooLargeForTheMemoryIsRefusedBeforeAnyCellOfIt) {
+  for (std::string_view kind : life::EngineKinds()) {
+    SCOPED_TRACE(std::string(kind));
+    life::World w(kind);
+    files::StoreSink sink(w);
+    // A row of three first: it stays, the huge run does not.
+    EXPECT_EQ(files::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), files::ReadStatus::Ok);
+    EXPECT_TRUE(sink.outOfMemory);
+    EXPECT_EQ(w.population, 3);
+    EXPECT_EQ(w.NodesInUse(), 3u);
+  }
+}
+
+TEST(HugeLoad, TheBatchProgramEndsInOutOfMemory) {
+  const std::string batch = std::string(LIFEPLANE_BINARY_DIR) + "/lifeplane-batch";
+  if (!std::filesystem::exists(batch)) GTEST_SKIP() << "lifeplane-batch is not built";
+  ScopedTempDir dir;
+  Spit("huge.rle", kHugeRow);
+  for (std::string engine : {"", "list"}) {
+    SCOPED_TRACE(engine);
+    // `timeout` only keeps a hang from holding up the run; the answer comes at once.
+    const std::string cmd = "env -u LIFEPLANE_MAX_NODES timeout 120 '" + batch + "' " +
+                            (engine.empty() ? "" : "--engine " + engine + " ") + "huge.rle 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << pftest::Slurp("err.txt");
+    EXPECT_NE(pftest::Slurp("err.txt").find("out of memory"), std::string::npos);
+  }
+}
+
+class MemoryScenario : public pftest::Scenario {};
+
+// In the editor: the notice, and the field stays usable; a clear ends the state.
+TEST_F(MemoryScenario, TheEditorShowsTheNoticeAndTheFieldStaysUsable) {
+  Spit("HUGE.LIF", kHugeRow);
+  script.Check([&] {
+    EXPECT_TRUE(p.OutOfMemory);
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.universe.name, "HUGE");
+    EXPECT_GT(NoticeInk(s), 20);
+  });
+  script.Key(key::Space);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 1);
+    EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
+    EXPECT_GT(NoticeInk(s), 20);
+  });
+  script.Key(key::Del, true);
+  script.Check([&] {
+    EXPECT_FALSE(p.OutOfMemory);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+    EXPECT_EQ(NoticeInk(s), 0);
+  });
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Key(key::Enter);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
+  });
+  EXPECT_TRUE(script.RunToQuit({"HUGE.LIF"}));
+}
+
+// The load polls: closing the window during a long load ends the program at
+// once, long before the load would have finished (virtual time).
+TEST_F(MemoryScenario, ClosingTheWindowEndsALongLoadAtOnce) {
+  std::vector<Cell> cells;
+  for (int i = 0; i < 2000000; ++i) cells.push_back({i % 2000, i / 2000 * 2});
+  Spit("BIG.LIF", pftest::Records(cells));
+  s.machine.Close(0.05);
+  s.machine.SetTimeLimit(2000);
+  EXPECT_EQ(s.Run({"BIG.LIF"}), 0);
+  EXPECT_FALSE(s.machine.TimedOut());
+  EXPECT_LT(s.machine.Time(), 5.0);
+  EXPECT_EQ(p.universe.population, 0);
+}
+
+// While out of memory no command that computes a generation is offered, also
+// after the field was emptied and drawn again by hand, until a clear.
+TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
+  script.Check([&] { p.universe.SetNodeCap(12); });
+  // (0, 0) and (1, 0) fit; the neighbours of (2, 0) do not.
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Key(key::Right);
+  script.Key(key::Space);
+  script.Check([&] {
+    ASSERT_TRUE(p.OutOfMemory);
+    EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
+    p.universe.SetNodeCap(1 << 20);
+  });
+  // Empty the field by hand, then draw the blinker again.
+  for (int i = 0; i < 3; ++i) {
+    script.Key(key::Space);
+    script.Key(key::Left);
+  }
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_TRUE(p.OutOfMemory);
+    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+    EXPECT_GT(NoticeInk(s), 20);
+  });
+  for (int i = 0; i < 3; ++i) {
+    script.Key(key::Right);
+    script.Key(key::Space);
+  }
+  script.Check([&] {
+    EXPECT_EQ(p.universe.population, 3);
+    EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
+  });
+  script.Key(key::Enter);
+  script.Key(key::Enter, true);
+  script.Wait(5);
+  script.Check([&] {
+    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_FALSE(p.Running);
+  });
+  EXPECT_TRUE(script.RunToQuit());
+}
+
+}  // namespace
