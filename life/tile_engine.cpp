@@ -22,6 +22,8 @@ namespace {
 // to the front). 2^63 steps either way outlast any run.
 using Key = uint64_t;
 constexpr Key kMiddle = Key{1} << 63;
+// A new candidate's key while a step places it: where the list meets it.
+constexpr Key kFresh = Key{3} << 62;
 
 constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
 constexpr uint32_t kNoWork = UINT32_MAX;
@@ -69,7 +71,44 @@ struct Change {
   Key key;
   Tile* t;
   uint32_t cell;  // iy * 64 + ix
+  bool lacks;     // a birth with a neighbour that has no node yet
 };
+
+struct Ranked {
+  Key key;
+  uint32_t index;
+};
+
+// Puts v in key order (the keys differ). Large runs go by radix over the
+// span of their keys, which even for long runs is a few tens of bits.
+void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp) {
+  const size_t n = v.size();
+  if (n < 384) {
+    std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
+    return;
+  }
+  Key lo = v[0].key, hi = v[0].key;
+  for (const Ranked& r : v) {
+    lo = std::min(lo, r.key);
+    hi = std::max(hi, r.key);
+  }
+  const int bits = std::bit_width(hi - lo);
+  constexpr int kDigit = 11;
+  tmp.resize(n);
+  uint32_t count[1u << kDigit];
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::memset(count, 0, sizeof count);
+    for (const Ranked& r : v) ++count[((r.key - lo) >> shift) & ((1u << kDigit) - 1)];
+    uint32_t sum = 0;
+    for (uint32_t& c : count) {
+      const uint32_t k = c;
+      c = sum;
+      sum += k;
+    }
+    for (const Ranked& r : v) tmp[count[((r.key - lo) >> shift) & ((1u << kDigit) - 1)]++] = r;
+    v.swap(tmp);
+  }
+}
 
 class TileEngine final : public Engine {
  public:
@@ -122,7 +161,7 @@ class TileEngine final : public Engine {
 
   void SetNodeCap(uint64_t maxNodes) override { cap_ = maxNodes; }
   uint64_t NodeCap() const override { return cap_; }
-  uint64_t NodesInUse() const override { return nodes_; }
+  uint64_t NodesInUse() const override { return showing_ ? shownNodes_ : nodes_; }
   uint64_t StoreBytes() const override {
     return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * 64 * sizeof(Key) +
            map_.bucket_count() * sizeof(void*) + map_.size() * 32 + scratch_.capacity() * sizeof(uint64_t) +
@@ -144,6 +183,9 @@ class TileEngine final : public Engine {
       t->queued = seq_;
       dirty_.push_back(t);
     }
+  }
+  void Queue1(Tile* t, int d) {
+    if (t->nb[d]) Queue(t->nb[d]);
   }
   void QueueAround(Tile* t) {
     for (Tile* n : t->nb)
@@ -212,7 +254,13 @@ class TileEngine final : public Engine {
   std::vector<Tile*> work_;
   uint64_t seq_ = 1;
   std::vector<uint64_t> scratch_;  // per work tile: next generation, then the old node set
-  std::vector<Change> births_, deaths_;
+  std::vector<Change> births_, deaths_;  // in tile order
+  std::vector<Ranked> sorted_, sortTmp_;
+  std::vector<uint32_t> birthOrder_;     // indexes of births_ in list order
+  std::vector<Change> fresh_;            // the new candidates of a step, in tile order
+  std::vector<Key> freshFirst_;          // where the list meets them, in list order
+  uint64_t shownNodes_ = 0;              // the list's node count while a step's update runs
+  bool showing_ = false;
   std::vector<Tile*> emptied_;
 
   std::vector<std::unique_ptr<Key[]>> keyChunks_;
@@ -287,6 +335,9 @@ void TileEngine::DropAll() {
   std::vector<uint64_t>().swap(scratch_);
   std::vector<Change>().swap(births_);
   std::vector<Change>().swap(deaths_);
+  std::vector<Ranked>().swap(sorted_);
+  std::vector<Ranked>().swap(sortTmp_);
+  std::vector<uint32_t>().swap(birthOrder_);
   std::vector<Point>().swap(order_);
   orderStamp_ = ~uint64_t(0);
 }
@@ -324,6 +375,22 @@ void TileEngine::TrimKeys(Tile* t) {
   }
 }
 
+bool HasNeighbourNodes(const Tile* t, uint32_t cell) {
+  const uint32_t ix = cell & 63, iy = cell >> 6;
+  if (ix - 1 < 62 && iy - 1 < 62) {
+    const uint64_t* n = t->nodes;
+    return (n[iy - 1] >> (ix - 1) & 7) == 7 && (n[iy] >> (ix - 1) & 5) == 5 && (n[iy + 1] >> (ix - 1) & 7) == 7;
+  }
+  for (const Offset& o : NeighbourOffsets) {
+    const int nx = int(ix) + o.dx, ny = int(iy) + o.dy;
+    const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+    const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+    const Tile* n = t->nb[(tdx + 1) + 3 * (tdy + 1)];
+    if (!n || !(n->nodes[ny & 63] >> (nx & 63) & 1)) return false;
+  }
+  return true;
+}
+
 bool TileEngine::AddNeighbourNodes(Tile* t, uint32_t cell) {
   const uint32_t ix = cell & 63, iy = cell >> 6;
   if (ix - 1 < 62 && iy - 1 < 62) {
@@ -346,10 +413,18 @@ bool TileEngine::AddNeighbourNodes(Tile* t, uint32_t cell) {
   return true;
 }
 
+// Where the machine has a population count instruction, the functions that
+// count many words use it; elsewhere they run as they are.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LIFEPLANE_COUNTS __attribute__((target_clones("popcnt", "default")))
+#else
+#define LIFEPLANE_COUNTS
+#endif
+
 // One generation of the tile t from the rows around it: next state and the
 // set of cells with a live neighbour or life (the list's nodes after its
-// second pass).
-void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
+// second pass). Only the rows near live cells are computed.
+LIFEPLANE_COUNTS void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
   uint64_t c[66], lb[66], rb[66];
   auto row = [](const Tile* x, int r) { return x ? x->live[r] : uint64_t(0); };
   const Tile* lf = t->nb[3];
@@ -360,13 +435,26 @@ void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
   c[65] = row(t->nb[7], 0);
   lb[65] = row(t->nb[6], 0) >> 63;
   rb[65] = row(t->nb[8], 0) & 1;
-  for (int r = 0; r < 64; ++r) {
-    c[r + 1] = t->live[r];
-    lb[r + 1] = lf ? lf->live[r] >> 63 : 0;
-    rb[r + 1] = rt ? rt->live[r] & 1 : 0;
-  }
-  uint64_t h0[66], h1[66], hd[66];
+  int lo = 66, hi = -1;
   for (int r = 0; r < 66; ++r) {
+    if (r > 0 && r < 65) {
+      c[r] = t->live[r - 1];
+      lb[r] = lf ? lf->live[r - 1] >> 63 : 0;
+      rb[r] = rt ? rt->live[r - 1] & 1 : 0;
+    }
+    if (c[r] | lb[r] | rb[r]) {
+      if (lo > r) lo = r;
+      hi = r;
+    }
+  }
+  std::memset(next, 0, 64 * sizeof(uint64_t));
+  std::memset(dold, 0, 64 * sizeof(uint64_t));
+  if (hi < 0) return;
+  // Output row r reads rows r .. r + 2 of c.
+  const int first = std::max(lo - 2, 0), last = std::min(hi, 63);
+  const int from = first, to = last + 2;
+  uint64_t h0[66], h1[66], hd[66];
+  for (int r = from; r <= to; ++r) {
     const uint64_t L = (c[r] << 1) | lb[r];
     const uint64_t R = (c[r] >> 1) | (rb[r] << 63);
     const uint64_t lc = L ^ c[r];
@@ -374,7 +462,7 @@ void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
     h1[r] = (L & c[r]) | (R & lc);
     hd[r] = L | c[r] | R;
   }
-  for (int r = 0; r < 64; ++r) {
+  for (int r = first; r <= last; ++r) {
     const uint64_t a0 = h0[r], b0 = h0[r + 1], c0 = h0[r + 2];
     const uint64_t a1 = h1[r], b1 = h1[r + 1], c1 = h1[r + 2];
     const uint64_t ab0 = a0 ^ b0;
@@ -387,6 +475,21 @@ void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold) {
     next[r] = (x0 & z0 & ~(z1 | y1)) | (alive & ~x0 & ~z0 & (z1 ^ y1));
     dold[r] = hd[r] | hd[r + 1] | hd[r + 2];
   }
+}
+
+// Takes the node set after the second pass into the tile: the change in its
+// node count, and whether some node went (its keys may then be trimmed).
+LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, bool& shrunk) {
+  int64_t delta = 0;
+  uint64_t gone = 0;
+  for (int r = 0; r < 64; ++r) {
+    if (nodes[r] == dold[r]) continue;
+    delta += int64_t(std::popcount(dold[r])) - int64_t(std::popcount(nodes[r]));
+    gone |= nodes[r] & ~dold[r];
+    nodes[r] = dold[r];
+  }
+  shrunk = gone != 0;
+  return delta;
 }
 
 Key TileEngine::LastLiveKey() {
@@ -471,59 +574,143 @@ void TileEngine::Step(StepHost& host) {
     Tile* t = work_[i];
     const uint64_t* next = &scratch_[i * 128];
     const uint64_t* dold = next + 64;
-    bool changed = false;
+    uint64_t left = 0, right = 0, any = 0;
+    const size_t born = births_.size(), died = deaths_.size();
     for (uint32_t r = 0; r < 64; ++r) {
       const uint64_t d = t->live[r] ^ next[r];
       if (!d) continue;
-      changed = true;
+      any |= d;
+      left |= d & 1;
+      right |= d >> 63;
       for (uint64_t b = d & next[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        births_.push_back({*KeySlot(t, cell), t, cell});
+        births_.push_back({*KeySlot(t, cell), t, cell, false});
       }
       for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        deaths_.push_back({*KeySlot(t, cell), t, cell});
+        deaths_.push_back({*KeySlot(t, cell), t, cell, false});
       }
     }
-    if (changed) {
+    if (any) {
+      const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
       std::memcpy(t->live, next, sizeof t->live);
-      uint32_t p = 0;
-      for (uint32_t r = 0; r < 64; ++r) p += uint32_t(std::popcount(next[r]));
-      t->population = p;
-      QueueAround(t);
+      t->population = uint32_t(t->population + (births_.size() - born) - (deaths_.size() - died));
+      // A neighbour tile needs the next step only where a change touches its side.
+      Queue(t);
+      if (top) Queue1(t, 1);
+      if (bottom) Queue1(t, 7);
+      if (left) Queue1(t, 3);
+      if (right) Queue1(t, 5);
+      if (top & 1) Queue1(t, 0);
+      if (top >> 63) Queue1(t, 2);
+      if (bottom & 1) Queue1(t, 6);
+      if (bottom >> 63) Queue1(t, 8);
     }
-    uint32_t n = 0;
-    for (uint32_t r = 0; r < 64; ++r) n += uint32_t(std::popcount(dold[r]));
-    nodes_ = nodes_ - t->nodeCount + n;
-    t->nodeCount = n;
-    std::memcpy(t->nodes, dold, sizeof t->nodes);
-    TrimKeys(t);
+    bool shrunk = false;
+    const int64_t dn = TakeNodes(t->nodes, dold, shrunk);
+    nodes_ = uint64_t(int64_t(nodes_) + dn);
+    t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
+    if (shrunk) TrimKeys(t);
     t->work = kNoWork;
+    const uint32_t n = t->nodeCount;
     if (n == 0) emptied_.push_back(t);
   }
 
   // The dying go to the front of the candidate part in live order, except
   // that a dying last live cell stays where it is, first of them all.
-  auto byKey = [](const Change& a, const Change& b) { return a.key < b.key; };
-  std::sort(deaths_.begin(), deaths_.end(), byKey);
-  if (!deaths_.empty() && deaths_.back().key == lastLive)
-    std::rotate(deaths_.begin(), deaths_.end() - 1, deaths_.end());
-  // Births join the end of the live part in candidate order.
-  std::sort(births_.begin(), births_.end(), byKey);
+  // Keys are written in tile order, from each change's place in list order.
+  sorted_.resize(deaths_.size());
+  for (size_t i = 0; i < deaths_.size(); ++i) sorted_[i] = {deaths_[i].key, uint32_t(i)};
+  SortByKey(sorted_, sortTmp_);
+  const bool lastDies = !sorted_.empty() && sorted_.back().key == lastLive;
   candFront_ -= deaths_.size();
-  for (size_t i = 0; i < deaths_.size(); ++i) {
-    Change& d = deaths_[i];
-    *KeySlot(d.t, d.cell) = candFront_ + i;
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    const size_t place = lastDies ? (i + 1 == sorted_.size() ? 0 : i + 1) : i;
+    deaths_[sorted_[i].index].key = candFront_ + place;
+  }
+  for (const Change& d : deaths_) {
+    *KeySlot(d.t, d.cell) = d.key;
     host.DrawCell(CellX(d.t, d.cell & 63), CellY(d.t, d.cell >> 6), 11);
   }
-  for (Change& b : births_) {
-    *KeySlot(b.t, b.cell) = liveBack_++;
-    host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
+  sorted_.resize(births_.size());
+  for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
+  SortByKey(sorted_, sortTmp_);
+  birthOrder_.resize(births_.size());
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    birthOrder_[i] = sorted_[i].index;
+    births_[sorted_[i].index].key = liveBack_ + i;
   }
+  liveBack_ += births_.size();
+  const Key liveBase = liveBack_ - births_.size();
+  for (Change& b : births_) b.lacks = !HasNeighbourNodes(b.t, b.cell);
+  // The new candidates, found in tile order: each keeps the first place
+  // (birth in list order, then offset) at which the list would meet it.
+  const uint64_t mid = nodes_;
+  shownNodes_ = mid;
+  showing_ = true;
+  fresh_.clear();
+  bool allocationFailed = false;
+  for (Change& b : births_) {
+    *KeySlot(b.t, b.cell) = b.key;
+    host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
+    if (!b.lacks || allocationFailed) continue;
+    const Key first = kFresh | ((b.key - liveBase) << 3);
+    const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
+    for (int k = 0; k < 8; ++k) {
+      const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
+      const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+      const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+      Tile* n = tdx == 0 && tdy == 0 ? b.t : Neighbour(b.t, tdx, tdy);
+      const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
+      if (!n || (!(n->nodes[c >> 6] >> (c & 63) & 1) && !EnsureKeyBlock(n, c))) {
+        allocationFailed = true;
+        break;
+      }
+      Key& slot = *KeySlot(n, c);
+      if (n->nodes[c >> 6] >> (c & 63) & 1) {
+        if (slot >= kFresh && slot > (first | uint64_t(k))) slot = first | uint64_t(k);
+        continue;
+      }
+      n->nodes[c >> 6] |= uint64_t(1) << (c & 63);
+      ++n->nodeCount;
+      ++nodes_;
+      slot = first | uint64_t(k);
+      fresh_.push_back({0, n, c, false});
+    }
+  }
+  sorted_.resize(fresh_.size());
+  for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {*KeySlot(fresh_[i].t, fresh_[i].cell) & ~kFresh, uint32_t(i)};
+  SortByKey(sorted_, sortTmp_);
+  // The list stops at the first candidate beyond the cap.
+  uint64_t allowed = fresh_.size();
+  if (mid + allowed > cap_) allowed = cap_ > mid ? cap_ - mid : 0;
+  const bool outOfMemory = allowed < fresh_.size() || allocationFailed;
+  freshFirst_.resize(allowed);
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    Change& f = fresh_[sorted_[i].index];
+    if (i < allowed) {
+      f.key = candBack_ + i;
+      freshFirst_[i] = sorted_[i].key;
+    } else {
+      f.key = ~Key(0);
+    }
+  }
+  for (Change& f : fresh_) {
+    if (f.key != ~Key(0)) {
+      *KeySlot(f.t, f.cell) = f.key;
+    } else {
+      f.t->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
+      --f.t->nodeCount;
+      --nodes_;
+    }
+  }
+  candBack_ += allowed;
+  // Handling stops at the birth whose neighbour found no room.
+  const uint64_t stopAt = outOfMemory ? (allowed < sorted_.size() ? sorted_[allowed].key >> 3 : 0) : UINT64_MAX;
   if (!births_.empty()) {
     lastLiveKey_ = liveBack_ - 1;
     lastLiveKnown_ = true;
-  } else if (!deaths_.empty() && deaths_.front().key == lastLive) {
+  } else if (lastDies) {
     lastLiveKnown_ = false;
   }
 
@@ -543,15 +730,22 @@ void TileEngine::Step(StepHost& host) {
 
   Sync();
   host.UpdateStarted();
-  for (const Change& b : births_) {
-    if (!AddNeighbourNodes(b.t, b.cell)) {
-      FreeEmptyTiles();
-      Sync();
-      host.OutOfMemory();
-      return;
-    }
+  size_t shown = 0;
+  for (uint64_t i = 0; i < births_.size(); ++i) {
+    if (i == stopAt) break;
+    // What the list holds once this birth's neighbours are in.
+    while (shown < freshFirst_.size() && (freshFirst_[shown] >> 3) <= i) ++shown;
+    shownNodes_ = mid + shown;
     Handled(host);
   }
+  if (outOfMemory) {
+    showing_ = false;
+    FreeEmptyTiles();
+    Sync();
+    host.OutOfMemory();
+    return;
+  }
+  showing_ = false;
   for (size_t i = 0; i < deaths_.size(); ++i) Handled(host);
   FreeEmptyTiles();
   Finished(host);
