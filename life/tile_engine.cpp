@@ -31,7 +31,7 @@ constexpr uint32_t kNoWork = UINT32_MAX;
 struct Tile {
   uint64_t live[64];    // bit i of row r: cell (ox + i, oy + r)
   uint64_t nodes[64];   // cells the list would hold a node for
-  uint32_t keyBlock[64];  // 1 + pool index of the keys of each 8 x 8 block, 0 none
+  uint32_t keyBlock[256];  // 1 + pool index of the keys of each 4 x 4 block, 0 none
   Tile* nb[9];            // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
   uint32_t tx, ty;        // cell coordinates >> 6
   uint32_t population;
@@ -66,6 +66,11 @@ uint32_t PositionSum(uint64_t v) {
   for (int k = 0; k < 6; ++k) s += uint32_t(std::popcount(v & m[k])) << k;
   return s;
 }
+
+// Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
+constexpr uint32_t kBlockKeys = 16;
+inline uint32_t BlockOf(uint32_t cell) { return ((cell >> 8) << 4) | ((cell & 63) >> 2); }
+inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
 
 struct Change {
   Key key;
@@ -163,7 +168,7 @@ class TileEngine final : public Engine {
   uint64_t NodeCap() const override { return cap_; }
   uint64_t NodesInUse() const override { return showing_ ? shownNodes_ : nodes_; }
   uint64_t StoreBytes() const override {
-    return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * 64 * sizeof(Key) +
+    return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * kBlockKeys * sizeof(Key) +
            map_.bucket_count() * sizeof(void*) + map_.size() * 32 + scratch_.capacity() * sizeof(uint64_t) +
            (births_.capacity() + deaths_.capacity()) * sizeof(Change) + order_.capacity() * sizeof(Point);
   }
@@ -199,11 +204,10 @@ class TileEngine final : public Engine {
   }
 
   // ---- keys ----
-  static constexpr uint32_t kChunkBlocks = 1024;
+  static constexpr uint32_t kChunkBlocks = 4096;
   Key* KeySlot(const Tile* t, uint32_t cell) const {
-    const uint32_t b = ((cell >> 9) << 3) | ((cell & 63) >> 3);
-    const uint32_t kb = t->keyBlock[b] - 1;
-    return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * 64 + ((cell >> 6) & 7) * 8 + (cell & 7)];
+    const uint32_t kb = t->keyBlock[BlockOf(cell)] - 1;
+    return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
   }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
   void TrimKeys(Tile* t);
@@ -312,7 +316,7 @@ Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
 void TileEngine::Free(Tile* t) {
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
-  for (uint32_t b = 0; b < 64; ++b)
+  for (uint32_t b = 0; b < 256; ++b)
     if (t->keyBlock[b]) freeBlocks_.push_back(t->keyBlock[b] - 1);
   map_.erase(TileId(t->tx, t->ty));
   Tile* last = all_.back();
@@ -343,7 +347,7 @@ void TileEngine::DropAll() {
 }
 
 bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
-  const uint32_t b = ((cell >> 9) << 3) | ((cell & 63) >> 3);
+  const uint32_t b = BlockOf(cell);
   if (t->keyBlock[b]) return true;
   uint32_t kb;
   if (!freeBlocks_.empty()) {
@@ -351,7 +355,7 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
     freeBlocks_.pop_back();
   } else {
     if (blocksUsed_ == keyChunks_.size() * kChunkBlocks) {
-      Key* chunk = new (std::nothrow) Key[kChunkBlocks * 64];
+      Key* chunk = new (std::nothrow) Key[kChunkBlocks * kBlockKeys];
       if (!chunk) return false;
       keyChunks_.emplace_back(chunk);
     }
@@ -362,15 +366,14 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
 }
 
 void TileEngine::TrimKeys(Tile* t) {
-  for (uint32_t b = 0; b < 64; ++b) {
-    if (!t->keyBlock[b]) continue;
-    const uint64_t mask = uint64_t(0xFF) << ((b & 7) * 8);
-    const uint32_t r0 = (b >> 3) * 8;
-    uint64_t any = 0;
-    for (uint32_t r = r0; r < r0 + 8; ++r) any |= t->nodes[r];
-    if (!(any & mask)) {
-      freeBlocks_.push_back(t->keyBlock[b] - 1);
-      t->keyBlock[b] = 0;
+  for (uint32_t r0 = 0; r0 < 64; r0 += 4) {
+    const uint64_t any = t->nodes[r0] | t->nodes[r0 + 1] | t->nodes[r0 + 2] | t->nodes[r0 + 3];
+    uint32_t* blocks = &t->keyBlock[(r0 / 4) * 16];
+    for (uint32_t i = 0; i < 16; ++i) {
+      if (blocks[i] && !(any >> (i * 4) & 0xF)) {
+        freeBlocks_.push_back(blocks[i] - 1);
+        blocks[i] = 0;
+      }
     }
   }
 }
@@ -906,9 +909,8 @@ void TileEngine::Recentre() {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        const uint32_t b8 = ((cell >> 9) << 3) | ((cell & 63) >> 3);
-        const uint32_t kb = t->keyBlock[b8] - 1;
-        const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * 64 + ((cell >> 6) & 7) * 8 + (cell & 7)];
+        const uint32_t kb = t->keyBlock[BlockOf(cell)] - 1;
+        const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
         const uint32_t x = CellX(t, ix) + dx, y = CellY(t, r) + dy;
         Tile* n = Find(x >> 6, y >> 6);
         if (!n) n = Make(x >> 6, y >> 6);
@@ -927,19 +929,22 @@ void TileEngine::Recentre() {
 
 void TileEngine::EnsureOrder() const {
   if (orderStamp_ == stamp_) return;
-  std::vector<std::pair<Key, Point>> cells;
+  std::vector<Ranked> keys, tmp;
+  std::vector<Point> cells;
+  keys.reserve(size_t(uint32_t(pop_)));
   cells.reserve(size_t(uint32_t(pop_)));
   for (const Tile* t : all_) {
     if (t->population == 0) continue;
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->live[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
-        cells.push_back({*KeySlot(t, r * 64 + ix), Point{CellX(t, ix), CellY(t, r)}});
+        keys.push_back({*KeySlot(t, r * 64 + ix), uint32_t(cells.size())});
+        cells.push_back({CellX(t, ix), CellY(t, r)});
       }
   }
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  order_.resize(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) order_[i] = cells[i].second;
+  SortByKey(keys, tmp);
+  order_.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order_[i] = cells[keys[i].index];
   orderStamp_ = stamp_;
 }
 
@@ -1015,7 +1020,7 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        if (!t->keyBlock[((cell >> 9) << 3) | (ix >> 3)]) return "a node without a key";
+        if (!t->keyBlock[BlockOf(cell)]) return "a node without a key";
         (t->live[r] >> ix & 1 ? liveKeys : candKeys).push_back(*KeySlot(t, cell));
       }
     }
