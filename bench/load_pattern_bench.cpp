@@ -148,8 +148,9 @@ BENCHMARK_CAPTURE(BM_LoadIntoStore, Rle, true)->Arg(100000)->Arg(1000000)->Unit(
 
 namespace {
 
-// A row of n live cells against a square of the same number: loading (reader,
-// store, neighbour counts) should cost the same per cell whatever the shape.
+// A row of n live cells against a square of the same number on the list
+// engine: loading (reader, store, neighbour counts) should cost about the same
+// per cell whatever the shape (a row needs three nodes a cell, a square one).
 //   lifeplane_bench --benchmark_filter=LoadShape --benchmark_repetitions=5
 const std::string& ShapeFile(bool row, int64_t n) {
   static std::map<std::pair<bool, int64_t>, std::string> made;
@@ -192,10 +193,7 @@ void BM_LoadShape(benchmark::State& state, bool row) {
     cells = u.population;
   }
   state.counters["cells"] = static_cast<double>(cells);
-  // Iterations x cells / time, inverted: nanoseconds a cell.
-  state.counters["ns_per_cell"] = benchmark::Counter(static_cast<double>(cells) * 1e-9,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK_CAPTURE(BM_LoadShape, Row, true)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
