@@ -18,6 +18,8 @@ class GzipSource : public ByteSource {
   bool Compressed() const { return compressed_; }
   // The file itself could not be read (not its compressed data).
   bool RawFailed() const { return rawFailed_; }
+  // The file was read but what looked compressed did not unpack.
+  bool DataFailed() const { return failed_ && !rawFailed_; }
 
  private:
   void Start();

@@ -725,6 +725,16 @@ ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
   // A compressed file is read as the file it holds.
   GzipSource source(raw);
   const ReadStatus s = ReadPatternFrom(source, sink);
+  if (s != ReadStatus::Ok && source.Compressed() && source.DataFailed()) {
+    // A cell list may begin with the bytes of a gzip header (a first x of
+    // 559903, say): whole records that do not unpack are read as they stand,
+    // so every file the program writes loads back.
+    platform::File again;
+    if (platform::OpenForReading(path, again) == platform::kFileOk && again.Size() % 8 == 0) {
+      FileSource plain(again);
+      return ReadPatternFrom(plain, sink);
+    }
+  }
   // Compressed data that cannot be unpacked is a fault of the file, not of access to it.
   return s == ReadStatus::AccessError && !source.RawFailed() ? ReadStatus::Invalid : s;
 }

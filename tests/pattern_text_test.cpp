@@ -194,15 +194,37 @@ TEST(CompressedFiles, LoadAsTheFileTheyHold) {
   }
 }
 
+// A saved pattern whose first x reads as a gzip header (1F 8B 08, flags 0..1F)
+// is still the cell list it was written as.
+TEST(CompressedFiles, ACellListThatBeginsLikeGzipLoadsAsWritten) {
+  ScopedTempDir dir;
+  for (int32_t x : {0x00088B1F, 0x1F088B1F}) {
+    SCOPED_TRACE(x);
+    std::string list;
+    for (int32_t v : {x, 7, x + 1, 7, x + 2, 7})
+      for (int k = 0; k < 4; ++k) list.push_back(char(uint32_t(v) >> (8 * k)));
+    Write("far.lif", list);
+    ListSink s;
+    ASSERT_EQ(files::ReadPatternFile("far.lif", s), files::ReadStatus::Ok);
+    ASSERT_EQ(s.cells.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.cells[i].x, x + i);
+      EXPECT_EQ(s.cells[i].y, 7);
+    }
+  }
+}
+
 TEST(CompressedFiles, DamagedDataIsAnInvalidFile) {
   ScopedTempDir dir;
   const std::string packed = Gzip(files::RleText(Soup(5000)));
   std::string flipped = packed;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+  // Sizes that are no whole number of records, which are read as a cell list.
+  const auto odd = [](std::string s) { return s.size() % 8 ? s : s.substr(0, s.size() - 1); };
   const std::string cases[] = {
-      packed.substr(0, packed.size() / 2),  // cut short
-      flipped,                              // a changed byte (the check sum, if not the data)
-      packed.substr(0, 12),                 // the header alone
+      odd(packed.substr(0, packed.size() / 2)),  // cut short
+      odd(flipped),                              // a changed byte (the check sum, if not the data)
+      packed.substr(0, 12),                      // the header alone
   };
   for (const std::string& bytes : cases) {
     Write("bad.gz", bytes);
