@@ -22,8 +22,6 @@ namespace {
 // to the front). 2^63 steps either way outlast any run.
 using Key = uint64_t;
 constexpr Key kMiddle = Key{1} << 63;
-// A new candidate's key while a step places it: where the list meets it.
-constexpr Key kFresh = Key{3} << 62;
 
 constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
 constexpr uint32_t kNoWork = UINT32_MAX;
@@ -31,6 +29,7 @@ constexpr uint32_t kNoWork = UINT32_MAX;
 struct Tile {
   uint64_t live[64];    // bit i of row r: cell (ox + i, oy + r)
   uint64_t nodes[64];   // cells the list would hold a node for
+  uint64_t fresh[64];   // new candidates while a step places them
   uint32_t keyBlock[256];  // 1 + pool index of the keys of each 4 x 4 block, 0 none
   Tile* nb[9];            // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
   uint32_t tx, ty;        // cell coordinates >> 6
@@ -86,7 +85,7 @@ struct Ranked {
 
 // Puts v in key order (the keys differ). Large runs go by radix over the
 // span of their keys, which even for long runs is a few tens of bits.
-void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp) {
+void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uint32_t>& count) {
   const size_t n = v.size();
   if (n < 384) {
     std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
@@ -98,19 +97,26 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp) {
     hi = std::max(hi, r.key);
   }
   const int bits = std::bit_width(hi - lo);
-  constexpr int kDigit = 11;
+  const int digit = n < 8192 ? 8 : 11;
+  const int passes = (bits + digit - 1) / digit;
+  const uint32_t mask = (1u << digit) - 1;
+  count.assign(size_t(passes) << digit, 0);
+  for (const Ranked& r : v) {
+    const Key k = r.key - lo;
+    for (int p = 0; p < passes; ++p) ++count[(size_t(p) << digit) + ((k >> (p * digit)) & mask)];
+  }
   tmp.resize(n);
-  uint32_t count[1u << kDigit];
-  for (int shift = 0; shift < bits; shift += kDigit) {
-    std::memset(count, 0, sizeof count);
-    for (const Ranked& r : v) ++count[((r.key - lo) >> shift) & ((1u << kDigit) - 1)];
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* c = &count[size_t(p) << digit];
+    const int shift = p * digit;
+    if (c[((v[0].key - lo) >> shift) & mask] == n) continue;  // one digit for all: nothing moves
     uint32_t sum = 0;
-    for (uint32_t& c : count) {
-      const uint32_t k = c;
-      c = sum;
+    for (uint32_t d = 0; d <= mask; ++d) {
+      const uint32_t k = c[d];
+      c[d] = sum;
       sum += k;
     }
-    for (const Ranked& r : v) tmp[count[((r.key - lo) >> shift) & ((1u << kDigit) - 1)]++] = r;
+    for (const Ranked& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
     v.swap(tmp);
   }
 }
@@ -210,7 +216,8 @@ class TileEngine final : public Engine {
     return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
   }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
-  void TrimKeys(Tile* t);
+  // Frees the key blocks left without a node; gone: the nodes that went, per band of 4 rows.
+  void TrimKeys(Tile* t, const uint64_t* gone);
 
   // A node for cell (ix, iy) of t with the key; false when the cap or the memory says no.
   bool AddNode(Tile* t, uint32_t cell, Key key) {
@@ -260,6 +267,7 @@ class TileEngine final : public Engine {
   std::vector<uint64_t> scratch_;  // per work tile: next generation, then the old node set
   std::vector<Change> births_, deaths_;  // in tile order
   std::vector<Ranked> sorted_, sortTmp_;
+  std::vector<uint32_t> sortCount_;
   std::vector<uint32_t> birthOrder_;     // indexes of births_ in list order
   std::vector<Change> fresh_;            // the new candidates of a step, in tile order
   std::vector<Key> freshFirst_;          // where the list meets them, in list order
@@ -365,11 +373,15 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
   return true;
 }
 
-void TileEngine::TrimKeys(Tile* t) {
-  for (uint32_t r0 = 0; r0 < 64; r0 += 4) {
+void TileEngine::TrimKeys(Tile* t, const uint64_t* gone) {
+  for (uint32_t band = 0; band < 16; ++band) {
+    if (!gone[band]) continue;
+    const uint32_t r0 = band * 4;
     const uint64_t any = t->nodes[r0] | t->nodes[r0 + 1] | t->nodes[r0 + 2] | t->nodes[r0 + 3];
-    uint32_t* blocks = &t->keyBlock[(r0 / 4) * 16];
-    for (uint32_t i = 0; i < 16; ++i) {
+    uint32_t* blocks = &t->keyBlock[band * 16];
+    for (uint64_t g = gone[band]; g;) {
+      const uint32_t i = uint32_t(std::countr_zero(g)) / 4;
+      g &= ~(uint64_t(0xF) << (i * 4));
       if (blocks[i] && !(any >> (i * 4) & 0xF)) {
         freeBlocks_.push_back(blocks[i] - 1);
         blocks[i] = 0;
@@ -482,16 +494,14 @@ LIFEPLANE_COUNTS void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold)
 
 // Takes the node set after the second pass into the tile: the change in its
 // node count, and whether some node went (its keys may then be trimmed).
-LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, bool& shrunk) {
+LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, uint64_t* gone) {
   int64_t delta = 0;
-  uint64_t gone = 0;
   for (int r = 0; r < 64; ++r) {
     if (nodes[r] == dold[r]) continue;
     delta += int64_t(std::popcount(dold[r])) - int64_t(std::popcount(nodes[r]));
-    gone |= nodes[r] & ~dold[r];
+    gone[r >> 2] |= nodes[r] & ~dold[r];
     nodes[r] = dold[r];
   }
-  shrunk = gone != 0;
   return delta;
 }
 
@@ -609,11 +619,11 @@ void TileEngine::Step(StepHost& host) {
       if (bottom & 1) Queue1(t, 6);
       if (bottom >> 63) Queue1(t, 8);
     }
-    bool shrunk = false;
-    const int64_t dn = TakeNodes(t->nodes, dold, shrunk);
+    uint64_t gone[16] = {};
+    const int64_t dn = TakeNodes(t->nodes, dold, gone);
     nodes_ = uint64_t(int64_t(nodes_) + dn);
     t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
-    if (shrunk) TrimKeys(t);
+    TrimKeys(t, gone);
     t->work = kNoWork;
     const uint32_t n = t->nodeCount;
     if (n == 0) emptied_.push_back(t);
@@ -624,7 +634,7 @@ void TileEngine::Step(StepHost& host) {
   // Keys are written in tile order, from each change's place in list order.
   sorted_.resize(deaths_.size());
   for (size_t i = 0; i < deaths_.size(); ++i) sorted_[i] = {deaths_[i].key, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_);
+  SortByKey(sorted_, sortTmp_, sortCount_);
   const bool lastDies = !sorted_.empty() && sorted_.back().key == lastLive;
   candFront_ -= deaths_.size();
   for (size_t i = 0; i < sorted_.size(); ++i) {
@@ -637,7 +647,7 @@ void TileEngine::Step(StepHost& host) {
   }
   sorted_.resize(births_.size());
   for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_);
+  SortByKey(sorted_, sortTmp_, sortCount_);
   birthOrder_.resize(births_.size());
   for (size_t i = 0; i < sorted_.size(); ++i) {
     birthOrder_[i] = sorted_[i].index;
@@ -657,7 +667,7 @@ void TileEngine::Step(StepHost& host) {
     *KeySlot(b.t, b.cell) = b.key;
     host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
-    const Key first = kFresh | ((b.key - liveBase) << 3);
+    const Key first = (b.key - liveBase) << 3;
     const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
     for (int k = 0; k < 8; ++k) {
       const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
@@ -669,21 +679,27 @@ void TileEngine::Step(StepHost& host) {
         allocationFailed = true;
         break;
       }
-      Key& slot = *KeySlot(n, c);
-      if (n->nodes[c >> 6] >> (c & 63) & 1) {
-        if (slot >= kFresh && slot > (first | uint64_t(k))) slot = first | uint64_t(k);
+      const uint64_t bit = uint64_t(1) << (c & 63);
+      const Key at = first | uint64_t(k);
+      if (n->nodes[c >> 6] & bit) {
+        // Met before in this step: keep the earlier place.
+        if (n->fresh[c >> 6] & bit) {
+          Change& f = fresh_[*KeySlot(n, c)];
+          if (at < f.key) f.key = at;
+        }
         continue;
       }
-      n->nodes[c >> 6] |= uint64_t(1) << (c & 63);
+      n->nodes[c >> 6] |= bit;
+      n->fresh[c >> 6] |= bit;
       ++n->nodeCount;
       ++nodes_;
-      slot = first | uint64_t(k);
-      fresh_.push_back({0, n, c, false});
+      *KeySlot(n, c) = fresh_.size();
+      fresh_.push_back({at, n, c, false});
     }
   }
   sorted_.resize(fresh_.size());
-  for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {*KeySlot(fresh_[i].t, fresh_[i].cell) & ~kFresh, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_);
+  for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
+  SortByKey(sorted_, sortTmp_, sortCount_);
   // The list stops at the first candidate beyond the cap.
   uint64_t allowed = fresh_.size();
   if (mid + allowed > cap_) allowed = cap_ > mid ? cap_ - mid : 0;
@@ -699,6 +715,7 @@ void TileEngine::Step(StepHost& host) {
     }
   }
   for (Change& f : fresh_) {
+    f.t->fresh[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
     if (f.key != ~Key(0)) {
       *KeySlot(f.t, f.cell) = f.key;
     } else {
@@ -942,7 +959,8 @@ void TileEngine::EnsureOrder() const {
         cells.push_back({CellX(t, ix), CellY(t, r)});
       }
   }
-  SortByKey(keys, tmp);
+  std::vector<uint32_t> count;
+  SortByKey(keys, tmp, count);
   order_.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order_[i] = cells[keys[i].index];
   orderStamp_ = stamp_;
