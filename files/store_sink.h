@@ -34,7 +34,7 @@ class StoreSink : public CellSink {
     }
     return true;
   }
-  bool KeepReading() override { return !stopped && KeepLoading(); }
+  bool KeepReading() override { return !stopped && Pause(); }
 
   int begun = 0;
   bool outOfMemory = false;
