@@ -128,7 +128,7 @@ class World : public Counters {
   }
   // Live cells in the w x h rectangle with top-left cell (x0, y0); coordinates wrap.
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const { return e_->CountLiveIn(x0, y0, w, h); }
-  // A cap on the nodes the cell list would hold (0: none).
+  // A cap on the nodes the cell list would hold (UINT64_MAX: none).
   void SetNodeCap(uint64_t maxNodes) { e_->SetNodeCap(maxNodes); }
   uint64_t NodeCap() const { return e_->NodeCap(); }
   // Nodes the cell list holds (live cells and candidates).
