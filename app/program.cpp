@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/edit_commands.h"
 #include "app/input.h"
@@ -9,9 +8,8 @@
 
 Program::Program(platform::Machine& m) : machine(m), gfx(m.Screen()) {
   // The undo steps may keep half as many cells as the store may have nodes.
-  const char* cap = std::getenv("LIFEPLANE_MAX_NODES");
-  const unsigned long long nodes = cap ? std::strtoull(cap, nullptr, 10) : 0;
-  if (nodes != 0) history.SetCellBudget(std::max<unsigned long long>(nodes / 2, 1));
+  const uint64_t nodes = universe.NodeCap();
+  if (nodes != UINT64_MAX) history.SetCellBudget(std::max<uint64_t>(nodes / 2, 1));
 }
 
 Program::~Program() = default;

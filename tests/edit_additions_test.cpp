@@ -503,10 +503,12 @@ TEST(EditHistoryBudget, IsAShareOfTheNodeCap) {
     Program p(m);
     EXPECT_EQ(p.history.CellBudget(), 500u);
   }
+  // Without the variable the cap comes from the machine's memory, and so does the budget.
   ScopedEnv none{"LIFEPLANE_MAX_NODES", ""};
   platform::HeadlessMachine m;
   Program p(m);
-  EXPECT_EQ(p.history.CellBudget(), uint64_t{1} << 23);
+  ASSERT_NE(p.universe.NodeCap(), UINT64_MAX);
+  EXPECT_EQ(p.history.CellBudget(), p.universe.NodeCap() / 2);
 }
 
 }  // namespace
