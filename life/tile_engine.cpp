@@ -19,9 +19,10 @@ namespace {
 // candidate's the candidate part. Live keys grow from 0 (births and cells made
 // live join the end); candidate keys grow from the middle of the range for new
 // candidates and shrink from it for the dying and cells made empty (they go
-// to the front). 2^63 steps either way outlast any run.
-using Key = uint64_t;
-constexpr Key kMiddle = Key{1} << 63;
+// to the front). A key is 32 bits; when a range runs short its keys are
+// numbered afresh in their order.
+using Key = uint32_t;
+constexpr uint64_t kKeyRange = uint64_t(1) << 32;
 
 constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
 constexpr uint32_t kNoWork = UINT32_MAX;
@@ -72,14 +73,14 @@ inline uint32_t BlockOf(uint32_t cell) { return ((cell >> 8) << 4) | ((cell & 63
 inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
 
 struct Change {
-  Key key;
+  uint64_t key;
   Tile* t;
   uint32_t cell;  // iy * 64 + ix
   bool lacks;     // a birth with a neighbour that has no node yet
 };
 
 struct Ranked {
-  Key key;
+  uint64_t key;
   uint32_t index;
 };
 
@@ -91,7 +92,7 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uin
     std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
     return;
   }
-  Key lo = v[0].key, hi = v[0].key;
+  uint64_t lo = v[0].key, hi = v[0].key;
   for (const Ranked& r : v) {
     lo = std::min(lo, r.key);
     hi = std::max(hi, r.key);
@@ -102,7 +103,7 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uin
   const uint32_t mask = (1u << digit) - 1;
   count.assign(size_t(passes) << digit, 0);
   for (const Ranked& r : v) {
-    const Key k = r.key - lo;
+    const uint64_t k = r.key - lo;
     for (int p = 0; p < passes; ++p) ++count[(size_t(p) << digit) + ((k >> (p * digit)) & mask)];
   }
   tmp.resize(n);
@@ -133,7 +134,7 @@ class TileEngine final : public Engine {
     ++stamp_;
     pop_ = 0;
     liveBack_ = 0;
-    candFront_ = candBack_ = kMiddle;
+    candFront_ = candBack_ = keyRange_ / 2;
     lastLiveKnown_ = true;
     lastLiveKey_ = 0;
     loadOrder_.clear();
@@ -241,7 +242,21 @@ class TileEngine final : public Engine {
 
   // ---- the live order ----
   void EnsureOrder() const;
-  Key LastLiveKey();
+  uint64_t LastLiveKey();
+  // Room for so many more keys at the end of the live part and at either end
+  // of the candidate part, numbering a part afresh when it has too little.
+  void EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back);
+  void RenumberLive();
+  void RenumberCandidates();
+
+ public:
+  void SetKeyRange(uint64_t range) {
+    keyRange_ = range;
+    RenumberLive();
+    RenumberCandidates();
+  }
+
+ private:
 
   // The World's population follows the engine's at every call into the host.
   void Sync() { c_.population = pop_; }
@@ -282,9 +297,10 @@ class TileEngine final : public Engine {
   int32_t pop_ = 0;
   uint64_t nodes_ = 0;
   uint64_t cap_;
-  Key liveBack_ = 0, candFront_ = kMiddle, candBack_ = kMiddle;
+  uint64_t keyRange_ = kKeyRange;  // keys lie below it
+  uint64_t liveBack_ = 0, candFront_ = kKeyRange / 2, candBack_ = kKeyRange / 2;
   bool lastLiveKnown_ = true;
-  Key lastLiveKey_ = 0;
+  uint64_t lastLiveKey_ = 0;
 
   std::vector<Point> loadOrder_;
   bool loadValid_ = true;
@@ -505,9 +521,9 @@ LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, uint64
   return delta;
 }
 
-Key TileEngine::LastLiveKey() {
+uint64_t TileEngine::LastLiveKey() {
   if (!lastLiveKnown_) {
-    Key best = 0;
+    uint64_t best = 0;
     for (const Tile* t : all_)
       for (uint32_t r = 0; r < 64; ++r)
         for (uint64_t b = t->live[r]; b; b &= b - 1) {
@@ -518,6 +534,48 @@ Key TileEngine::LastLiveKey() {
     lastLiveKnown_ = true;
   }
   return lastLiveKey_;
+}
+
+void TileEngine::EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back) {
+  if (liveBack_ + live >= keyRange_) RenumberLive();
+  if (candFront_ < front + 1 || candBack_ + back >= keyRange_) RenumberCandidates();
+}
+
+void TileEngine::RenumberLive() {
+  std::vector<Ranked> keys, tmp;
+  std::vector<Key*> slots;
+  std::vector<uint32_t> count;
+  for (const Tile* t : all_)
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->live[r]; b; b &= b - 1) {
+        Key* k = KeySlot(t, r * 64 + uint32_t(std::countr_zero(b)));
+        keys.push_back({*k, uint32_t(slots.size())});
+        slots.push_back(k);
+      }
+  SortByKey(keys, tmp, count);
+  for (size_t i = 0; i < keys.size(); ++i) *slots[keys[i].index] = Key(i);
+  liveBack_ = keys.size();
+  lastLiveKey_ = keys.empty() ? 0 : keys.size() - 1;
+  lastLiveKnown_ = true;
+  ++stamp_;
+}
+
+void TileEngine::RenumberCandidates() {
+  std::vector<Ranked> keys, tmp;
+  std::vector<Key*> slots;
+  std::vector<uint32_t> count;
+  for (const Tile* t : all_)
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->nodes[r] & ~t->live[r]; b; b &= b - 1) {
+        Key* k = KeySlot(t, r * 64 + uint32_t(std::countr_zero(b)));
+        keys.push_back({*k, uint32_t(slots.size())});
+        slots.push_back(k);
+      }
+  SortByKey(keys, tmp, count);
+  const uint64_t base = (keyRange_ - keys.size()) / 2;
+  for (size_t i = 0; i < keys.size(); ++i) *slots[keys[i].index] = Key(base + i);
+  candFront_ = base;
+  candBack_ = base + keys.size();
 }
 
 void TileEngine::ReportSurvivors(StepHost& host) {
@@ -561,6 +619,11 @@ void TileEngine::FreeEmptyTiles() {
 }
 
 void TileEngine::Step(StepHost& host) {
+  {
+    // At most every candidate is born, every live cell dies, eight new candidates a birth.
+    const uint64_t cands = nodes_ - uint64_t(uint32_t(pop_));
+    EnsureKeyRoom(cands, uint64_t(uint32_t(pop_)), 8 * cands);
+  }
   ++stamp_;
   loadValid_ = false;
   work_.swap(dirty_);
@@ -579,7 +642,7 @@ void TileEngine::Step(StepHost& host) {
   }
   ReportSurvivors(host);
   const bool deathsCanBeLast = pop_ > 0;
-  const Key lastLive = deathsCanBeLast ? LastLiveKey() : 0;
+  const uint64_t lastLive = deathsCanBeLast ? LastLiveKey() : 0;
 
   births_.clear();
   deaths_.clear();
@@ -654,7 +717,7 @@ void TileEngine::Step(StepHost& host) {
     births_[sorted_[i].index].key = liveBack_ + i;
   }
   liveBack_ += births_.size();
-  const Key liveBase = liveBack_ - births_.size();
+  const uint64_t liveBase = liveBack_ - births_.size();
   for (Change& b : births_) b.lacks = !HasNeighbourNodes(b.t, b.cell);
   // The new candidates, found in tile order: each keeps the first place
   // (birth in list order, then offset) at which the list would meet it.
@@ -667,7 +730,7 @@ void TileEngine::Step(StepHost& host) {
     *KeySlot(b.t, b.cell) = b.key;
     host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
-    const Key first = (b.key - liveBase) << 3;
+    const uint64_t first = (b.key - liveBase) << 3;
     const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
     for (int k = 0; k < 8; ++k) {
       const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
@@ -680,7 +743,7 @@ void TileEngine::Step(StepHost& host) {
         break;
       }
       const uint64_t bit = uint64_t(1) << (c & 63);
-      const Key at = first | uint64_t(k);
+      const uint64_t at = first | uint64_t(k);
       if (n->nodes[c >> 6] & bit) {
         // Met before in this step: keep the earlier place.
         if (n->fresh[c >> 6] & bit) {
@@ -711,12 +774,12 @@ void TileEngine::Step(StepHost& host) {
       f.key = candBack_ + i;
       freshFirst_[i] = sorted_[i].key;
     } else {
-      f.key = ~Key(0);
+      f.key = ~uint64_t(0);
     }
   }
   for (Change& f : fresh_) {
     f.t->fresh[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
-    if (f.key != ~Key(0)) {
+    if (f.key != ~uint64_t(0)) {
       *KeySlot(f.t, f.cell) = f.key;
     } else {
       f.t->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
@@ -772,6 +835,7 @@ void TileEngine::Step(StepHost& host) {
 }
 
 ToggleResult TileEngine::Toggle(int32_t x, int32_t y, StepHost& host) {
+  EnsureKeyRoom(1, 1, 8);
   ++stamp_;
   loadValid_ = false;
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
@@ -818,6 +882,7 @@ ToggleResult TileEngine::Toggle(int32_t x, int32_t y, StepHost& host) {
 }
 
 bool TileEngine::AddLoaded(int32_t x, int32_t y) {
+  EnsureKeyRoom(1, 0, 0);
   ++stamp_;
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
   const uint32_t cell = ((uint32_t(y) & 63) << 6) | (uint32_t(x) & 63);
@@ -844,6 +909,7 @@ bool TileEngine::AddLoaded(int32_t x, int32_t y) {
 }
 
 bool TileEngine::FinishLoad(StepHost& host) {
+  EnsureKeyRoom(0, 0, 8 * uint64_t(uint32_t(pop_)));
   ++stamp_;
   // Every live cell counts as a birth, in list order.
   std::vector<Point> cells;
@@ -1080,5 +1146,12 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
 }  // namespace
 
 std::unique_ptr<Engine> MakeTileEngine(Counters& counters) { return std::make_unique<TileEngine>(counters); }
+
+bool SetTileKeyRange(const Engine& e, uint64_t range) {
+  auto* t = dynamic_cast<TileEngine*>(const_cast<Engine*>(&e));
+  if (!t) return false;
+  t->SetKeyRange(range);
+  return true;
+}
 
 }  // namespace life

@@ -8,5 +8,8 @@
 namespace life {
 
 std::unique_ptr<Engine> MakeTileEngine(Counters& counters);
+// Tests: keys below range only (2^32 normally), so that their renumbering runs
+// often; false for another engine.
+bool SetTileKeyRange(const Engine& e, uint64_t range);
 
 }  // namespace life

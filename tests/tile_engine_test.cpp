@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "life/tile_engine.h"
 #include "life/world.h"
 #include "life_check.h"
 
@@ -124,11 +125,12 @@ struct Place {
 };
 const Place kPlaces[] = {{0, 0}, {-40, -40}, {INT32_MAX - 30, 5}, {3, INT32_MIN + 2}, {INT32_MAX - 20, INT32_MAX - 20}};
 
-TEST(TileEngine, StepsLikeTheListAcrossTheEdges) {
+void StepSoups(uint64_t keyRange) {
   for (const Place& pl : kPlaces) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::to_string(pl.x) + "," + std::to_string(pl.y) + " seed " + std::to_string(seed));
       Pair p;
+      if (keyRange) ASSERT_TRUE(life::SetTileKeyRange(p.tiles.Impl(), keyRange));
       p.Load(Soup(seed, pl.x, pl.y, 48, 30 + int(seed) * 5));
       for (int g = 0; g < 120; ++g) {
         p.Both([](life::World& w, Journal& j) { w.Step(j); });
@@ -137,6 +139,11 @@ TEST(TileEngine, StepsLikeTheListAcrossTheEdges) {
     }
   }
 }
+
+TEST(TileEngine, StepsLikeTheListAcrossTheEdges) { StepSoups(0); }
+
+// Keys that run short are numbered afresh many times over these runs.
+TEST(TileEngine, NumbersItsKeysAfreshWithoutChangingTheOrder) { StepSoups(uint64_t(1) << 15); }
 
 TEST(TileEngine, TogglesStepsAndRecentresLikeTheList) {
   std::mt19937 rng(5);
