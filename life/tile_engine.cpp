@@ -30,8 +30,10 @@ constexpr uint32_t kNoWork = UINT32_MAX;
 struct Tile {
   uint64_t live[64];    // bit i of row r: cell (ox + i, oy + r)
   uint64_t nodes[64];   // cells the list would hold a node for
-  uint64_t fresh[64];   // new candidates while a step places them
-  uint32_t keyBlock[256];  // 1 + pool index of the keys of each 4 x 4 block, 0 none
+  uint64_t* fresh;      // new candidates while a step places them (64 rows), else null
+  // Per band of 4 rows (null: no keys there), per 4 x 4 block: 1 + the pool
+  // index of its keys, 0 none.
+  uint32_t* band[16];
   Tile* nb[9];            // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
   uint32_t tx, ty;        // cell coordinates >> 6
   uint32_t population;
@@ -69,7 +71,6 @@ uint32_t PositionSum(uint64_t v) {
 
 // Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
 constexpr uint32_t kBlockKeys = 16;
-inline uint32_t BlockOf(uint32_t cell) { return ((cell >> 8) << 4) | ((cell & 63) >> 2); }
 inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
 
 struct Change {
@@ -176,6 +177,7 @@ class TileEngine final : public Engine {
   uint64_t NodesInUse() const override { return showing_ ? shownNodes_ : nodes_; }
   uint64_t StoreBytes() const override {
     return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * kBlockKeys * sizeof(Key) +
+           uint64_t(bandChunks_.size()) * kChunkBands * 16 * sizeof(uint32_t) +
            map_.bucket_count() * sizeof(void*) + map_.size() * 32 + scratch_.capacity() * sizeof(uint64_t) +
            (births_.capacity() + deaths_.capacity()) * sizeof(Change) + order_.capacity() * sizeof(Point);
   }
@@ -213,7 +215,7 @@ class TileEngine final : public Engine {
   // ---- keys ----
   static constexpr uint32_t kChunkBlocks = 4096;
   Key* KeySlot(const Tile* t, uint32_t cell) const {
-    const uint32_t kb = t->keyBlock[BlockOf(cell)] - 1;
+    const uint32_t kb = t->band[cell >> 8][(cell & 63) >> 2] - 1;
     return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
   }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
@@ -285,12 +287,28 @@ class TileEngine final : public Engine {
   std::vector<uint32_t> sortCount_;
   std::vector<uint32_t> birthOrder_;     // indexes of births_ in list order
   std::vector<Change> fresh_;            // the new candidates of a step, in tile order
+  std::vector<std::unique_ptr<uint64_t[]>> freshRows_;
+  std::vector<uint64_t*> freshFree_;
+  uint64_t* TakeFreshRows() {
+    if (freshFree_.empty()) {
+      uint64_t* rows = new (std::nothrow) uint64_t[64]();
+      if (!rows) return nullptr;
+      freshRows_.emplace_back(rows);
+      return rows;
+    }
+    uint64_t* rows = freshFree_.back();
+    freshFree_.pop_back();
+    return rows;
+  }
   std::vector<Key> freshFirst_;          // where the list meets them, in list order
   uint64_t shownNodes_ = 0;              // the list's node count while a step's update runs
   bool showing_ = false;
   std::vector<Tile*> emptied_;
 
   std::vector<std::unique_ptr<Key[]>> keyChunks_;
+  static constexpr uint32_t kChunkBands = 1024;
+  std::vector<std::unique_ptr<uint32_t[]>> bandChunks_;
+  std::vector<uint32_t*> bandFree_;
   std::vector<uint32_t> freeBlocks_;
   uint32_t blocksUsed_ = 0;  // blocks handed out from the chunks so far
 
@@ -340,8 +358,13 @@ Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
 void TileEngine::Free(Tile* t) {
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
-  for (uint32_t b = 0; b < 256; ++b)
-    if (t->keyBlock[b]) freeBlocks_.push_back(t->keyBlock[b] - 1);
+  for (uint32_t* band : t->band) {
+    if (!band) continue;
+    for (uint32_t i = 0; i < 16; ++i)
+      if (band[i]) freeBlocks_.push_back(band[i] - 1);
+    std::memset(band, 0, 16 * sizeof(uint32_t));
+    bandFree_.push_back(band);
+  }
   map_.erase(TileId(t->tx, t->ty));
   Tile* last = all_.back();
   all_[t->slot] = last;
@@ -358,6 +381,8 @@ void TileEngine::DropAll() {
   work_.clear();
   keyChunks_.clear();
   freeBlocks_.clear();
+  bandChunks_.clear();
+  bandFree_.clear();
   blocksUsed_ = 0;
   nodes_ = 0;
   std::vector<uint64_t>().swap(scratch_);
@@ -371,8 +396,19 @@ void TileEngine::DropAll() {
 }
 
 bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
-  const uint32_t b = BlockOf(cell);
-  if (t->keyBlock[b]) return true;
+  uint32_t*& band = t->band[cell >> 8];
+  if (!band) {
+    if (bandFree_.empty()) {
+      uint32_t* chunk = new (std::nothrow) uint32_t[kChunkBands * 16]();
+      if (!chunk) return false;
+      bandChunks_.emplace_back(chunk);
+      for (uint32_t i = 0; i < kChunkBands; ++i) bandFree_.push_back(chunk + i * 16);
+    }
+    band = bandFree_.back();
+    bandFree_.pop_back();
+  }
+  uint32_t& entry = band[(cell & 63) >> 2];
+  if (entry) return true;
   uint32_t kb;
   if (!freeBlocks_.empty()) {
     kb = freeBlocks_.back();
@@ -385,7 +421,7 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
     }
     kb = blocksUsed_++;
   }
-  t->keyBlock[b] = kb + 1;
+  entry = kb + 1;
   return true;
 }
 
@@ -394,7 +430,8 @@ void TileEngine::TrimKeys(Tile* t, const uint64_t* gone) {
     if (!gone[band]) continue;
     const uint32_t r0 = band * 4;
     const uint64_t any = t->nodes[r0] | t->nodes[r0 + 1] | t->nodes[r0 + 2] | t->nodes[r0 + 3];
-    uint32_t* blocks = &t->keyBlock[band * 16];
+    uint32_t* blocks = t->band[band];
+    if (!blocks) continue;
     for (uint64_t g = gone[band]; g;) {
       const uint32_t i = uint32_t(std::countr_zero(g)) / 4;
       g &= ~(uint64_t(0xF) << (i * 4));
@@ -402,6 +439,10 @@ void TileEngine::TrimKeys(Tile* t, const uint64_t* gone) {
         freeBlocks_.push_back(blocks[i] - 1);
         blocks[i] = 0;
       }
+    }
+    if (!any) {
+      bandFree_.push_back(blocks);
+      t->band[band] = nullptr;
     }
   }
 }
@@ -746,13 +787,21 @@ void TileEngine::Step(StepHost& host) {
       const uint64_t at = first | uint64_t(k);
       if (n->nodes[c >> 6] & bit) {
         // Met before in this step: keep the earlier place.
-        if (n->fresh[c >> 6] & bit) {
+        if (n->fresh && (n->fresh[c >> 6] & bit)) {
           Change& f = fresh_[*KeySlot(n, c)];
           if (at < f.key) f.key = at;
         }
         continue;
       }
       n->nodes[c >> 6] |= bit;
+      if (!n->fresh) {
+        n->fresh = TakeFreshRows();
+        if (!n->fresh) {
+          n->nodes[c >> 6] &= ~bit;
+          allocationFailed = true;
+          break;
+        }
+      }
       n->fresh[c >> 6] |= bit;
       ++n->nodeCount;
       ++nodes_;
@@ -778,7 +827,11 @@ void TileEngine::Step(StepHost& host) {
     }
   }
   for (Change& f : fresh_) {
-    f.t->fresh[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
+    if (f.t->fresh) {
+      std::memset(f.t->fresh, 0, 64 * sizeof(uint64_t));
+      freshFree_.push_back(f.t->fresh);
+      f.t->fresh = nullptr;
+    }
     if (f.key != ~uint64_t(0)) {
       *KeySlot(f.t, f.cell) = f.key;
     } else {
@@ -978,6 +1031,9 @@ void TileEngine::Recentre() {
   oldMap.swap(map_);
   std::vector<std::unique_ptr<Key[]>> oldChunks;
   oldChunks.swap(keyChunks_);
+  std::vector<std::unique_ptr<uint32_t[]>> oldBands;
+  oldBands.swap(bandChunks_);
+  bandFree_.clear();
   const uint32_t oldUsed = blocksUsed_;
   (void)oldUsed;
   freeBlocks_.clear();
@@ -992,7 +1048,7 @@ void TileEngine::Recentre() {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        const uint32_t kb = t->keyBlock[BlockOf(cell)] - 1;
+        const uint32_t kb = t->band[cell >> 8][(cell & 63) >> 2] - 1;
         const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
         const uint32_t x = CellX(t, ix) + dx, y = CellY(t, r) + dy;
         Tile* n = Find(x >> 6, y >> 6);
@@ -1104,7 +1160,7 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        if (!t->keyBlock[BlockOf(cell)]) return "a node without a key";
+        if (!t->band[cell >> 8] || !t->band[cell >> 8][(cell & 63) >> 2]) return "a node without a key";
         (t->live[r] >> ix & 1 ? liveKeys : candKeys).push_back(*KeySlot(t, cell));
       }
     }
