@@ -23,6 +23,7 @@ namespace {
 // numbered afresh in their order.
 using Key = uint32_t;
 constexpr uint64_t kKeyRange = uint64_t(1) << 32;
+constexpr uint32_t kNoKey = UINT32_MAX;  // never handed out: keys stay below the range's last
 
 constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
 constexpr uint32_t kNoWork = UINT32_MAX;
@@ -73,15 +74,17 @@ uint32_t PositionSum(uint64_t v) {
 constexpr uint32_t kBlockKeys = 16;
 inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
 
+// A changed cell or a new candidate during a step; small, for there may be
+// millions of them.
 struct Change {
-  uint64_t key;
-  Tile* t;
-  uint32_t cell;  // iy * 64 + ix
-  bool lacks;     // a birth with a neighbour that has no node yet
+  uint32_t key;
+  uint32_t slot;  // the tile's place in all_ (tiles are only freed at the end of a step)
+  uint16_t cell;  // iy * 64 + ix
+  uint8_t lacks;  // a birth with a neighbour that has no node yet
 };
 
 struct Ranked {
-  uint64_t key;
+  uint32_t key;
   uint32_t index;
 };
 
@@ -93,18 +96,18 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uin
     std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
     return;
   }
-  uint64_t lo = v[0].key, hi = v[0].key;
+  uint32_t lo = v[0].key, hi = v[0].key;
   for (const Ranked& r : v) {
     lo = std::min(lo, r.key);
     hi = std::max(hi, r.key);
   }
-  const int bits = std::bit_width(hi - lo);
+  const int bits = std::bit_width(uint32_t(hi - lo));
   const int digit = n < 8192 ? 8 : 11;
   const int passes = (bits + digit - 1) / digit;
   const uint32_t mask = (1u << digit) - 1;
   count.assign(size_t(passes) << digit, 0);
   for (const Ranked& r : v) {
-    const uint64_t k = r.key - lo;
+    const uint32_t k = r.key - lo;
     for (int p = 0; p < passes; ++p) ++count[(size_t(p) << digit) + ((k >> (p * digit)) & mask)];
   }
   tmp.resize(n);
@@ -701,11 +704,11 @@ void TileEngine::Step(StepHost& host) {
       right |= d >> 63;
       for (uint64_t b = d & next[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        births_.push_back({*KeySlot(t, cell), t, cell, false});
+        births_.push_back({*KeySlot(t, cell), t->slot, uint16_t(cell), 0});
       }
       for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        deaths_.push_back({*KeySlot(t, cell), t, cell, false});
+        deaths_.push_back({*KeySlot(t, cell), t->slot, uint16_t(cell), 0});
       }
     }
     if (any) {
@@ -746,8 +749,9 @@ void TileEngine::Step(StepHost& host) {
     deaths_[sorted_[i].index].key = candFront_ + place;
   }
   for (const Change& d : deaths_) {
-    *KeySlot(d.t, d.cell) = d.key;
-    host.DrawCell(CellX(d.t, d.cell & 63), CellY(d.t, d.cell >> 6), 11);
+    const Tile* t = all_[d.slot];
+    *KeySlot(t, d.cell) = d.key;
+    host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
   }
   sorted_.resize(births_.size());
   for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
@@ -759,17 +763,19 @@ void TileEngine::Step(StepHost& host) {
   }
   liveBack_ += births_.size();
   const uint64_t liveBase = liveBack_ - births_.size();
-  for (Change& b : births_) b.lacks = !HasNeighbourNodes(b.t, b.cell);
+  for (Change& b : births_) b.lacks = !HasNeighbourNodes(all_[b.slot], b.cell);
   // The new candidates, found in tile order: each keeps the first place
   // (birth in list order, then offset) at which the list would meet it.
   const uint64_t mid = nodes_;
   shownNodes_ = mid;
   showing_ = true;
   fresh_.clear();
-  bool allocationFailed = false;
+  // A place (birth, offset) must fit a key: more births than that cannot have memory anyway.
+  bool allocationFailed = births_.size() >= (size_t(1) << 29);
   for (Change& b : births_) {
-    *KeySlot(b.t, b.cell) = b.key;
-    host.DrawCell(CellX(b.t, b.cell & 63), CellY(b.t, b.cell >> 6), 4);
+    Tile* bt = all_[b.slot];
+    *KeySlot(bt, b.cell) = b.key;
+    host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
     const uint64_t first = (b.key - liveBase) << 3;
     const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
@@ -777,7 +783,7 @@ void TileEngine::Step(StepHost& host) {
       const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
       const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
       const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
-      Tile* n = tdx == 0 && tdy == 0 ? b.t : Neighbour(b.t, tdx, tdy);
+      Tile* n = tdx == 0 && tdy == 0 ? bt : Neighbour(bt, tdx, tdy);
       const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
       if (!n || (!(n->nodes[c >> 6] >> (c & 63) & 1) && !EnsureKeyBlock(n, c))) {
         allocationFailed = true;
@@ -806,7 +812,7 @@ void TileEngine::Step(StepHost& host) {
       ++n->nodeCount;
       ++nodes_;
       *KeySlot(n, c) = fresh_.size();
-      fresh_.push_back({at, n, c, false});
+      fresh_.push_back({uint32_t(at), n->slot, uint16_t(c), 0});
     }
   }
   sorted_.resize(fresh_.size());
@@ -823,20 +829,21 @@ void TileEngine::Step(StepHost& host) {
       f.key = candBack_ + i;
       freshFirst_[i] = sorted_[i].key;
     } else {
-      f.key = ~uint64_t(0);
+      f.key = kNoKey;
     }
   }
   for (Change& f : fresh_) {
-    if (f.t->fresh) {
-      std::memset(f.t->fresh, 0, 64 * sizeof(uint64_t));
-      freshFree_.push_back(f.t->fresh);
-      f.t->fresh = nullptr;
+    Tile* ft = all_[f.slot];
+    if (ft->fresh) {
+      std::memset(ft->fresh, 0, 64 * sizeof(uint64_t));
+      freshFree_.push_back(ft->fresh);
+      ft->fresh = nullptr;
     }
-    if (f.key != ~uint64_t(0)) {
-      *KeySlot(f.t, f.cell) = f.key;
+    if (f.key != kNoKey) {
+      *KeySlot(ft, f.cell) = f.key;
     } else {
-      f.t->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
-      --f.t->nodeCount;
+      ft->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
+      --ft->nodeCount;
       --nodes_;
     }
   }
