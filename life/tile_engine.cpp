@@ -92,7 +92,7 @@ struct Ranked {
 // span of their keys, which even for long runs is a few tens of bits.
 void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uint32_t>& count) {
   const size_t n = v.size();
-  if (n < 384) {
+  if (n < 48) {
     std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
     return;
   }
