@@ -284,7 +284,7 @@ class TileEngine final : public Engine {
   std::vector<Tile*> dirty_;  // tiles to compute at the next step
   std::vector<Tile*> work_;
   uint64_t seq_ = 1;
-  std::vector<uint64_t> scratch_;  // per work tile: next generation, then the old node set
+  std::vector<uint64_t> scratch_;  // per work tile: its next generation
   std::vector<Change> births_, deaths_;  // in tile order
   std::vector<Ranked> sorted_, sortTmp_;
   std::vector<uint32_t> sortCount_;
@@ -628,7 +628,7 @@ void TileEngine::ReportSurvivors(StepHost& host) {
   if (want == SurvivorReports::None) return;
   for (const Tile* t : all_) {
     if (t->population == 0) continue;
-    const uint64_t* next = t->work == kNoWork ? nullptr : &scratch_[size_t(t->work) * 128];
+    const uint64_t* next = t->work == kNoWork ? nullptr : &scratch_[size_t(t->work) * 64];
     uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
     if (want == SurvivorReports::OneOutside) {
       cols = ~RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
@@ -679,10 +679,20 @@ void TileEngine::Step(StepHost& host) {
 
   // Every tile near a change: its next generation and its nodes after the
   // list's second pass, from the rows as they are.
-  scratch_.resize(work_.size() * 128);
+  // The node set can be taken at once: nothing reads another tile's nodes
+  // before the update, and the cells whose keys are read all keep theirs.
+  scratch_.resize(work_.size() * 64);
   for (size_t i = 0; i < work_.size(); ++i) {
-    work_[i]->work = uint32_t(i);
-    ComputeTile(work_[i], &scratch_[i * 128], &scratch_[i * 128 + 64]);
+    Tile* t = work_[i];
+    t->work = uint32_t(i);
+    uint64_t dold[64];
+    ComputeTile(t, &scratch_[i * 64], dold);
+    uint64_t gone[16] = {};
+    const int64_t dn = TakeNodes(t->nodes, dold, gone);
+    nodes_ = uint64_t(int64_t(nodes_) + dn);
+    t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
+    TrimKeys(t, gone);
+    if (t->nodeCount == 0) emptied_.push_back(t);
   }
   ReportSurvivors(host);
   const bool deathsCanBeLast = pop_ > 0;
@@ -692,8 +702,7 @@ void TileEngine::Step(StepHost& host) {
   deaths_.clear();
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
-    const uint64_t* next = &scratch_[i * 128];
-    const uint64_t* dold = next + 64;
+    const uint64_t* next = &scratch_[i * 64];
     uint64_t left = 0, right = 0, any = 0;
     const size_t born = births_.size(), died = deaths_.size();
     for (uint32_t r = 0; r < 64; ++r) {
@@ -726,14 +735,7 @@ void TileEngine::Step(StepHost& host) {
       if (bottom & 1) Queue1(t, 6);
       if (bottom >> 63) Queue1(t, 8);
     }
-    uint64_t gone[16] = {};
-    const int64_t dn = TakeNodes(t->nodes, dold, gone);
-    nodes_ = uint64_t(int64_t(nodes_) + dn);
-    t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
-    TrimKeys(t, gone);
     t->work = kNoWork;
-    const uint32_t n = t->nodeCount;
-    if (n == 0) emptied_.push_back(t);
   }
 
   // The dying go to the front of the candidate part in live order, except
