@@ -112,8 +112,9 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
       EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p());
       const FieldCursor& b = p().cursor;
       const bool underBox = 302 >= b.boxX1 && 302 <= b.boxX2 && 138 >= b.boxY1 && 138 <= b.boxY2;
-      if (p().CellSize <= 4 && !underBox)
+      if (p().CellSize <= 4 && !underBox) {
         EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p());
+      }
     });
   };
   expectUnderPointer("at the start");

@@ -130,7 +130,9 @@ void StepSoups(uint64_t keyRange) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::to_string(pl.x) + "," + std::to_string(pl.y) + " seed " + std::to_string(seed));
       Pair p;
-      if (keyRange) ASSERT_TRUE(life::SetTileKeyRange(p.tiles.Impl(), keyRange));
+      if (keyRange) {
+        ASSERT_TRUE(life::SetTileKeyRange(p.tiles.Impl(), keyRange));
+      }
       p.Load(Soup(seed, pl.x, pl.y, 48, 30 + int(seed) * 5));
       for (int g = 0; g < 120; ++g) {
         p.Both([](life::World& w, Journal& j) { w.Step(j); });
