@@ -43,40 +43,16 @@ std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
 
 void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
   std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
-  struct V : LiveVisitor {
-    uint32_t x0, y0;
-    int shift, w, h;
-    uint8_t* out;
-    void Cells(const Point* c, size_t n) override {
-      for (size_t k = 0; k < n; ++k) {
-        const uint64_t i = (uint32_t(c[k].x) - x0) >> shift, j = (uint32_t(c[k].y) - y0) >> shift;
-        if (i < uint64_t(w) && j < uint64_t(h)) out[j * w + i] = 1;
-      }
-    }
-  } v;
-  v.x0 = uint32_t(x0);
-  v.y0 = uint32_t(y0);
-  v.shift = shift;
-  v.w = w;
-  v.h = h;
-  v.out = out;
-  VisitLive(v);
+  ForEachLive(*this, [&](Point c) {
+    const uint64_t i = (uint32_t(c.x) - uint32_t(x0)) >> shift, j = (uint32_t(c.y) - uint32_t(y0)) >> shift;
+    if (i < uint64_t(w) && j < uint64_t(h)) out[j * w + i] = 1;
+  });
 }
 
 uint64_t Engine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
-  struct V : LiveVisitor {
-    uint32_t x0, y0, w, h;
-    uint64_t n = 0;
-    void Cells(const Point* c, size_t k) override {
-      for (size_t i = 0; i < k; ++i) n += uint32_t(c[i].x) - x0 < w && uint32_t(c[i].y) - y0 < h;
-    }
-  } v;
-  v.x0 = uint32_t(x0);
-  v.y0 = uint32_t(y0);
-  v.w = w;
-  v.h = h;
-  VisitLive(v);
-  return v.n;
+  uint64_t n = 0;
+  ForEachLive(*this, [&](Point c) { n += uint32_t(c.x) - uint32_t(x0) < w && uint32_t(c.y) - uint32_t(y0) < h; });
+  return n;
 }
 
 bool Engine::FitsLoadedRun(uint32_t n) const {
@@ -95,14 +71,7 @@ bool Engine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
 ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {
   // One look at the live cells, not one walk a cell.
   std::unordered_set<uint64_t> live;
-  struct V : LiveVisitor {
-    std::unordered_set<uint64_t>* live;
-    void Cells(const Point* c, size_t n) override {
-      for (size_t k = 0; k < n; ++k) live->insert(Key(c[k].x, c[k].y));
-    }
-  } v;
-  v.live = &live;
-  VisitLive(v);
+  ForEachLive(*this, [&](Point c) { live.insert(Key(c.x, c.y)); });
   for (size_t k = 0; k < count; ++k) {
     if (!live.insert(Key(cells[k].x, cells[k].y)).second) continue;
     const ToggleResult r = Toggle(cells[k].x, cells[k].y, host);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "life/recentre.h"
 #include "life/step.h"
@@ -148,9 +149,10 @@ class World : public Counters {
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);
 
-// Live cells in list order.
-template <typename F>
-void ForEachLive(const World& w, F&& f) {
+// Live cells in list order, of a World or of an engine.
+template <typename Store, typename F>
+  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
+void ForEachLive(const Store& s, F&& f) {
   struct V : LiveVisitor {
     F& f;
     explicit V(F& g) : f(g) {}
@@ -158,7 +160,7 @@ void ForEachLive(const World& w, F&& f) {
       for (size_t i = 0; i < n; ++i) f(c[i]);
     }
   } v(f);
-  w.VisitLive(v);
+  s.VisitLive(v);
 }
 
 }  // namespace life
