@@ -323,15 +323,17 @@ void RunModalAction(Program& p) {
     default: break;
   }
 
-  CommandSet next;
-  if (p.OutOfMemory)
-    next = OutOfMemoryCommands;
-  else if (p.universe.population == 0)
-    next = EmptyFieldCommands;
-  else if (p.universe.generation == 0)
-    next = BirthCommands;
-  else
-    next = EvolvedCommands;
-  SetCommandSet(p, next);
+  SetCommandsForField(p);
   p.DialogRequest = 0;
+}
+
+void SetCommandsForField(Program& p) {
+  if (p.OutOfMemory)
+    SetCommandSet(p, OutOfMemoryCommands);
+  else if (p.universe.population == 0)
+    SetCommandSet(p, EmptyFieldCommands);
+  else if (p.universe.generation == 0)
+    SetCommandSet(p, BirthCommands);
+  else
+    SetCommandSet(p, EvolvedCommands);
 }

@@ -67,5 +67,7 @@ void ReportOutOfMemory(Program& p);
 // A zoom by whole levels, centred on the cursor; adds to one not yet served.
 void RequestZoomLevels(Program& p, int levels);
 void RunModalAction(Program& p);
+// The menu the field's state calls for once a dialog or a load is over.
+void SetCommandsForField(Program& p);
 // PendingKey := 0, KeyPending cleared: the key has been used.
 void ConsumeKey(Program& p);

@@ -35,18 +35,6 @@ struct PointSink : files::CellSink {
   std::vector<life::Point> cells;
 };
 
-// The menu after a load, as the command line and the modal runner choose it.
-void SetLoadedCommands(Program& p) {
-  if (p.OutOfMemory)
-    SetCommandSet(p, OutOfMemoryCommands);
-  else if (p.universe.population == 0)
-    SetCommandSet(p, EmptyFieldCommands);
-  else if (p.universe.generation == 0)
-    SetCommandSet(p, BirthCommands);
-  else
-    SetCommandSet(p, EvolvedCommands);
-}
-
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
   life::World& u = p.universe;
   const int32_t generation = u.generation;
@@ -156,6 +144,6 @@ void ServeDroppedFile(Program& p) {
   if (!p.commandSet.Has(2)) return;
   p.history.Begin(p);
   LoadPattern(p, path);
-  SetLoadedCommands(p);
+  SetCommandsForField(p);
   p.history.Commit(p);
 }
