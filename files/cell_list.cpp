@@ -31,14 +31,14 @@ int WriteCellRecords(const std::string& path, const CellSource& next) {
   return out.Commit();
 }
 
-int WriteCellListRecords(const std::string& path, const life::World& u) {
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift) {
   uint32_t n = 0;
   return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
     life::Point c;
     if (!u.LiveCellAt(n, c)) return false;
     ++n;
-    x = c.x;
-    y = c.y;
+    x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
+    y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
     return true;
   });
 }

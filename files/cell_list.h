@@ -16,6 +16,8 @@ bool WriteCellListFile(const std::string& path, const life::World& u);
 // next() yields one cell a call and false when there are no more.
 using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
 int WriteCellRecords(const std::string& path, const CellSource& next);
-int WriteCellListRecords(const std::string& path, const life::World& u);
+// The live cells may be written moved by minus a shift (a save writes them as
+// recentring will place them).
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0});
 
 }  // namespace files

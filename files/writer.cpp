@@ -40,19 +40,6 @@ std::string DialogName(const std::string& fileName) {
   return fileName.size() > kNameLength ? fileName.substr(0, kNameLength) : fileName;
 }
 
-// The live cells in list order, each moved by minus the centre.
-int WriteLiveCells(const std::string& name, const life::World& u, life::Centre c) {
-  uint32_t n = 0;
-  return files::WriteCellRecords(name, [&](int32_t& x, int32_t& y) {
-    life::Point cell;
-    if (!u.LiveCellAt(n, cell)) return false;
-    ++n;
-    x = int32_t(uint32_t(cell.x) - uint32_t(c.x));
-    y = int32_t(uint32_t(cell.y) - uint32_t(c.y));
-    return true;
-  });
-}
-
 }  // namespace
 
 void SavePattern(Program& p, const std::string& fileName) {
@@ -71,7 +58,7 @@ void SavePattern(Program& p, const std::string& fileName) {
   // and takes the name only once the file is written, so a failed save leaves
   // both as they were.
   const life::Centre c = u.FindCentre();
-  if (WriteLiveCells(name, u, c) != platform::kFileOk) {
+  if (files::WriteCellListRecords(name, u, {c.x, c.y}) != platform::kFileOk) {
     Tell(p, kAccessErrorCaption);
     return;
   }
