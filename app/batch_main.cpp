@@ -38,6 +38,7 @@ class BatchHost final : public life::StepHost {
   explicit BatchHost(const life::Counters& c) : c_(c) {}
   void GenerationCounted() override { changes += uint32_t(c_.changeCount); }
   void OutOfMemory() override { outOfMemory = true; }
+  bool Quiet() const override { return true; }
   life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override { return life::SurvivorReports::None; }
   bool outOfMemory = false;
   uint64_t changes = 0;
@@ -177,7 +178,13 @@ int main(int argc, char** argv) {
   if (!output.empty()) {
     std::vector<files::PatternCell> cells;
     cells.reserve(size_t(u.population));
-    life::ForEachLive(u, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+    auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
+    // Text formats sort the cells by place; only the cell list keeps the order.
+    if (format == files::OutputFormat::CellList) {
+      life::ForEachLive(u, add);
+    } else {
+      life::ForEachCell(u, add);
+    }
     const int code = files::WritePatternFile(output, format, cells);
     if (code != 0) {
       std::fprintf(stderr, "%s: %s\n", output.c_str(),

@@ -129,7 +129,7 @@ void CopyPattern(Program& p) {
   p.CopyRequested = false;
   std::vector<files::PatternCell> cells;
   cells.reserve(size_t(p.universe.population));
-  life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+  life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
   p.machine.SetClipboardText(files::RleText(std::move(cells)));
 }
 

@@ -30,6 +30,9 @@ class StepHost {
   virtual ~StepHost() = default;
   // Asked once a step, before the passes; an engine may always report more.
   virtual SurvivorReports SurvivorsWanted(CellWindow& /*window*/) const { return SurvivorReports::Every; }
+  // True for a host whose DrawCell and CellHandled do nothing (the batch
+  // program): an engine may then leave those calls out, progressCount too.
+  virtual bool Quiet() const { return false; }
   // 0 survivor (draws nothing, may turn the frame red), 4 birth, 11 death or made empty.
   virtual void DrawCell(int32_t, int32_t, uint8_t /*colour*/) {}
   // Before the pass over the live part: frame flag cleared, pointer hidden over the field.

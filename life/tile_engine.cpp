@@ -8,12 +8,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "life/lazy_order_engine.h"
 #include "life/step.h"
+#include "life/tile_bits.h"
 #include "life/universe.h"
 
 namespace life {
 
 namespace {
+
+using tiles::kTileMask;
+using tiles::LowBits;
+using tiles::PositionSum;
+using tiles::RangeMask;
+using tiles::TileId;
 
 // The list's order, as keys. A live cell's key orders the live part, a
 // candidate's the candidate part. Live keys grow from 0 (births and cells made
@@ -25,7 +33,6 @@ using Key = uint32_t;
 constexpr uint64_t kKeyRange = uint64_t(1) << 32;
 constexpr uint32_t kNoKey = UINT32_MAX;  // never handed out: keys stay below the range's last
 
-constexpr uint32_t kTileMask = (1u << 26) - 1;  // tile coordinates wrap with the cells'
 constexpr uint32_t kNoWork = UINT32_MAX;
 
 struct Tile {
@@ -45,30 +52,10 @@ struct Tile {
   bool dead;
 };
 
-uint64_t TileId(uint32_t tx, uint32_t ty) { return (uint64_t(tx) << 32) | ty; }
 
 int32_t CellX(const Tile* t, uint32_t ix) { return int32_t((t->tx << 6) | ix); }
 int32_t CellY(const Tile* t, uint32_t iy) { return int32_t((t->ty << 6) | iy); }
 
-uint64_t LowBits(uint64_t n) { return n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1; }
-
-// Bits i of 0..63 with (d + i) mod 2^32 < w.
-uint64_t RangeMask(uint32_t d, uint32_t w) {
-  uint64_t m = 0;
-  if (d < w) m |= LowBits(uint64_t(w) - d);
-  const uint64_t wrapAt = (uint64_t(1) << 32) - d;
-  if (wrapAt < 64) m |= LowBits(wrapAt + w) & ~LowBits(wrapAt);
-  return m;
-}
-
-// Sum of the bit positions set in v.
-uint32_t PositionSum(uint64_t v) {
-  constexpr uint64_t m[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
-                             0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
-  uint32_t s = 0;
-  for (int k = 0; k < 6; ++k) s += uint32_t(std::popcount(v & m[k])) << k;
-  return s;
-}
 
 // Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
 constexpr uint32_t kBlockKeys = 16;
@@ -163,6 +150,21 @@ class TileEngine final : public Engine {
   void VisitLive(LiveVisitor& v) const override {
     EnsureOrder();
     for (size_t i = 0; i < order_.size(); i += 4096) v.Cells(order_.data() + i, std::min<size_t>(4096, order_.size() - i));
+  }
+
+  void VisitCells(LiveVisitor& v) const override {
+    Point buf[1024];
+    size_t n = 0;
+    for (const Tile* t : all_)
+      for (uint32_t r = 0; r < 64; ++r)
+        for (uint64_t b = t->live[r]; b; b &= b - 1) {
+          buf[n++] = Point{CellX(t, uint32_t(std::countr_zero(b))), CellY(t, r)};
+          if (n == 1024) {
+            v.Cells(buf, n);
+            n = 0;
+          }
+        }
+    if (n) v.Cells(buf, n);
   }
 
   bool LiveCellAt(uint32_t n, Point& out) const override {
@@ -998,24 +1000,7 @@ bool TileEngine::FinishLoad(StepHost& host) {
   return true;
 }
 
-Centre TileEngine::FindCentre() const {
-  if (pop_ <= 0) return {0, 0};
-  uint32_t sx = 0, sy = 0;
-  for (const Tile* t : all_) {
-    if (t->population == 0) continue;
-    const uint32_t ox = t->tx << 6, oy = t->ty << 6;
-    for (uint32_t r = 0; r < 64; ++r) {
-      const uint64_t b = t->live[r];
-      if (!b) continue;
-      const uint32_t n = uint32_t(std::popcount(b));
-      sx += n * ox + PositionSum(b);
-      sy += n * (oy + r);
-    }
-  }
-  sx *= 2u;
-  sy *= 2u;
-  return {(int32_t(sx) / pop_) / 2, (int32_t(sy) / pop_) / 2};
-}
+Centre TileEngine::FindCentre() const { return tiles::MeanPosition(all_, pop_); }
 
 void TileEngine::Recentre() {
   ++stamp_;
@@ -1098,63 +1083,11 @@ void TileEngine::EnsureOrder() const {
 }
 
 void TileEngine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
-  std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
-  if (w <= 0 || h <= 0) return;
-  const uint32_t ux0 = uint32_t(x0), uy0 = uint32_t(y0);
-  const uint64_t spanX = std::min<uint64_t>(uint64_t(w) << shift, uint64_t(1) << 32);
-  const uint64_t spanY = std::min<uint64_t>(uint64_t(h) << shift, uint64_t(1) << 32);
-  auto markTile = [&](const Tile* t) {
-    if (t->population == 0) return;
-    const uint32_t ox = t->tx << 6, oy = t->ty << 6;
-    for (uint32_t r = 0; r < 64; ++r) {
-      uint64_t b = t->live[r];
-      if (!b) continue;
-      const uint64_t j = uint64_t(oy + r - uy0) >> shift;
-      if (j >= uint64_t(h)) continue;
-      uint8_t* line = out + j * uint64_t(w);
-      while (b) {
-        const uint32_t ix = uint32_t(std::countr_zero(b));
-        const uint32_t d = ox + ix - ux0;
-        const uint64_t i = uint64_t(d) >> shift;
-        uint64_t rest;  // cells from ix on that fall into the same block (or none)
-        if (i < uint64_t(w)) {
-          line[i] = 1;
-          rest = std::min<uint64_t>(((i + 1) << shift) - d, (uint64_t(1) << 32) - d);
-        } else {
-          rest = (uint64_t(1) << 32) - d;
-        }
-        b &= ~LowBits(ix + rest);
-      }
-    }
-  };
-  const uint64_t tilesX = spanX / 64 + 2, tilesY = spanY / 64 + 2;
-  if (tilesX * tilesY >= all_.size()) {
-    for (const Tile* t : all_) markTile(t);
-    return;
-  }
-  for (uint64_t j = 0; j < tilesY; ++j)
-    for (uint64_t i = 0; i < tilesX; ++i)
-      if (const Tile* t = Find((ux0 >> 6) + uint32_t(i), (uy0 >> 6) + uint32_t(j))) markTile(t);
+  tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
 }
 
 uint64_t TileEngine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
-  uint64_t n = 0;
-  auto countTile = [&](const Tile* t) {
-    if (t->population == 0) return;
-    const uint64_t cols = RangeMask((t->tx << 6) - uint32_t(x0), w);
-    const uint64_t rows = RangeMask((t->ty << 6) - uint32_t(y0), h);
-    if (!cols || !rows) return;
-    for (uint64_t rb = rows; rb; rb &= rb - 1) n += uint64_t(std::popcount(t->live[std::countr_zero(rb)] & cols));
-  };
-  const uint64_t tilesX = uint64_t(w) / 64 + 2, tilesY = uint64_t(h) / 64 + 2;
-  if (tilesX * tilesY >= all_.size()) {
-    for (const Tile* t : all_) countTile(t);
-    return n;
-  }
-  for (uint64_t j = 0; j < tilesY; ++j)
-    for (uint64_t i = 0; i < tilesX; ++i)
-      if (const Tile* t = Find((uint32_t(x0) >> 6) + uint32_t(i), (uint32_t(y0) >> 6) + uint32_t(j))) countTile(t);
-  return n;
+  return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
 std::string TileEngine::SelfCheck(bool countsExact) const {
@@ -1213,7 +1146,8 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
 std::unique_ptr<Engine> MakeTileEngine(Counters& counters) { return std::make_unique<TileEngine>(counters); }
 
 bool SetTileKeyRange(const Engine& e, uint64_t range) {
-  auto* t = dynamic_cast<TileEngine*>(const_cast<Engine*>(&e));
+  const Engine* inner = OrderedEngineOf(e);
+  auto* t = dynamic_cast<TileEngine*>(const_cast<Engine*>(inner ? inner : &e));
   if (!t) return false;
   t->SetKeyRange(range);
   return true;

@@ -5,8 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "life/lazy_order_engine.h"
 #include "life/list_engine.h"
-#include "life/tile_engine.h"
 
 namespace life {
 
@@ -38,7 +38,7 @@ bool IsEngineKind(std::string_view kind) {
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
   if (kind == "list") return MakeListEngine(counters);
-  return MakeTileEngine(counters);
+  return MakeLazyOrderEngine(counters);
 }
 
 void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

@@ -70,6 +70,8 @@ class Engine {
   // order given. Default: one toggle a cell.
   virtual ToggleResult AddLive(const Point* cells, size_t count, StepHost& host);
   virtual void VisitLive(LiveVisitor& v) const = 0;
+  // The live cells in no particular order. Default: VisitLive.
+  virtual void VisitCells(LiveVisitor& v) const { VisitLive(v); }
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
@@ -119,6 +121,9 @@ class World : public Counters {
   // the order given. MadeLive when all went in (or none was needed).
   ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) { return e_->AddLive(cells, count, host); }
   void VisitLive(LiveVisitor& v) const { e_->VisitLive(v); }
+  // The live cells in no particular order, for those who need only the set:
+  // it may cost much less than the order.
+  void VisitCells(LiveVisitor& v) const { e_->VisitCells(v); }
   // The n-th live cell in list order, from 0; cheap for walks in order and
   // for pages anywhere in a long list.
   bool LiveCellAt(uint32_t n, Point& out) const { return e_->LiveCellAt(n, out); }
@@ -149,18 +154,31 @@ class World : public Counters {
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);
 
+namespace detail {
+template <typename F>
+struct CallEach : LiveVisitor {
+  F& f;
+  explicit CallEach(F& g) : f(g) {}
+  void Cells(const Point* c, size_t n) override {
+    for (size_t i = 0; i < n; ++i) f(c[i]);
+  }
+};
+}  // namespace detail
+
 // Live cells in list order, of a World or of an engine.
 template <typename Store, typename F>
   requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
 void ForEachLive(const Store& s, F&& f) {
-  struct V : LiveVisitor {
-    F& f;
-    explicit V(F& g) : f(g) {}
-    void Cells(const Point* c, size_t n) override {
-      for (size_t i = 0; i < n; ++i) f(c[i]);
-    }
-  } v(f);
+  detail::CallEach<F> v(f);
   s.VisitLive(v);
+}
+
+// Live cells in no particular order.
+template <typename Store, typename F>
+  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
+void ForEachCell(const Store& s, F&& f) {
+  detail::CallEach<F> v(f);
+  s.VisitCells(v);
 }
 
 }  // namespace life

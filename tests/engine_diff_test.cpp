@@ -106,6 +106,7 @@ struct Segment {
 struct Wanted {
   life::SurvivorReports reports = life::SurvivorReports::Every;
   size_t window = 0;  // for OneOutside
+  bool walks = true;  // the host walks the live part where the program may
 };
 
 class Probe final : public life::StepHost {
@@ -160,7 +161,7 @@ class Probe final : public life::StepHost {
       s.changeCount = w_.changeCount;
       s.progressCount = w_.progressCount;
     }
-    if (walk) s.live = Digest(w_);
+    if (walk && wanted.walks) s.live = Digest(w_);
     calls.push_back(s);
     segments.emplace_back();
   }
@@ -425,6 +426,42 @@ Op Step(int n) {
               if (p.ref.population == 0) return {};
             }
             return {};
+          }};
+}
+
+// Generations that nobody walks in order: each compared by what the host
+// sees and by the cells' places alone, the order only after the last, so an
+// engine that keeps the order lazily must bring it up many generations at once.
+Op StepUnwatched(int n) {
+  return {"step x" + std::to_string(n) + " unwatched", [n](Pair& p) -> std::string {
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              const uint32_t turn = uint32_t(p.ref.generation);
+              Wanted wanted;
+              if (turn % 2 == 0) wanted = {life::SurvivorReports::OneOutside, (turn / 2) % p.windows.size()};
+              wanted.walks = false;
+              std::string d = OnBoth(
+                  p,
+                  [](World& w, Probe& h) {
+                    w.Step(h);
+                    return 0;
+                  },
+                  wanted);
+              p.state.liveSet.clear();
+              life::ForEachLive(p.ref, [&](const Point& c) { p.state.liveSet.insert(Key(c)); });
+              if (d.empty() && (p.ref.population != p.other.population || p.ref.generation != p.other.generation))
+                d = "population or generation";
+              for (const Window& win : p.windows)
+                if (d.empty() && p.ref.CountLiveIn(win.x0, win.y0, win.side, win.side) !=
+                                     p.other.CountLiveIn(win.x0, win.y0, win.side, win.side))
+                  d = "CountLiveIn";
+              if (d.empty() && p.ref.population != 0) {
+                const life::Centre a = p.ref.FindCentre(), b = p.other.FindCentre();
+                if (a.x != b.x || a.y != b.y) d = "FindCentre";
+              }
+              if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
+              if (p.ref.population == 0) break;
+            }
+            return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
           }};
 }
 
@@ -753,6 +790,11 @@ std::vector<Sequence> Sequences() {
                                    Picture({kMin + 2, 40}, kLwss), Picture({kMax - 30, kMin + 2}, kGlider)})),
         Step(120), Recentre(), Step(10)}},
       {"row_of_cells", {-10, 0}, {LoadCells("a row of 1500", rowOfCells), Step(30)}},
+      {"unwatched_soup", {0, 0},
+       {LoadCells("soup", Soup(21, {0, 0}, 80, 35)), StepUnwatched(150), Step(2), StepUnwatched(1), Recentre(),
+        StepUnwatched(60), Toggle({3, 3}), StepUnwatched(40), Step(1)}},
+      {"unwatched_across_the_edges", {kMax - 20, kMax - 20},
+       {LoadCells("soup", Soup(22, {kMax - 20, kMax - 20}, 40, 40)), StepUnwatched(200)}},
       {"still_lifes_and_blinkers",
        {0, 0},
        {LoadCells("still lifes", Join({Picture({0, 0}, {"OO", "OO"}), Picture({10, 0}, {".O.", "O.O", ".O."}),
@@ -808,6 +850,10 @@ std::vector<Sequence> Sequences() {
                  {0, 0},
                  {LoadCells("soup", soup), Cap(margin, true), Step(200), TogglePicked(Pick::Candidate, 32, 6),
                   Recentre(), Clear(), LoadCells("soup again", soup), Step(2)}});
+  for (uint64_t margin : {0u, 40u, 600u})
+    s.push_back({"cap_above_" + std::to_string(margin) + "_unwatched",
+                 {0, 0},
+                 {LoadCells("soup", soup), Cap(margin, true), StepUnwatched(200)}});
   for (uint64_t margin : {0u, 3u, 9u, 30u})
     s.push_back({"cap_above_" + std::to_string(margin) + "_edits",
                  {0, 0},

@@ -70,7 +70,7 @@ struct Journal : life::StepHost {
 };
 
 struct Pair {
-  life::World list{"list"}, tiles{"tiles"};
+  life::World list{"list"}, tiles{"tiles", life::MakeTileEngine};
   Journal jl, jt;
   Pair() {
     jl.w = &list;
@@ -232,7 +232,7 @@ TEST(TileEngine, ReportsOneSurvivorOutsideTheWindowWhenAsked) {
 }
 
 TEST(TileEngine, CountsAndMarksLikeAWalkOfTheCells) {
-  life::World w("tiles");
+  life::World w("tiles", life::MakeTileEngine);
   auto cells = lifetest::RandomSoup(4, INT32_MAX - 100, -70, 200, 20);
   lifetest::Load(w, cells);
   std::mt19937 rng(8);

@@ -10,7 +10,7 @@ constexpr uint64_t kPlane = uint64_t(1) << 32;
 
 template <typename F>
 void ForEachLiveCell(const Program& p, F&& f) {
-  life::ForEachLive(p.universe, [&](const life::Point& c) { f(c.x, c.y); });
+  life::ForEachCell(p.universe, [&](const life::Point& c) { f(c.x, c.y); });
 }
 
 }  // namespace

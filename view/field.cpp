@@ -208,7 +208,7 @@ void DrawCell(Program& p, int32_t x, int32_t y, uint8_t colour) {
 }
 
 void DrawAllCells(Program& p, uint8_t colour) {
-  life::ForEachLive(p.universe, [&](const life::Point& n) { DrawCell(p, n.x, n.y, colour); });
+  life::ForEachCell(p.universe, [&](const life::Point& n) { DrawCell(p, n.x, n.y, colour); });
 }
 
 void EraseVisibleCells(Program& p) {

@@ -1,0 +1,327 @@
+#include "life/bit_plane.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+#include "life/tile_bits.h"
+
+namespace life {
+
+namespace {
+
+using tiles::kTileMask;
+using tiles::TileId;
+
+alignas(64) const uint64_t kZero[64] = {};
+
+// Each cell's count of live cells in its row, itself and the two beside it,
+// as two bit planes (h0 + 2 h1).
+inline void RowSums(uint64_t c, uint64_t w, uint64_t e, uint64_t& h0, uint64_t& h1) {
+  const uint64_t l = (c << 1) | (w >> 63);
+  const uint64_t r = (c >> 1) | (e << 63);
+  const uint64_t x = l ^ r;
+  h0 = x ^ c;
+  h1 = (l & r) | (x & c);
+}
+
+struct TileSums {
+  uint32_t births, deaths;
+  uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's
+};
+
+// The next generation of the centre tile of rows[9] (row arrays of the tile
+// and its neighbours, (dx + 1) + 3 (dy + 1)). A cell's 3 x 3 sum T, itself
+// included, gives life for T = 3, and for T = 4 when it lives.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
+  uint64_t h0[66], h1[66];
+  RowSums(rows[1][63], rows[0][63], rows[2][63], h0[0], h1[0]);
+  const uint64_t *c = rows[4], *w = rows[3], *e = rows[5];
+  for (int r = 0; r < 64; ++r) RowSums(c[r], w[r], e[r], h0[r + 1], h1[r + 1]);
+  RowSums(rows[7][0], rows[6][0], rows[8][0], h0[65], h1[65]);
+  uint64_t any = 0;
+  uint32_t births = 0, deaths = 0;
+  for (int r = 0; r < 64; ++r) {
+    const uint64_t a0 = h0[r], a1 = h1[r], b0 = h0[r + 1], b1 = h1[r + 1], c0 = h0[r + 2], c1 = h1[r + 2];
+    const uint64_t s0 = a0 ^ b0, k0 = a0 & b0;
+    const uint64_t s1x = a1 ^ b1, s1 = s1x ^ k0, k1 = (a1 & b1) | (s1x & k0);
+    const uint64_t t0 = s0 ^ c0, m0 = s0 & c0;
+    const uint64_t t1x = s1 ^ c1, t1 = t1x ^ m0, m1 = (s1 & c1) | (t1x & m0);
+    const uint64_t t2 = k1 ^ m1;  // T of 8 or 9 leaves t2 and t1 clear, so needs no bit of its own
+    const uint64_t alive = c[r];
+    const uint64_t n = (t2 & alive & ~(t0 | t1)) | (~t2 & t0 & t1);
+    next[r] = n;
+    const uint64_t d = n ^ alive;
+    any |= d;
+    births += uint32_t(std::popcount(d & n));
+    deaths += uint32_t(std::popcount(d & alive));
+  }
+  out.births = births;
+  out.deaths = deaths;
+  out.anyDiff = any;
+  out.firstDiff = next[0] ^ c[0];
+  out.lastDiff = next[63] ^ c[63];
+}
+
+// Cells of the centre tile that are live or next to a live cell of u[9].
+uint64_t DilatedCount(const uint64_t* const* u) {
+  uint64_t d[66];
+  auto spread = [](uint64_t c, uint64_t w, uint64_t e) { return c | (c << 1) | (w >> 63) | (c >> 1) | (e << 63); };
+  d[0] = spread(u[1][63], u[0][63], u[2][63]);
+  for (int r = 0; r < 64; ++r) d[r + 1] = spread(u[4][r], u[3][r], u[5][r]);
+  d[65] = spread(u[7][0], u[6][0], u[8][0]);
+  uint64_t n = 0;
+  for (int r = 0; r < 64; ++r) n += uint64_t(std::popcount(d[r] | d[r + 1] | d[r + 2]));
+  return n;
+}
+
+}  // namespace
+
+BitPlane::~BitPlane() { Clear(); }
+
+void BitPlane::Clear() {
+  for (Tile* t : all_) ::operator delete(t);
+  all_.clear();
+  map_.clear();
+  work_.clear();
+  computed_ = false;
+  pop_ = births_ = deaths_ = 0;
+}
+
+BitPlane::Tile* BitPlane::Find(uint32_t tx, uint32_t ty) const {
+  auto it = map_.find(TileId(tx & kTileMask, ty & kTileMask));
+  return it == map_.end() ? nullptr : it->second;
+}
+
+BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
+  tx &= kTileMask;
+  ty &= kTileMask;
+  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::nothrow));
+  if (!t) return nullptr;
+  std::memset(static_cast<void*>(t), 0, sizeof(Tile));
+  t->live = t->buf[0];
+  t->next = t->buf[1];
+  t->tx = tx;
+  t->ty = ty;
+  try {
+    map_.emplace(TileId(tx, ty), t);
+    all_.push_back(t);
+    work_.reserve(work_.size() + 1);
+  } catch (const std::bad_alloc&) {
+    if (!all_.empty() && all_.back() == t) all_.pop_back();
+    map_.erase(TileId(tx, ty));
+    ::operator delete(t);
+    return nullptr;
+  }
+  t->slot = uint32_t(all_.size() - 1);
+  for (int d = 0; d < 9; ++d) {
+    Tile* n = d == 4 ? t : Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u);
+    t->nb[d] = n;
+    if (n) n->nb[8 - d] = t;
+  }
+  Queue(t);
+  return t;
+}
+
+void BitPlane::Free(Tile* t) {
+  for (int d = 0; d < 9; ++d)
+    if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
+  map_.erase(TileId(t->tx, t->ty));
+  Tile* last = all_.back();
+  all_[t->slot] = last;
+  last->slot = t->slot;
+  all_.pop_back();
+  ::operator delete(t);
+}
+
+bool BitPlane::Set(int32_t x, int32_t y, bool live) {
+  const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
+  Tile* t = Find(tx, ty);
+  if (!t) {
+    if (!live) return true;
+    if (!(t = Make(tx, ty))) return false;
+  }
+  uint64_t& row = t->live[uint32_t(y) & 63];
+  const uint64_t bit = uint64_t(1) << (uint32_t(x) & 63);
+  if (bool(row & bit) == live) return true;
+  row ^= bit;
+  if (live) {
+    ++t->population;
+    ++pop_;
+  } else {
+    --t->population;
+    --pop_;
+  }
+  for (Tile* n : t->nb)
+    if (n) Queue(n);
+  return true;
+}
+
+bool BitPlane::IsLive(int32_t x, int32_t y) const {
+  const Tile* t = Find(uint32_t(x) >> 6, uint32_t(y) >> 6);
+  return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
+}
+
+bool BitPlane::Compute() {
+  // A tile with live cells on a side needs the tile beyond it, where births may come.
+  for (size_t k = 0; k < work_.size(); ++k) {
+    Tile* t = work_[k];
+    if (t->population == 0) continue;
+    uint64_t cols = 0;
+    for (int r = 0; r < 64; ++r) cols |= t->live[r];
+    const uint64_t top = t->live[0], bottom = t->live[63];
+    const bool need[9] = {bool(top & 1), top != 0, bool(top >> 63),       bool(cols & 1),      false,
+                          bool(cols >> 63), bool(bottom & 1), bottom != 0, bool(bottom >> 63)};
+    for (int d = 0; d < 9; ++d)
+      if (need[d] && !t->nb[d] && !Make(t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u)) return false;
+  }
+  births_ = deaths_ = 0;
+  const uint64_t* rows[9];
+  for (Tile* t : work_) {
+    for (int d = 0; d < 9; ++d) rows[d] = t->nb[d] ? t->nb[d]->live : kZero;
+    TileSums s;
+    ComputeRows(rows, t->next, s);
+    births_ += s.births;
+    deaths_ += s.deaths;
+    t->nextPopulation = t->population + s.births - s.deaths;
+    uint16_t ch = 0;
+    if (s.anyDiff) {
+      ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
+                    (s.anyDiff & 1) << 3 | (s.anyDiff >> 63) << 5 | (s.lastDiff & 1) << 6 |
+                    uint32_t(s.lastDiff != 0) << 7 | (s.lastDiff >> 63) << 8);
+    }
+    t->changed = ch;
+  }
+  computed_ = true;
+  return true;
+}
+
+uint64_t BitPlane::NodesAfter() const {
+  // Both generations at once: the list holds a node for the neighbourhood of either.
+  auto both = [this](const Tile* t, uint64_t* u) {
+    for (int r = 0; r < 64; ++r) u[r] = t->live[r] | (computed_ && t->changed ? t->next[r] : 0);
+  };
+  std::unordered_map<const Tile*, std::unique_ptr<uint64_t[]>> rowsOf;
+  auto rowsFor = [&](const Tile* t) -> const uint64_t* {
+    if (!t) return kZero;
+    auto& slot = rowsOf[t];
+    if (!slot) {
+      slot.reset(new uint64_t[64]);
+      both(t, slot.get());
+    }
+    return slot.get();
+  };
+  uint64_t n = 0;
+  std::unordered_set<uint64_t> beyond;
+  const uint64_t* u[9];
+  for (const Tile* t : all_) {
+    for (int d = 0; d < 9; ++d) u[d] = rowsFor(t->nb[d]);
+    n += DilatedCount(u);
+    for (int d = 0; d < 9; ++d)
+      if (!t->nb[d]) beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
+  }
+  for (uint64_t id : beyond) {
+    const uint32_t tx = uint32_t(id >> 32), ty = uint32_t(id);
+    for (int d = 0; d < 9; ++d) u[d] = d == 4 ? kZero : rowsFor(Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u));
+    n += DilatedCount(u);
+  }
+  return n;
+}
+
+void BitPlane::Report(StepHost& host) const {
+  CellWindow win;
+  const SurvivorReports want = host.SurvivorsWanted(win);
+  // The dying first, then the born, as the list's two passes meet them.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Tile* t : work_) {
+      if (!t->changed) continue;
+      const uint8_t colour = pass == 0 ? 11 : 4;
+      for (uint32_t r = 0; r < 64; ++r) {
+        uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
+        for (; b; b &= b - 1) host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
+      }
+    }
+  if (want == SurvivorReports::None) return;
+  for (const Tile* t : all_) {
+    if (t->population == 0) continue;
+    uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
+    if (want == SurvivorReports::OneOutside) {
+      cols = ~tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
+      rows = ~tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
+      if (cols == 0 && rows == 0) continue;  // wholly inside
+    }
+    const bool computed = computed_ && t->changed;
+    for (uint32_t r = 0; r < 64; ++r) {
+      uint64_t s = t->live[r];
+      if (computed) s &= t->next[r];
+      if (!(rows >> r & 1)) s &= cols;
+      for (; s; s &= s - 1) {
+        host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(s))), int32_t((t->ty << 6) | r), 0);
+        if (want == SurvivorReports::OneOutside) return;
+      }
+    }
+  }
+}
+
+void BitPlane::Advance() {
+  std::vector<Tile*> done;
+  done.swap(work_);
+  ++round_;
+  for (Tile* t : done) {
+    if (!t->changed) continue;
+    std::swap(t->live, t->next);
+    t->population = t->nextPopulation;
+    for (int d = 0; d < 9; ++d)
+      if (t->changed >> d & 1 && t->nb[d]) Queue(t->nb[d]);
+  }
+  for (Tile* t : done) {
+    const bool keep = t->changed || t->population != 0 || t->queued == round_;
+    t->changed = 0;
+    if (!keep) Free(t);
+  }
+  pop_ = pop_ + births_ - deaths_;
+  births_ = deaths_ = 0;
+  computed_ = false;
+}
+
+void BitPlane::Discard() {
+  for (Tile* t : work_) t->changed = 0;
+  births_ = deaths_ = 0;
+  computed_ = false;
+}
+
+void BitPlane::VisitCells(LiveVisitor& v) const {
+  Point buf[4096];
+  size_t n = 0;
+  for (const Tile* t : all_)
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->live[r]; b; b &= b - 1) {
+        buf[n++] = Point{int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r)};
+        if (n == 4096) {
+          v.Cells(buf, n);
+          n = 0;
+        }
+      }
+  if (n) v.Cells(buf, n);
+}
+
+void BitPlane::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
+  tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
+}
+
+uint64_t BitPlane::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
+  return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
+}
+
+Centre BitPlane::FindCentre() const { return tiles::MeanPosition(all_, int32_t(uint32_t(pop_))); }
+
+uint64_t BitPlane::Bytes() const {
+  return uint64_t(all_.capacity() + work_.capacity()) * sizeof(Tile*) + uint64_t(all_.size()) * sizeof(Tile) +
+         map_.bucket_count() * sizeof(void*) + map_.size() * 32;
+}
+
+}  // namespace life

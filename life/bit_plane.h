@@ -1,0 +1,84 @@
+// The live cells alone, in 64 x 64 bit tiles, with generations computed
+// bit-parallel for the tiles next to a change only. It knows no list order:
+// the engine that owns it keeps the order elsewhere.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "life/recentre.h"
+#include "life/step.h"
+#include "life/world.h"
+
+namespace life {
+
+class BitPlane {
+ public:
+  struct Tile;
+
+  BitPlane() = default;
+  ~BitPlane();
+  BitPlane(const BitPlane&) = delete;
+  BitPlane& operator=(const BitPlane&) = delete;
+
+  void Clear();
+  // Makes the cell live or empty; false when no memory was had for its tile.
+  bool Set(int32_t x, int32_t y, bool live);
+  bool IsLive(int32_t x, int32_t y) const;
+  uint64_t Population() const { return pop_; }
+
+  // Computes the next generation without making it current (false: no
+  // memory; nothing changed). Until Advance or Discard, the counts below and
+  // Report describe it.
+  bool Compute();
+  uint64_t Births() const { return births_; }
+  uint64_t Deaths() const { return deaths_; }
+  // Nodes the cell list holds after that generation: each cell that is live,
+  // or next to a live cell, in the current generation or the computed one.
+  uint64_t NodesAfter() const;
+  // Every birth as DrawCell(x, y, 4), every death as 11, survivors as 0 the
+  // way the host wants them.
+  void Report(StepHost& host) const;
+  void Advance();
+  void Discard();
+
+  void VisitCells(LiveVisitor& v) const;
+  void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
+  uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
+  Centre FindCentre() const;
+  uint64_t Bytes() const;
+
+  struct Tile {
+    uint64_t* live;  // the current generation: one of the two buffers
+    uint64_t* next;  // the computed one while it is computed
+    uint64_t buf[2][64];
+    Tile* nb[9];  // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
+    uint32_t tx, ty;
+    uint32_t population;
+    uint32_t nextPopulation;
+    uint32_t slot;     // place in all_
+    uint64_t queued;   // the round whose work list holds the tile
+    uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+  };
+
+ private:
+  Tile* Find(uint32_t tx, uint32_t ty) const;
+  Tile* Make(uint32_t tx, uint32_t ty);
+  void Free(Tile* t);
+  void Queue(Tile* t) {
+    if (t->queued != round_) {
+      t->queued = round_;
+      work_.push_back(t);
+    }
+  }
+
+  std::unordered_map<uint64_t, Tile*> map_;
+  std::vector<Tile*> all_;
+  std::vector<Tile*> work_;  // tiles that may change at the next generation
+  uint64_t round_ = 1;
+  bool computed_ = false;
+  uint64_t pop_ = 0;
+  uint64_t births_ = 0, deaths_ = 0;
+};
+
+}  // namespace life
