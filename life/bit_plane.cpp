@@ -1,5 +1,6 @@
 #include "life/bit_plane.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -26,14 +27,23 @@ inline void RowSums(uint64_t c, uint64_t w, uint64_t e, uint64_t& h0, uint64_t& 
   h1 = (l & r) | (x & c);
 }
 
+// Bit d: a live cell next to neighbour d, so that births may come there.
+inline uint16_t EdgeMask(uint64_t cols, uint64_t top, uint64_t bottom) {
+  return uint16_t((top & 1) | uint32_t(top != 0) << 1 | (top >> 63) << 2 | (cols & 1) << 3 | (cols >> 63) << 5 |
+                  (bottom & 1) << 6 | uint32_t(bottom != 0) << 7 | (bottom >> 63) << 8);
+}
+
 struct TileSums {
+  uint16_t edges;  // EdgeMask of the computed generation
   uint32_t births, deaths;
+  uint32_t dilated;  // cells of the current generation that are live or next to a live cell
   uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's
 };
 
 // The next generation of the centre tile of rows[9] (row arrays of the tile
 // and its neighbours, (dx + 1) + 3 (dy + 1)). A cell's 3 x 3 sum T, itself
-// included, gives life for T = 3, and for T = 4 when it lives.
+// included, gives life for T = 3, and for T = 4 when it lives. The loops are
+// kept free of bit counts so that they run on vectors.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
@@ -43,8 +53,7 @@ void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
   const uint64_t *c = rows[4], *w = rows[3], *e = rows[5];
   for (int r = 0; r < 64; ++r) RowSums(c[r], w[r], e[r], h0[r + 1], h1[r + 1]);
   RowSums(rows[7][0], rows[6][0], rows[8][0], h0[65], h1[65]);
-  uint64_t any = 0;
-  uint32_t births = 0, deaths = 0;
+  uint64_t any = 0, cols = 0;
   for (int r = 0; r < 64; ++r) {
     const uint64_t a0 = h0[r], a1 = h1[r], b0 = h0[r + 1], b1 = h1[r + 1], c0 = h0[r + 2], c1 = h1[r + 2];
     const uint64_t s0 = a0 ^ b0, k0 = a0 & b0;
@@ -55,25 +64,42 @@ void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
     const uint64_t alive = c[r];
     const uint64_t n = (t2 & alive & ~(t0 | t1)) | (~t2 & t0 & t1);
     next[r] = n;
-    const uint64_t d = n ^ alive;
-    any |= d;
-    births += uint32_t(std::popcount(d & n));
-    deaths += uint32_t(std::popcount(d & alive));
+    any |= n ^ alive;
+    cols |= n;
+  }
+  uint32_t dilated = 0;
+  for (int r = 0; r < 64; ++r) dilated += uint32_t(std::popcount(h0[r] | h1[r] | h0[r + 1] | h1[r + 1] | h0[r + 2] | h1[r + 2]));
+  uint32_t births = 0, deaths = 0;
+  if (any) {
+    for (int r = 0; r < 64; ++r) {
+      const uint64_t d = next[r] ^ c[r];
+      births += uint32_t(std::popcount(d & next[r]));
+      deaths += uint32_t(std::popcount(d & c[r]));
+    }
   }
   out.births = births;
   out.deaths = deaths;
+  out.dilated = dilated;
   out.anyDiff = any;
   out.firstDiff = next[0] ^ c[0];
   out.lastDiff = next[63] ^ c[63];
+  out.edges = EdgeMask(cols, next[0], next[63]);
 }
 
-// Cells of the centre tile that are live or next to a live cell of u[9].
-uint64_t DilatedCount(const uint64_t* const* u) {
+// Cells of the centre tile that are live, or next to a live cell, in either
+// of the two row sets u[d][0] and u[d][1] of the tiles around it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+uint64_t DilatedCount(const uint64_t* const (*u)[2]) {
   uint64_t d[66];
-  auto spread = [](uint64_t c, uint64_t w, uint64_t e) { return c | (c << 1) | (w >> 63) | (c >> 1) | (e << 63); };
-  d[0] = spread(u[1][63], u[0][63], u[2][63]);
-  for (int r = 0; r < 64; ++r) d[r + 1] = spread(u[4][r], u[3][r], u[5][r]);
-  d[65] = spread(u[7][0], u[6][0], u[8][0]);
+  auto spread = [&](int dc, int dw, int de, int r) {
+    const uint64_t c = u[dc][0][r] | u[dc][1][r], w = u[dw][0][r] | u[dw][1][r], e = u[de][0][r] | u[de][1][r];
+    return c | (c << 1) | (w >> 63) | (c >> 1) | (e << 63);
+  };
+  d[0] = spread(1, 0, 2, 63);
+  for (int r = 0; r < 64; ++r) d[r + 1] = spread(4, 3, 5, r);
+  d[65] = spread(7, 6, 8, 0);
   uint64_t n = 0;
   for (int r = 0; r < 64; ++r) n += uint64_t(std::popcount(d[r] | d[r + 1] | d[r + 2]));
   return n;
@@ -88,8 +114,9 @@ void BitPlane::Clear() {
   all_.clear();
   map_.clear();
   work_.clear();
+  expand_.clear();
   computed_ = false;
-  pop_ = births_ = deaths_ = 0;
+  pop_ = births_ = deaths_ = dilated_ = 0;
 }
 
 BitPlane::Tile* BitPlane::Find(uint32_t tx, uint32_t ty) const {
@@ -110,7 +137,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
-    work_.reserve(work_.size() + 1);
+    if (work_.size() == work_.capacity()) work_.reserve(2 * work_.size() + 64);  // Queue below cannot throw
   } catch (const std::bad_alloc&) {
     if (!all_.empty() && all_.back() == t) all_.pop_back();
     map_.erase(TileId(tx, ty));
@@ -158,6 +185,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   }
   for (Tile* n : t->nb)
     if (n) Queue(n);
+  if (live) Expand(t);
   return true;
 }
 
@@ -168,26 +196,36 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
 
 bool BitPlane::Compute() {
   // A tile with live cells on a side needs the tile beyond it, where births may come.
-  for (size_t k = 0; k < work_.size(); ++k) {
-    Tile* t = work_[k];
-    if (t->population == 0) continue;
+  while (!expand_.empty()) {
+    Tile* t = expand_.back();
     uint64_t cols = 0;
     for (int r = 0; r < 64; ++r) cols |= t->live[r];
-    const uint64_t top = t->live[0], bottom = t->live[63];
-    const bool need[9] = {bool(top & 1), top != 0, bool(top >> 63),       bool(cols & 1),      false,
-                          bool(cols >> 63), bool(bottom & 1), bottom != 0, bool(bottom >> 63)};
+    const uint16_t need = EdgeMask(cols, t->live[0], t->live[63]);
     for (int d = 0; d < 9; ++d)
-      if (need[d] && !t->nb[d] && !Make(t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u)) return false;
+      if (need >> d & 1 && !t->nb[d] && !Make(t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u)) return false;
+    t->expand = false;
+    expand_.pop_back();
   }
   births_ = deaths_ = 0;
   const uint64_t* rows[9];
-  for (Tile* t : work_) {
+  for (size_t k = 0; k < work_.size(); ++k) {
+    Tile* t = work_[k];
+    // Tiles lie anywhere in memory: ask early for the rows of a tile ahead.
+    if (k + 2 < work_.size()) {
+      const Tile* a = work_[k + 2];
+      for (int d : {3, 4, 5})
+        if (const Tile* n = a->nb[d])
+          for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
+    }
     for (int d = 0; d < 9; ++d) rows[d] = t->nb[d] ? t->nb[d]->live : kZero;
     TileSums s;
     ComputeRows(rows, t->next, s);
     births_ += s.births;
     deaths_ += s.deaths;
     t->nextPopulation = t->population + s.births - s.deaths;
+    t->edges = s.edges;
+    dilated_ += uint64_t(s.dilated) - t->dilated;
+    t->dilated = s.dilated;
     uint16_t ch = 0;
     if (s.anyDiff) {
       ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
@@ -202,31 +240,23 @@ bool BitPlane::Compute() {
 
 uint64_t BitPlane::NodesAfter() const {
   // Both generations at once: the list holds a node for the neighbourhood of either.
-  auto both = [this](const Tile* t, uint64_t* u) {
-    for (int r = 0; r < 64; ++r) u[r] = t->live[r] | (computed_ && t->changed ? t->next[r] : 0);
-  };
-  std::unordered_map<const Tile*, std::unique_ptr<uint64_t[]>> rowsOf;
-  auto rowsFor = [&](const Tile* t) -> const uint64_t* {
-    if (!t) return kZero;
-    auto& slot = rowsOf[t];
-    if (!slot) {
-      slot.reset(new uint64_t[64]);
-      both(t, slot.get());
-    }
-    return slot.get();
+  const uint64_t* u[9][2];
+  auto rowsOf = [this](const Tile* t, const uint64_t** r) {
+    r[0] = t ? t->live : kZero;
+    r[1] = t && computed_ && t->changed ? t->next : kZero;
   };
   uint64_t n = 0;
   std::unordered_set<uint64_t> beyond;
-  const uint64_t* u[9];
   for (const Tile* t : all_) {
-    for (int d = 0; d < 9; ++d) u[d] = rowsFor(t->nb[d]);
+    for (int d = 0; d < 9; ++d) rowsOf(t->nb[d], u[d]);
     n += DilatedCount(u);
+    if (t->population == 0 && !(computed_ && t->changed)) continue;
     for (int d = 0; d < 9; ++d)
       if (!t->nb[d]) beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
   }
   for (uint64_t id : beyond) {
     const uint32_t tx = uint32_t(id >> 32), ty = uint32_t(id);
-    for (int d = 0; d < 9; ++d) u[d] = d == 4 ? kZero : rowsFor(Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u));
+    for (int d = 0; d < 9; ++d) rowsOf(d == 4 ? nullptr : Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u), u[d]);
     n += DilatedCount(u);
   }
   return n;
@@ -236,7 +266,7 @@ void BitPlane::Report(StepHost& host) const {
   CellWindow win;
   const SurvivorReports want = host.SurvivorsWanted(win);
   // The dying first, then the born, as the list's two passes meet them.
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < (host.Quiet() ? 0 : 2); ++pass)
     for (const Tile* t : work_) {
       if (!t->changed) continue;
       const uint8_t colour = pass == 0 ? 11 : 4;
@@ -276,10 +306,16 @@ void BitPlane::Advance() {
     std::swap(t->live, t->next);
     t->population = t->nextPopulation;
     for (int d = 0; d < 9; ++d)
+      if (t->edges >> d & 1 && !t->nb[d]) {
+        Expand(t);
+        break;
+      }
+    for (int d = 0; d < 9; ++d)
       if (t->changed >> d & 1 && t->nb[d]) Queue(t->nb[d]);
   }
   for (Tile* t : done) {
-    const bool keep = t->changed || t->population != 0 || t->queued == round_;
+    // An empty tile next to live cells stays, so that Dilated counts it.
+    const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
     t->changed = 0;
     if (!keep) Free(t);
   }

@@ -39,6 +39,9 @@ class BitPlane {
   // Every birth as DrawCell(x, y, 4), every death as 11, survivors as 0 the
   // way the host wants them.
   void Report(StepHost& host) const;
+  // Cells of the current generation that are live or next to a live cell
+  // (valid after Compute).
+  uint64_t Dilated() const { return dilated_; }
   void Advance();
   void Discard();
 
@@ -56,8 +59,11 @@ class BitPlane {
     uint32_t tx, ty;
     uint32_t population;
     uint32_t nextPopulation;
+    uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     uint64_t queued;   // the round whose work list holds the tile
+    uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
+    bool expand;       // in expand_
     uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
   };
 
@@ -65,6 +71,12 @@ class BitPlane {
   Tile* Find(uint32_t tx, uint32_t ty) const;
   Tile* Make(uint32_t tx, uint32_t ty);
   void Free(Tile* t);
+  void Expand(Tile* t) {
+    if (!t->expand) {
+      t->expand = true;
+      expand_.push_back(t);
+    }
+  }
   void Queue(Tile* t) {
     if (t->queued != round_) {
       t->queued = round_;
@@ -75,10 +87,12 @@ class BitPlane {
   std::unordered_map<uint64_t, Tile*> map_;
   std::vector<Tile*> all_;
   std::vector<Tile*> work_;  // tiles that may change at the next generation
+  std::vector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
   uint64_t round_ = 1;
   bool computed_ = false;
   uint64_t pop_ = 0;
   uint64_t births_ = 0, deaths_ = 0;
+  uint64_t dilated_ = 0;
 };
 
 }  // namespace life

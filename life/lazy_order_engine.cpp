@@ -6,6 +6,7 @@
 // plane alone.
 #include "life/lazy_order_engine.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "life/bit_plane.h"
@@ -141,6 +142,7 @@ class LazyOrderEngine final : public Engine {
   mutable BitPlane plane_;
   mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
+  uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
 };
 
 void LazyOrderEngine::CatchUp() const {
@@ -184,8 +186,11 @@ void LazyOrderEngine::Step(StepHost& host) {
   const uint64_t cap = ordered_->NodeCap();
   // Where the list would run out of nodes, or its counts out of range, the
   // ordered engine takes the generation, so that what happens is the list's.
-  const bool nearCap = cap != UINT64_MAX && 9 * (before + after) > cap && plane_.NodesAfter() > cap;
-  if (nearCap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
+  // Every neighbour of a live cell has a node, and a birth brings at most 9 more.
+  if (lag_ == 0) nodeBound_ = ordered_->NodesInUse();
+  uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 9 * births;
+  if (cap != UINT64_MAX && bound > cap) bound = plane_.NodesAfter();
+  if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
     return StepOrdered(host);
   }
@@ -195,6 +200,7 @@ void LazyOrderEngine::Step(StepHost& host) {
   host.EndCellPasses();
   plane_.Advance();
   ++lag_;
+  nodeBound_ = bound;
 
   const uint32_t changes = uint32_t(births + deaths);
   c_.changeCount = int32_t(changes);
