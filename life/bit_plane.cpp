@@ -35,26 +35,49 @@ inline uint16_t EdgeMask(uint64_t cols, uint64_t top, uint64_t bottom) {
 
 struct TileSums {
   uint16_t edges;  // EdgeMask of the computed generation
+  uint8_t bands;   // its bands with live cells, when it changed
   uint32_t births, deaths;
   uint32_t dilated;  // cells of the current generation that are live or next to a live cell
   uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's
 };
 
+// Bands of 8 rows: bit g of a band mask stands for rows 8g .. 8g + 7.
+inline uint8_t BandsOf(const uint64_t* rows) {
+  uint8_t m = 0;
+  for (int g = 0; g < 8; ++g) {
+    uint64_t o = 0;
+    for (int r = 0; r < 8; ++r) o |= rows[g * 8 + r];
+    m |= uint8_t(o != 0) << g;
+  }
+  return m;
+}
+
 // The next generation of the centre tile of rows[9] (row arrays of the tile
-// and its neighbours, (dx + 1) + 3 (dy + 1)). A cell's 3 x 3 sum T, itself
-// included, gives life for T = 3, and for T = 4 when it lives. The loops are
-// kept free of bit counts so that they run on vectors.
+// and its neighbours, (dx + 1) + 3 (dy + 1)), computed for rows lo .. hi - 1
+// only; the others stay empty. A cell's 3 x 3 sum T, itself included, gives
+// life for T = 3, and for T = 4 when it lives. The loops are kept free of bit
+// counts so that they run on vectors.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
+void ComputeRows(const uint64_t* const* rows, int lo, int hi, bool countDilated, uint64_t* next, TileSums& out) {
   uint64_t h0[66], h1[66];
-  RowSums(rows[1][63], rows[0][63], rows[2][63], h0[0], h1[0]);
   const uint64_t *c = rows[4], *w = rows[3], *e = rows[5];
-  for (int r = 0; r < 64; ++r) RowSums(c[r], w[r], e[r], h0[r + 1], h1[r + 1]);
-  RowSums(rows[7][0], rows[6][0], rows[8][0], h0[65], h1[65]);
+  if (lo == 0) {
+    RowSums(rows[1][63], rows[0][63], rows[2][63], h0[0], h1[0]);
+  } else {
+    RowSums(c[lo - 1], w[lo - 1], e[lo - 1], h0[lo], h1[lo]);
+  }
+  for (int r = lo; r < hi; ++r) RowSums(c[r], w[r], e[r], h0[r + 1], h1[r + 1]);
+  if (hi == 64) {
+    RowSums(rows[7][0], rows[6][0], rows[8][0], h0[65], h1[65]);
+  } else {
+    RowSums(c[hi], w[hi], e[hi], h0[hi + 1], h1[hi + 1]);
+  }
+  for (int r = 0; r < lo; ++r) next[r] = 0;
+  for (int r = hi; r < 64; ++r) next[r] = 0;
   uint64_t any = 0, cols = 0;
-  for (int r = 0; r < 64; ++r) {
+  for (int r = lo; r < hi; ++r) {
     const uint64_t a0 = h0[r], a1 = h1[r], b0 = h0[r + 1], b1 = h1[r + 1], c0 = h0[r + 2], c1 = h1[r + 2];
     const uint64_t s0 = a0 ^ b0, k0 = a0 & b0;
     const uint64_t s1x = a1 ^ b1, s1 = s1x ^ k0, k1 = (a1 & b1) | (s1x & k0);
@@ -68,10 +91,12 @@ void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
     cols |= n;
   }
   uint32_t dilated = 0;
-  for (int r = 0; r < 64; ++r) dilated += uint32_t(std::popcount(h0[r] | h1[r] | h0[r + 1] | h1[r + 1] | h0[r + 2] | h1[r + 2]));
+  if (countDilated)
+    for (int r = lo; r < hi; ++r)
+      dilated += uint32_t(std::popcount(h0[r] | h1[r] | h0[r + 1] | h1[r + 1] | h0[r + 2] | h1[r + 2]));
   uint32_t births = 0, deaths = 0;
   if (any) {
-    for (int r = 0; r < 64; ++r) {
+    for (int r = lo; r < hi; ++r) {
       const uint64_t d = next[r] ^ c[r];
       births += uint32_t(std::popcount(d & next[r]));
       deaths += uint32_t(std::popcount(d & c[r]));
@@ -84,6 +109,7 @@ void ComputeRows(const uint64_t* const* rows, uint64_t* next, TileSums& out) {
   out.firstDiff = next[0] ^ c[0];
   out.lastDiff = next[63] ^ c[63];
   out.edges = EdgeMask(cols, next[0], next[63]);
+  out.bands = any ? BandsOf(next) : 0;
 }
 
 // Cells of the centre tile that are live, or next to a live cell, in either
@@ -117,6 +143,7 @@ void BitPlane::Clear() {
   expand_.clear();
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
+  countDilated_ = false;
 }
 
 BitPlane::Tile* BitPlane::Find(uint32_t tx, uint32_t ty) const {
@@ -176,6 +203,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   const uint64_t bit = uint64_t(1) << (uint32_t(x) & 63);
   if (bool(row & bit) == live) return true;
   row ^= bit;
+  t->bands |= uint8_t(1u << ((uint32_t(y) & 63) >> 3));  // may stay set when the band empties
   if (live) {
     ++t->population;
     ++pop_;
@@ -217,9 +245,29 @@ bool BitPlane::Compute() {
         if (const Tile* n = a->nb[d])
           for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
     }
-    for (int d = 0; d < 9; ++d) rows[d] = t->nb[d] ? t->nb[d]->live : kZero;
+    // Only the bands with live cells, or next to some here or beside, can change.
+    uint8_t side = 0, top = 0, bottom = 0;
+    for (int d = 0; d < 9; ++d) {
+      const Tile* n = t->nb[d];
+      rows[d] = n ? n->live : kZero;
+      if (!n) continue;
+      if (d / 3 == 1) side |= n->bands;
+      if (d / 3 == 0) top |= n->bands >> 7;
+      if (d / 3 == 2) bottom |= n->bands & 1;
+    }
+    const uint32_t need = uint32_t(side | side << 1 | side >> 1 | top | bottom << 7) & 0xFF;
     TileSums s;
-    ComputeRows(rows, t->next, s);
+    if (need == 0) {
+      // Nothing lives here or beside: the tile stays empty.
+      t->changed = 0;
+      dilated_ -= t->dilated;
+      t->dilated = 0;
+      t->nextPopulation = 0;
+      t->edges = 0;
+      continue;
+    }
+    ComputeRows(rows, 8 * std::countr_zero(need), 8 * (32 - std::countl_zero(need)), countDilated_, t->next, s);
+    t->nextBands = s.bands;
     births_ += s.births;
     deaths_ += s.deaths;
     t->nextPopulation = t->population + s.births - s.deaths;
@@ -236,6 +284,32 @@ bool BitPlane::Compute() {
   }
   computed_ = true;
   return true;
+}
+
+void BitPlane::CountDilatedFromNow() {
+  if (countDilated_) return;
+  countDilated_ = true;
+  // Empty tiles next to live cells are not all kept while nobody counts: make
+  // them, so that every cell next to a live one lies in a tile.
+  std::vector<std::pair<uint32_t, uint32_t>> missing;
+  for (const Tile* t : all_)
+    for (int d = 0; d < 9; ++d)
+      if (!t->nb[d] && t->population != 0) missing.push_back({t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u});
+  for (auto [tx, ty] : missing)
+    if (!Find(tx, ty) && !Make(tx, ty)) {
+      countDilated_ = false;
+      return;
+    }
+  const uint64_t* u[9][2];
+  dilated_ = 0;
+  for (Tile* t : all_) {
+    for (int d = 0; d < 9; ++d) {
+      u[d][0] = t->nb[d] ? t->nb[d]->live : kZero;
+      u[d][1] = kZero;
+    }
+    t->dilated = uint32_t(DilatedCount(u));
+    dilated_ += t->dilated;
+  }
 }
 
 uint64_t BitPlane::NodesAfter() const {
@@ -305,6 +379,7 @@ void BitPlane::Advance() {
     if (!t->changed) continue;
     std::swap(t->live, t->next);
     t->population = t->nextPopulation;
+    t->bands = t->nextBands;
     for (int d = 0; d < 9; ++d)
       if (t->edges >> d & 1 && !t->nb[d]) {
         Expand(t);

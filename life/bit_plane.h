@@ -40,8 +40,10 @@ class BitPlane {
   // way the host wants them.
   void Report(StepHost& host) const;
   // Cells of the current generation that are live or next to a live cell
-  // (valid after Compute).
-  uint64_t Dilated() const { return dilated_; }
+  // (after Compute), once counted: UINT64_MAX until CountDilatedFromNow.
+  uint64_t Dilated() const { return countDilated_ ? dilated_ : UINT64_MAX; }
+  // Counts them now (after Compute) and at every generation after, until Clear.
+  void CountDilatedFromNow();
   void Advance();
   void Discard();
 
@@ -62,6 +64,7 @@ class BitPlane {
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     uint64_t queued;   // the round whose work list holds the tile
+    uint8_t bands, nextBands;  // bit g: rows 8g .. 8g + 7 may hold live cells (current, computed generation)
     uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
     bool expand;       // in expand_
     uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
@@ -93,6 +96,7 @@ class BitPlane {
   uint64_t pop_ = 0;
   uint64_t births_ = 0, deaths_ = 0;
   uint64_t dilated_ = 0;
+  bool countDilated_ = false;
 };
 
 }  // namespace life

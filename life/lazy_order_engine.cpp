@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <vector>
 
 #include "life/bit_plane.h"
 #include "life/tile_engine.h"
@@ -43,6 +45,9 @@ class LazyOrderEngine final : public Engine {
     plane_.Clear();
     lag_ = 0;
     stale_ = false;
+    pending_ = true;
+    loaded_ = false;
+    runs_.clear();
   }
 
   void Step(StepHost& host) override;
@@ -54,19 +59,16 @@ class LazyOrderEngine final : public Engine {
     return r;
   }
 
-  bool AddLoaded(int32_t x, int32_t y) override {
-    stale_ = true;
-    return ordered_->AddLoaded(x, y);
+  // A load goes to the plane at once and to the ordered engine only when the
+  // order is first needed; what it answers is decided by the same counts.
+  bool AddLoaded(int32_t x, int32_t y) override { return AddLoadedRun(x, y, 1); }
+  bool FitsLoadedRun(uint32_t n) const override {
+    if (!pending_) return ordered_->FitsLoadedRun(n);
+    const uint64_t need = 3 * uint64_t{n} + 6, used = plane_.Population(), cap = NodeCap();
+    return used <= cap && need <= cap - used && used + n <= uint64_t(INT32_MAX);
   }
-  bool FitsLoadedRun(uint32_t n) const override { return ordered_->FitsLoadedRun(n); }
-  bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) override {
-    stale_ = true;
-    return ordered_->AddLoadedRun(x, y, n);
-  }
-  bool FinishLoad(StepHost& host) override {
-    stale_ = true;
-    return ordered_->FinishLoad(host);
-  }
+  bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) override;
+  bool FinishLoad(StepHost& host) override;
 
   Centre FindCentre() const override { return PlaneCurrent() ? plane_.FindCentre() : ordered_->FindCentre(); }
   void Recentre() override {
@@ -116,7 +118,9 @@ class LazyOrderEngine final : public Engine {
     CatchUp();
     return ordered_->NodesInUse();
   }
-  uint64_t StoreBytes() const override { return ordered_->StoreBytes() + plane_.Bytes(); }
+  uint64_t StoreBytes() const override {
+    return ordered_->StoreBytes() + plane_.Bytes() + runs_.capacity() * sizeof(Run);
+  }
   std::string SelfCheck(bool countsExact) const override;
 
   Engine& Ordered() const { return *ordered_; }
@@ -138,14 +142,106 @@ class LazyOrderEngine final : public Engine {
     stale_ = true;
   }
 
+  // Takes the pending load into the ordered engine.
+  void LoadOrdered() const;
+
+  struct Run {
+    int32_t x, y;
+    uint32_t n;
+  };
   std::unique_ptr<Engine> ordered_;
+  // Since the last clear only loading went on, into the plane alone: the
+  // ordered engine is empty and runs_ holds what was loaded, in order.
+  mutable bool pending_ = true;
+  bool loaded_ = false;  // FinishLoad went through
+  uint64_t loadNodes_ = 0;  // at least the nodes the list would hold after the load
+  mutable std::vector<Run> runs_;
   mutable BitPlane plane_;
   mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
   uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
 };
 
+bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
+  if (!pending_) {
+    stale_ = true;
+    return ordered_->AddLoadedRun(x, y, n);
+  }
+  // Every loaded cell is a node: the list refuses the first new cell past the cap.
+  uint32_t done = 0;
+  bool ok = true;
+  for (; done < n; ++done) {
+    const int32_t cx = int32_t(uint32_t(x) + done);
+    if (plane_.IsLive(cx, y)) continue;
+    if (plane_.Population() >= NodeCap() || !plane_.Set(cx, y, true)) {
+      ok = false;
+      break;
+    }
+  }
+  try {
+    if (done) runs_.push_back({x, y, done});
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  c_.population = int32_t(uint32_t(plane_.Population()));
+  if (!ok) {
+    // What the list keeps of a load cut short is the ordered engine's to say.
+    LoadOrdered();
+    stale_ = true;
+    return ordered_->AddLoadedRun(int32_t(uint32_t(x) + done), y, n - done);
+  }
+  return true;
+}
+
+bool LazyOrderEngine::FinishLoad(StepHost& host) {
+  if (!pending_ || loaded_) {
+    CatchUp();
+    stale_ = true;
+    return ordered_->FinishLoad(host);
+  }
+  const uint64_t pop = plane_.Population(), cap = NodeCap();
+  loadNodes_ = 9 * pop;
+  if (cap != UINT64_MAX && loadNodes_ > cap) loadNodes_ = plane_.NodesAfter();
+  if (loadNodes_ > cap) {
+    // Where the update runs out of nodes is the ordered engine's to say.
+    LoadOrdered();
+    stale_ = true;
+    return ordered_->FinishLoad(host);
+  }
+  loaded_ = true;
+  c_.population = int32_t(uint32_t(pop));
+  host.UpdateStarted();
+  if (!host.Quiet()) {
+    for (uint64_t i = 0; i < pop; ++i) {
+      c_.progressCount = int32_t(uint32_t(c_.progressCount) + 1u);
+      host.CellHandled();
+    }
+  }
+  c_.progressCount = 0;
+  c_.changeCount = 0;
+  host.UpdateFinished();
+  return true;
+}
+
+void LazyOrderEngine::LoadOrdered() const {
+  if (!pending_) return;
+  pending_ = false;
+  if (runs_.empty() && !loaded_) return;
+  const Counters saved = c_;
+  bool ok = true;
+  for (const Run& r : runs_)
+    if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
+  std::vector<Run>().swap(runs_);
+  SilentHost host;
+  if (ok && loaded_) ok = ordered_->FinishLoad(host);
+  // The same counts went through on the plane: only the machine's memory can
+  // fail here, and then the ordered engine holds what is.
+  if (!ok) stale_ = true;
+  c_ = saved;
+}
+
 void LazyOrderEngine::CatchUp() const {
+  LoadOrdered();
   if (lag_ == 0) return;
   const Counters saved = c_;
   c_.generation = int32_t(uint32_t(saved.generation) - lag_);
@@ -175,6 +271,7 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
+  if (pending_ && !loaded_) CatchUp();
   if (lag_ == 0 && stale_ && !Rebuild()) return StepOrdered(host);
   if (!plane_.Compute()) {
     plane_.Discard();
@@ -187,9 +284,14 @@ void LazyOrderEngine::Step(StepHost& host) {
   // Where the list would run out of nodes, or its counts out of range, the
   // ordered engine takes the generation, so that what happens is the list's.
   // Every neighbour of a live cell has a node, and a birth brings at most 9 more.
-  if (lag_ == 0) nodeBound_ = ordered_->NodesInUse();
+  if (lag_ == 0) nodeBound_ = pending_ ? loadNodes_ : ordered_->NodesInUse();
   uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 9 * births;
-  if (cap != UINT64_MAX && bound > cap) bound = plane_.NodesAfter();
+  if (cap != UINT64_MAX && bound > cap) {
+    // Near the cap the plane counts each generation's neighbourhood as it goes.
+    plane_.CountDilatedFromNow();
+    bound = std::min(bound, plane_.Dilated() + 9 * births);
+    if (bound > cap) bound = plane_.NodesAfter();
+  }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
     return StepOrdered(host);
