@@ -35,21 +35,17 @@ inline uint16_t EdgeMask(uint64_t cols, uint64_t top, uint64_t bottom) {
 
 struct TileSums {
   uint16_t edges;  // EdgeMask of the computed generation
-  uint8_t bands;   // its bands with live cells, when it changed
+  uint16_t bands;  // its bands with live cells, when it changed
   uint32_t births, deaths;
   uint32_t dilated;  // cells of the current generation that are live or next to a live cell
   uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's
 };
 
-// Bands of 8 rows: bit g of a band mask stands for rows 8g .. 8g + 7.
-inline uint8_t BandsOf(const uint64_t* rows) {
-  uint8_t m = 0;
-  for (int g = 0; g < 8; ++g) {
-    uint64_t o = 0;
-    for (int r = 0; r < 8; ++r) o |= rows[g * 8 + r];
-    m |= uint8_t(o != 0) << g;
-  }
-  return m;
+// Bands of 4 rows: bit g of a band mask stands for rows 4g .. 4g + 3.
+inline uint16_t BandsOf(const uint64_t* rows) {
+  uint32_t m = 0;
+  for (int g = 0; g < 16; ++g) m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
+  return uint16_t(m);
 }
 
 // The next generation of the centre tile of rows[9] (row arrays of the tile
@@ -136,7 +132,7 @@ uint64_t DilatedCount(const uint64_t* const (*u)[2]) {
 BitPlane::~BitPlane() { Clear(); }
 
 void BitPlane::Clear() {
-  for (Tile* t : all_) ::operator delete(t);
+  for (Tile* t : all_) ::operator delete(t, std::align_val_t(alignof(Tile)));
   all_.clear();
   map_.clear();
   work_.clear();
@@ -154,7 +150,7 @@ BitPlane::Tile* BitPlane::Find(uint32_t tx, uint32_t ty) const {
 BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   tx &= kTileMask;
   ty &= kTileMask;
-  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::nothrow));
+  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::align_val_t(alignof(Tile)), std::nothrow));
   if (!t) return nullptr;
   std::memset(static_cast<void*>(t), 0, sizeof(Tile));
   t->live = t->buf[0];
@@ -168,7 +164,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   } catch (const std::bad_alloc&) {
     if (!all_.empty() && all_.back() == t) all_.pop_back();
     map_.erase(TileId(tx, ty));
-    ::operator delete(t);
+    ::operator delete(t, std::align_val_t(alignof(Tile)));
     return nullptr;
   }
   t->slot = uint32_t(all_.size() - 1);
@@ -189,7 +185,7 @@ void BitPlane::Free(Tile* t) {
   all_[t->slot] = last;
   last->slot = t->slot;
   all_.pop_back();
-  ::operator delete(t);
+  ::operator delete(t, std::align_val_t(alignof(Tile)));
 }
 
 bool BitPlane::Set(int32_t x, int32_t y, bool live) {
@@ -203,7 +199,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   const uint64_t bit = uint64_t(1) << (uint32_t(x) & 63);
   if (bool(row & bit) == live) return true;
   row ^= bit;
-  t->bands |= uint8_t(1u << ((uint32_t(y) & 63) >> 3));  // may stay set when the band empties
+  t->bands |= uint16_t(1u << ((uint32_t(y) & 63) >> 2));  // may stay set when the band empties
   if (live) {
     ++t->population;
     ++pop_;
@@ -214,6 +210,29 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   for (Tile* n : t->nb)
     if (n) Queue(n);
   if (live) Expand(t);
+  return true;
+}
+
+bool BitPlane::SetRun(int32_t x, int32_t y, uint32_t n) {
+  const uint32_t iy = uint32_t(y) & 63;
+  for (uint32_t done = 0; done < n;) {
+    const uint32_t cx = uint32_t(x) + done, ix = cx & 63;
+    const uint32_t k = std::min<uint32_t>(64 - ix, n - done);
+    Tile* t = Find(cx >> 6, uint32_t(y) >> 6);
+    if (!t && !(t = Make(cx >> 6, uint32_t(y) >> 6))) return false;
+    const uint64_t mask = tiles::LowBits(k) << ix;
+    const uint32_t added = uint32_t(std::popcount(mask & ~t->live[iy]));
+    if (added) {
+      t->live[iy] |= mask;
+      t->population += added;
+      pop_ += added;
+      t->bands |= uint16_t(1u << (iy >> 2));
+      for (Tile* nb : t->nb)
+        if (nb) Queue(nb);
+      Expand(t);
+    }
+    done += k;
+  }
   return true;
 }
 
@@ -246,16 +265,16 @@ bool BitPlane::Compute() {
           for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
     }
     // Only the bands with live cells, or next to some here or beside, can change.
-    uint8_t side = 0, top = 0, bottom = 0;
+    uint32_t side = 0, top = 0, bottom = 0;
     for (int d = 0; d < 9; ++d) {
       const Tile* n = t->nb[d];
       rows[d] = n ? n->live : kZero;
       if (!n) continue;
       if (d / 3 == 1) side |= n->bands;
-      if (d / 3 == 0) top |= n->bands >> 7;
+      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15;
       if (d / 3 == 2) bottom |= n->bands & 1;
     }
-    const uint32_t need = uint32_t(side | side << 1 | side >> 1 | top | bottom << 7) & 0xFF;
+    const uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
     TileSums s;
     if (need == 0) {
       // Nothing lives here or beside: the tile stays empty.
@@ -266,7 +285,7 @@ bool BitPlane::Compute() {
       t->edges = 0;
       continue;
     }
-    ComputeRows(rows, 8 * std::countr_zero(need), 8 * (32 - std::countl_zero(need)), countDilated_, t->next, s);
+    ComputeRows(rows, 4 * std::countr_zero(need), 4 * (32 - std::countl_zero(need)), countDilated_, t->next, s);
     t->nextBands = s.bands;
     births_ += s.births;
     deaths_ += s.deaths;

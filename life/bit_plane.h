@@ -24,6 +24,9 @@ class BitPlane {
   void Clear();
   // Makes the cell live or empty; false when no memory was had for its tile.
   bool Set(int32_t x, int32_t y, bool live);
+  // Makes n cells live from (x, y) rightwards; false when no memory was had
+  // for a tile (the cells before it are live).
+  bool SetRun(int32_t x, int32_t y, uint32_t n);
   bool IsLive(int32_t x, int32_t y) const;
   uint64_t Population() const { return pop_; }
 
@@ -54,20 +57,21 @@ class BitPlane {
   uint64_t Bytes() const;
 
   struct Tile {
+    // What the tiles around read comes first, in two cache lines; the rows after.
     uint64_t* live;  // the current generation: one of the two buffers
     uint64_t* next;  // the computed one while it is computed
-    uint64_t buf[2][64];
-    Tile* nb[9];  // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
+    Tile* nb[9];     // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
+    uint16_t bands, nextBands;  // bit g: rows 4g .. 4g + 3 may hold live cells (current, computed generation)
+    uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
+    uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    uint64_t queued;   // the round whose work list holds the tile
     uint32_t tx, ty;
     uint32_t population;
     uint32_t nextPopulation;
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
-    uint64_t queued;   // the round whose work list holds the tile
-    uint8_t bands, nextBands;  // bit g: rows 8g .. 8g + 7 may hold live cells (current, computed generation)
-    uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
     bool expand;       // in expand_
-    uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    alignas(64) uint64_t buf[2][64];
   };
 
  private:

@@ -170,7 +170,11 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   // Every loaded cell is a node: the list refuses the first new cell past the cap.
   uint32_t done = 0;
   bool ok = true;
-  for (; done < n; ++done) {
+  if (n > 1 && plane_.Population() + n <= NodeCap()) {
+    ok = plane_.SetRun(x, y, n);
+    if (ok) done = n;
+  }
+  for (; ok && done < n; ++done) {
     const int32_t cx = int32_t(uint32_t(x) + done);
     if (plane_.IsLive(cx, y)) continue;
     if (plane_.Population() >= NodeCap() || !plane_.Set(cx, y, true)) {
