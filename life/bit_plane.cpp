@@ -42,9 +42,9 @@ struct TileSums {
 };
 
 // Bands of 4 rows: bit g of a band mask stands for rows 4g .. 4g + 3.
-inline uint16_t BandsOf(const uint64_t* rows) {
+inline uint16_t BandsOf(const uint64_t* rows, int lo = 0, int hi = 64) {
   uint32_t m = 0;
-  for (int g = 0; g < 16; ++g) m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
+  for (int g = lo / 4; g < hi / 4; ++g) m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
   return uint16_t(m);
 }
 
@@ -105,7 +105,7 @@ void ComputeRows(const uint64_t* const* rows, int lo, int hi, bool countDilated,
   out.firstDiff = next[0] ^ c[0];
   out.lastDiff = next[63] ^ c[63];
   out.edges = EdgeMask(cols, next[0], next[63]);
-  out.bands = any ? BandsOf(next) : 0;
+  out.bands = any ? BandsOf(next, lo, hi) : 0;
 }
 
 // Cells of the centre tile that are live, or next to a live cell, in either

@@ -1,14 +1,19 @@
 // The default engine. Generations run on a bit plane that knows only which
 // cells live; the list's order is kept by the keyed tile engine, which stays
 // behind at the generation where someone last needed the order and catches
-// up, generation by generation, only when the order is asked for (a walk of
-// the live part, an edit, a recentring). A run that nobody walks costs the
-// plane alone.
+// up, generation by generation, when the order is asked for (a walk of the
+// live part, an edit, a recentring). While someone watches the generations (a
+// host that draws), a second thread brings it up behind the plane, so that
+// little is left to do when the order is wanted; a run that nobody watches
+// (the batch program) costs the plane alone.
 #include "life/lazy_order_engine.h"
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "life/bit_plane.h"
@@ -26,6 +31,39 @@ class SilentHost final : public StepHost {
   bool failed = false;
 };
 
+// Hands a host's calls on with the World's counters brought up first, for an
+// engine that keeps its own.
+class SyncHost final : public StepHost {
+ public:
+  SyncHost(StepHost& h, const Counters& from, Counters& to) : h_(h), from_(from), to_(to) {}
+  SurvivorReports SurvivorsWanted(CellWindow& w) const override {
+    Sync();
+    return h_.SurvivorsWanted(w);
+  }
+  bool Quiet() const override { return h_.Quiet(); }
+  void DrawCell(int32_t x, int32_t y, uint8_t c) override { Sync(), h_.DrawCell(x, y, c); }
+  void BeginCellPasses() override { Sync(), h_.BeginCellPasses(); }
+  void EndCellPasses() override { Sync(), h_.EndCellPasses(); }
+  void RequestStop() override { Sync(), h_.RequestStop(); }
+  void GenerationCounted() override { Sync(), h_.GenerationCounted(); }
+  void UpdateStarted() override { Sync(), h_.UpdateStarted(); }
+  void CellHandled() override { Sync(), h_.CellHandled(); }
+  void UpdateFinished() override { Sync(), h_.UpdateFinished(); }
+  void OutOfMemory() override { Sync(), h_.OutOfMemory(); }
+
+ private:
+  void Sync() const {
+    to_.population = from_.population;
+    to_.changeCount = from_.changeCount;
+    to_.generation = from_.generation;
+    to_.progressCount = from_.progressCount;
+    if (to_.name != from_.name) to_.name = from_.name;
+  }
+  StepHost& h_;
+  const Counters& from_;
+  Counters& to_;
+};
+
 class PlaneVisitor final : public LiveVisitor {
  public:
   explicit PlaneVisitor(BitPlane& p) : plane(p) {}
@@ -38,10 +76,23 @@ class PlaneVisitor final : public LiveVisitor {
 
 class LazyOrderEngine final : public Engine {
  public:
-  explicit LazyOrderEngine(Counters& c) : Engine(c), ordered_(MakeTileEngine(c)) {}
+  explicit LazyOrderEngine(Counters& c) : Engine(c), ordered_(MakeTileEngine(oc_)) {}
+  ~LazyOrderEngine() override {
+    if (!worker_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+  }
 
   void Clear() override {
+    WaitForWorker();
     ordered_->Clear();
+    c_.population = 0;
+    c_.generation = 0;
+    c_.name.clear();
     plane_.Clear();
     lag_ = 0;
     stale_ = false;
@@ -54,7 +105,9 @@ class LazyOrderEngine final : public Engine {
 
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) override {
     CatchUp();
-    const ToggleResult r = ordered_->Toggle(x, y, host);
+    SyncHost h = In(host);
+    const ToggleResult r = ordered_->Toggle(x, y, h);
+    Out();
     if (!stale_ && !plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = true;
     return r;
   }
@@ -82,7 +135,10 @@ class LazyOrderEngine final : public Engine {
   ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override {
     CatchUp();
     stale_ = true;
-    return ordered_->AddLive(cells, count, host);
+    SyncHost h = In(host);
+    const ToggleResult r = ordered_->AddLive(cells, count, h);
+    Out();
+    return r;
   }
   void VisitLive(LiveVisitor& v) const override {
     CatchUp();
@@ -119,12 +175,16 @@ class LazyOrderEngine final : public Engine {
     return ordered_->NodesInUse();
   }
   uint64_t StoreBytes() const override {
+    WaitForWorker();
     return ordered_->StoreBytes() + plane_.Bytes() + runs_.capacity() * sizeof(Run);
   }
   std::string SelfCheck(bool countsExact) const override;
 
   Engine& Ordered() const { return *ordered_; }
-  uint32_t Lag() const { return lag_; }
+  uint32_t Lag() const {
+    WaitForWorker();
+    return lag_;
+  }
 
  private:
   // The plane shows the current generation: it ran ahead, or it follows the
@@ -138,17 +198,36 @@ class LazyOrderEngine final : public Engine {
   // One generation on the ordered engine, the plane following.
   void StepOrdered(StepHost& host) {
     CatchUp();
-    ordered_->Step(host);
+    SyncHost h = In(host);
+    ordered_->Step(h);
+    Out();
     stale_ = true;
   }
+  // The ordered engine keeps its own counters: the World's go in before an
+  // operation and come out after it (and at every call into the host).
+  SyncHost In(StepHost& host) const {
+    oc_.generation = c_.generation;
+    oc_.changeCount = c_.changeCount;
+    oc_.progressCount = c_.progressCount;
+    oc_.name = c_.name;
+    return SyncHost(host, oc_, c_);
+  }
+  void Out() const { c_ = oc_; }
 
-  // Takes the pending load into the ordered engine.
-  void LoadOrdered() const;
+  // The worker thread: generations handed to it are stepped on the ordered
+  // engine there; nothing else touches the ordered engine until it is idle.
+  void Hand();
+  void WaitForWorker() const;
+  void Work();
+
+  // Takes the pending load into the ordered engine (false: no memory).
+  bool LoadOrdered() const;
 
   struct Run {
     int32_t x, y;
     uint32_t n;
   };
+  mutable Counters oc_;
   std::unique_ptr<Engine> ordered_;
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
@@ -160,12 +239,23 @@ class LazyOrderEngine final : public Engine {
   mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
   uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  // Under mu_: generations handed to the worker and not yet stepped, those it
+  // stepped since the main thread last looked, whether its memory failed.
+  mutable uint32_t handed_ = 0, stepped_ = 0;
+  mutable bool workerFailed_ = false;
+  bool quit_ = false;
+  std::thread worker_;
 };
 
 bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   if (!pending_) {
     stale_ = true;
-    return ordered_->AddLoadedRun(x, y, n);
+    const bool ok = ordered_->AddLoadedRun(x, y, n);
+    c_.population = oc_.population;
+    return ok;
   }
   // Every loaded cell is a node: the list refuses the first new cell past the cap.
   uint32_t done = 0;
@@ -192,7 +282,9 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     // What the list keeps of a load cut short is the ordered engine's to say.
     LoadOrdered();
     stale_ = true;
-    return ordered_->AddLoadedRun(int32_t(uint32_t(x) + done), y, n - done);
+    const bool added = ordered_->AddLoadedRun(int32_t(uint32_t(x) + done), y, n - done);
+    c_.population = oc_.population;
+    return added;
   }
   return true;
 }
@@ -201,7 +293,10 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (!pending_ || loaded_) {
     CatchUp();
     stale_ = true;
-    return ordered_->FinishLoad(host);
+    SyncHost h = In(host);
+    const bool ok = ordered_->FinishLoad(h);
+    Out();
+    return ok;
   }
   const uint64_t pop = plane_.Population(), cap = NodeCap();
   loadNodes_ = 9 * pop;
@@ -210,7 +305,10 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
     // Where the update runs out of nodes is the ordered engine's to say.
     LoadOrdered();
     stale_ = true;
-    return ordered_->FinishLoad(host);
+    SyncHost h = In(host);
+    const bool ok = ordered_->FinishLoad(h);
+    Out();
+    return ok;
   }
   loaded_ = true;
   c_.population = int32_t(uint32_t(pop));
@@ -227,11 +325,9 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   return true;
 }
 
-void LazyOrderEngine::LoadOrdered() const {
-  if (!pending_) return;
+bool LazyOrderEngine::LoadOrdered() const {
+  if (!pending_) return true;
   pending_ = false;
-  if (runs_.empty() && !loaded_) return;
-  const Counters saved = c_;
   bool ok = true;
   for (const Run& r : runs_)
     if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
@@ -240,15 +336,63 @@ void LazyOrderEngine::LoadOrdered() const {
   if (ok && loaded_) ok = ordered_->FinishLoad(host);
   // The same counts went through on the plane: only the machine's memory can
   // fail here, and then the ordered engine holds what is.
-  if (!ok) stale_ = true;
-  c_ = saved;
+  return ok;
+}
+
+void LazyOrderEngine::Hand() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++handed_;
+  }
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread(&LazyOrderEngine::Work, this);
+    } catch (const std::system_error&) {
+      // No thread: the generations are stepped when the order is wanted.
+      std::lock_guard<std::mutex> lock(mu_);
+      --handed_;
+      return;
+    }
+  }
+  cv_.notify_all();
+}
+
+void LazyOrderEngine::Work() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [this] { return quit_ || handed_ > 0; });
+    if (quit_) return;
+    lock.unlock();
+    bool ok = LoadOrdered();
+    if (ok) {
+      SilentHost host;
+      ordered_->Step(host);
+      ok = !host.failed;
+    }
+    lock.lock();
+    --handed_;
+    ++stepped_;
+    if (!ok) workerFailed_ = true;
+    if (handed_ == 0) cv_.notify_all();
+  }
+}
+
+void LazyOrderEngine::WaitForWorker() const {
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return handed_ == 0; });
+  lag_ -= stepped_;
+  stepped_ = 0;
+  if (workerFailed_) {
+    workerFailed_ = false;
+    lag_ = 0;
+    stale_ = true;
+  }
 }
 
 void LazyOrderEngine::CatchUp() const {
-  LoadOrdered();
-  if (lag_ == 0) return;
-  const Counters saved = c_;
-  c_.generation = int32_t(uint32_t(saved.generation) - lag_);
+  WaitForWorker();
+  if (!LoadOrdered()) stale_ = true;
   SilentHost host;
   for (; lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
   // Each generation the plane ran was checked against the cap, so only the
@@ -256,10 +400,7 @@ void LazyOrderEngine::CatchUp() const {
   if (host.failed) {
     lag_ = 0;
     stale_ = true;
-    c_.generation = saved.generation;
-    return;
   }
-  c_ = saved;
 }
 
 bool LazyOrderEngine::Rebuild() {
@@ -275,7 +416,7 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
-  if (pending_ && !loaded_) CatchUp();
+  if (!loaded_ && pending_) CatchUp();
   if (lag_ == 0 && stale_ && !Rebuild()) return StepOrdered(host);
   if (!plane_.Compute()) {
     plane_.Discard();
@@ -307,6 +448,7 @@ void LazyOrderEngine::Step(StepHost& host) {
   plane_.Advance();
   ++lag_;
   nodeBound_ = bound;
+  if (!host.Quiet()) Hand();
 
   const uint32_t changes = uint32_t(births + deaths);
   c_.changeCount = int32_t(changes);
@@ -331,6 +473,7 @@ std::string LazyOrderEngine::SelfCheck(bool countsExact) const {
   CatchUp();
   std::string s = ordered_->SelfCheck(countsExact);
   if (!s.empty() || stale_) return s;
+  if (oc_.population != c_.population) return "the ordered engine's population differs";
   if (plane_.Population() != uint64_t(uint32_t(c_.population))) return "the plane's population differs";
   bool same = true;
   ForEachCell(*ordered_, [&](Point p) { same = same && plane_.IsLive(p.x, p.y); });
