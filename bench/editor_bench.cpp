@@ -1,11 +1,13 @@
 // The editor on large patterns, driven headless through its real input path
 // (keys into the keyboard handler, then the main loop's HandleKeys and
 // ServeActions) on each engine: a generation of a 1024 x 1024 soup with the
-// picture updated, and scrolling and zooming over a pattern of 10^6 cells.
+// picture updated, scrolling and zooming over a pattern of 10^6 cells, the
+// wait for the live part's order after a run, and 10^7 live cells.
 // One tick is 55 ms.
 //   lifeplane_bench --benchmark_filter=Editor --benchmark_repetitions=5
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -152,5 +154,43 @@ BENCHMARK(BM_EditorZoom)
     ->ArgNames({"engine", "fitted"})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// After generations of the soup stepped in the editor, the wait until the
+// live part's order is there (as a toggle, the organism list or a save needs
+// it): the last cell of the list.
+void BM_EditorOrderAfterGenerations(benchmark::State& state) {
+  const std::string_view kind = KindOf(state);
+  if (kind.empty()) return state.SkipWithError("no such engine");
+  Editor e(kind, SoupFile(1024, 35, 1));
+  life::Point c;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int64_t g = 0; g < state.range(1); ++g) StepUniverse(e.p);
+    state.ResumeTiming();
+    if (!e.p.universe.LiveCellAt(uint32_t(e.p.universe.population - 1), c)) return state.SkipWithError("no cell");
+  }
+  Label(state, kind, e.p);
+}
+BENCHMARK(BM_EditorOrderAfterGenerations)
+    ->ArgsProduct({{0, 1}, {1, 20}})
+    ->ArgNames({"engine", "generations"})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// 10^7 live cells in the editor: a 5350 x 5350 soup at 35 % loaded, then
+// generations with the picture updated; the label gives the peak memory.
+void BM_EditorTenMillionCells(benchmark::State& state) {
+  const std::string_view kind = KindOf(state);
+  if (kind.empty()) return state.SkipWithError("no such engine");
+  Editor e(kind, SoupFile(5350, 35, 3));
+  const int32_t loaded = e.p.universe.population;
+  for (auto _ : state) StepUniverse(e.p);
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.SetLabel(std::string(kind) + ", " + std::to_string(loaded) + " cells loaded, " +
+                 std::to_string(e.p.universe.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) +
+                 " MiB");
+}
+BENCHMARK(BM_EditorTenMillionCells)->ArgsProduct({{0}})->ArgNames({"engine"})->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

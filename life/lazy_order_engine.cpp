@@ -218,6 +218,9 @@ class LazyOrderEngine final : public Engine {
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
   void WaitForWorker() const;
+  // Keeps the worker at most a few generations behind, so that whoever needs
+  // the order next waits for little more than that.
+  void WaitWhileFarBehind();
   void Work();
 
   // Takes the pending load into the ordered engine (false: no memory).
@@ -373,7 +376,7 @@ void LazyOrderEngine::Work() {
     --handed_;
     ++stepped_;
     if (!ok) workerFailed_ = true;
-    if (handed_ == 0) cv_.notify_all();
+    cv_.notify_all();
   }
 }
 
@@ -388,6 +391,13 @@ void LazyOrderEngine::WaitForWorker() const {
     lag_ = 0;
     stale_ = true;
   }
+}
+
+void LazyOrderEngine::WaitWhileFarBehind() {
+  constexpr uint32_t kAhead = 2;
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return handed_ < kAhead; });
 }
 
 void LazyOrderEngine::CatchUp() const {
@@ -416,6 +426,7 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
+  if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
   if (lag_ == 0 && stale_ && !Rebuild()) return StepOrdered(host);
   if (!plane_.Compute()) {
