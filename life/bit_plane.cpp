@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "life/tile_bits.h"
+#include "life/tile_rows.h"
 
 namespace life {
 
@@ -16,97 +17,6 @@ using tiles::kTileMask;
 using tiles::TileId;
 
 alignas(64) const uint64_t kZero[64] = {};
-
-// Each cell's count of live cells in its row, itself and the two beside it,
-// as two bit planes (h0 + 2 h1).
-inline void RowSums(uint64_t c, uint64_t w, uint64_t e, uint64_t& h0, uint64_t& h1) {
-  const uint64_t l = (c << 1) | (w >> 63);
-  const uint64_t r = (c >> 1) | (e << 63);
-  const uint64_t x = l ^ r;
-  h0 = x ^ c;
-  h1 = (l & r) | (x & c);
-}
-
-// Bit d: a live cell next to neighbour d, so that births may come there.
-inline uint16_t EdgeMask(uint64_t cols, uint64_t top, uint64_t bottom) {
-  return uint16_t((top & 1) | uint32_t(top != 0) << 1 | (top >> 63) << 2 | (cols & 1) << 3 | (cols >> 63) << 5 |
-                  (bottom & 1) << 6 | uint32_t(bottom != 0) << 7 | (bottom >> 63) << 8);
-}
-
-struct TileSums {
-  uint16_t edges;  // EdgeMask of the computed generation
-  uint16_t bands;  // its bands with live cells, when it changed
-  uint32_t births, deaths;
-  uint32_t dilated;  // cells of the current generation that are live or next to a live cell
-  uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's
-};
-
-// Bands of 4 rows: bit g of a band mask stands for rows 4g .. 4g + 3.
-inline uint16_t BandsOf(const uint64_t* rows, int lo = 0, int hi = 64) {
-  uint32_t m = 0;
-  for (int g = lo / 4; g < hi / 4; ++g) m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
-  return uint16_t(m);
-}
-
-// The next generation of the centre tile of rows[9] (row arrays of the tile
-// and its neighbours, (dx + 1) + 3 (dy + 1)), computed for rows lo .. hi - 1
-// only; the others stay empty. A cell's 3 x 3 sum T, itself included, gives
-// life for T = 3, and for T = 4 when it lives. The loops are kept free of bit
-// counts so that they run on vectors.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-void ComputeRows(const uint64_t* const* rows, int lo, int hi, bool countDilated, uint64_t* next, TileSums& out) {
-  uint64_t h0[66], h1[66];
-  const uint64_t *c = rows[4], *w = rows[3], *e = rows[5];
-  if (lo == 0) {
-    RowSums(rows[1][63], rows[0][63], rows[2][63], h0[0], h1[0]);
-  } else {
-    RowSums(c[lo - 1], w[lo - 1], e[lo - 1], h0[lo], h1[lo]);
-  }
-  for (int r = lo; r < hi; ++r) RowSums(c[r], w[r], e[r], h0[r + 1], h1[r + 1]);
-  if (hi == 64) {
-    RowSums(rows[7][0], rows[6][0], rows[8][0], h0[65], h1[65]);
-  } else {
-    RowSums(c[hi], w[hi], e[hi], h0[hi + 1], h1[hi + 1]);
-  }
-  for (int r = 0; r < lo; ++r) next[r] = 0;
-  for (int r = hi; r < 64; ++r) next[r] = 0;
-  uint64_t any = 0, cols = 0;
-  for (int r = lo; r < hi; ++r) {
-    const uint64_t a0 = h0[r], a1 = h1[r], b0 = h0[r + 1], b1 = h1[r + 1], c0 = h0[r + 2], c1 = h1[r + 2];
-    const uint64_t s0 = a0 ^ b0, k0 = a0 & b0;
-    const uint64_t s1x = a1 ^ b1, s1 = s1x ^ k0, k1 = (a1 & b1) | (s1x & k0);
-    const uint64_t t0 = s0 ^ c0, m0 = s0 & c0;
-    const uint64_t t1x = s1 ^ c1, t1 = t1x ^ m0, m1 = (s1 & c1) | (t1x & m0);
-    const uint64_t t2 = k1 ^ m1;  // T of 8 or 9 leaves t2 and t1 clear, so needs no bit of its own
-    const uint64_t alive = c[r];
-    const uint64_t n = (t2 & alive & ~(t0 | t1)) | (~t2 & t0 & t1);
-    next[r] = n;
-    any |= n ^ alive;
-    cols |= n;
-  }
-  uint32_t dilated = 0;
-  if (countDilated)
-    for (int r = lo; r < hi; ++r)
-      dilated += uint32_t(std::popcount(h0[r] | h1[r] | h0[r + 1] | h1[r + 1] | h0[r + 2] | h1[r + 2]));
-  uint32_t births = 0, deaths = 0;
-  if (any) {
-    for (int r = lo; r < hi; ++r) {
-      const uint64_t d = next[r] ^ c[r];
-      births += uint32_t(std::popcount(d & next[r]));
-      deaths += uint32_t(std::popcount(d & c[r]));
-    }
-  }
-  out.births = births;
-  out.deaths = deaths;
-  out.dilated = dilated;
-  out.anyDiff = any;
-  out.firstDiff = next[0] ^ c[0];
-  out.lastDiff = next[63] ^ c[63];
-  out.edges = EdgeMask(cols, next[0], next[63]);
-  out.bands = any ? BandsOf(next, lo, hi) : 0;
-}
 
 // Cells of the centre tile that are live, or next to a live cell, in either
 // of the two row sets u[d][0] and u[d][1] of the tiles around it.
@@ -136,6 +46,7 @@ void BitPlane::Clear() {
   all_.clear();
   map_.clear();
   work_.clear();
+  done_.clear();
   expand_.clear();
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
@@ -157,10 +68,13 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->next = t->buf[1];
   t->tx = tx;
   t->ty = ty;
+  t->dirty = 0xFFFF;
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
-    if (work_.size() == work_.capacity()) work_.reserve(2 * work_.size() + 64);  // Queue below cannot throw
+    // A tile joins a work list at most once a round: Queue and Advance cannot throw.
+    if (work_.capacity() < all_.size()) work_.reserve(2 * all_.size() + 64);
+    if (done_.capacity() < all_.size()) done_.reserve(2 * all_.size() + 64);
   } catch (const std::bad_alloc&) {
     if (!all_.empty() && all_.back() == t) all_.pop_back();
     map_.erase(TileId(tx, ty));
@@ -200,6 +114,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   if (bool(row & bit) == live) return true;
   row ^= bit;
   t->bands |= uint16_t(1u << ((uint32_t(y) & 63) >> 2));  // may stay set when the band empties
+  t->dirty |= uint16_t(1u << ((uint32_t(y) & 63) >> 2));
   if (live) {
     ++t->population;
     ++pop_;
@@ -227,6 +142,7 @@ bool BitPlane::SetRun(int32_t x, int32_t y, uint32_t n) {
       t->population += added;
       pop_ += added;
       t->bands |= uint16_t(1u << (iy >> 2));
+      t->dirty |= uint16_t(1u << (iy >> 2));
       for (Tile* nb : t->nb)
         if (nb) Queue(nb);
       Expand(t);
@@ -247,7 +163,7 @@ bool BitPlane::Compute() {
     Tile* t = expand_.back();
     uint64_t cols = 0;
     for (int r = 0; r < 64; ++r) cols |= t->live[r];
-    const uint16_t need = EdgeMask(cols, t->live[0], t->live[63]);
+    const uint16_t need = tilerows::EdgeMask(cols, t->live[0], t->live[63]);
     for (int d = 0; d < 9; ++d)
       if (need >> d & 1 && !t->nb[d] && !Make(t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u)) return false;
     t->expand = false;
@@ -264,29 +180,32 @@ bool BitPlane::Compute() {
         if (const Tile* n = a->nb[d])
           for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
     }
-    // Only the bands with live cells, or next to some here or beside, can change.
-    uint32_t side = 0, top = 0, bottom = 0;
+    // Only the bands with live cells, or next to some here or beside, can
+    // change; and of those only the ones next to a band that just changed.
+    uint32_t side = 0, top = 0, bottom = 0, dside = 0, dtop = 0, dbottom = 0;
     for (int d = 0; d < 9; ++d) {
       const Tile* n = t->nb[d];
       rows[d] = n ? n->live : kZero;
       if (!n) continue;
-      if (d / 3 == 1) side |= n->bands;
-      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15;
-      if (d / 3 == 2) bottom |= n->bands & 1;
+      if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
+      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= uint32_t(n->dirty) >> 15;
+      if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
     }
-    const uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
-    TileSums s;
+    uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
+    // The count of cells next to live ones needs every band with live cells.
+    if (!countDilated_) need &= dside | dside << 1 | dside >> 1 | dtop | dbottom << 15;
+    tilerows::TileSums s;
     if (need == 0) {
-      // Nothing lives here or beside: the tile stays empty.
+      // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
       t->changed = 0;
       dilated_ -= t->dilated;
       t->dilated = 0;
-      t->nextPopulation = 0;
-      t->edges = 0;
       continue;
     }
-    ComputeRows(rows, 4 * std::countr_zero(need), 4 * (32 - std::countl_zero(need)), countDilated_, t->next, s);
-    t->nextBands = s.bands;
+    const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
+    tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
+    t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
+    t->nextDirty = s.diffBands;
     births_ += s.births;
     deaths_ += s.deaths;
     t->nextPopulation = t->population + s.births - s.deaths;
@@ -391,21 +310,23 @@ void BitPlane::Report(StepHost& host) const {
 }
 
 void BitPlane::Advance() {
-  std::vector<Tile*> done;
+  std::vector<Tile*>& done = done_;
   done.swap(work_);
+  work_.clear();
   ++round_;
   for (Tile* t : done) {
+    t->dirty = t->changed ? t->nextDirty : 0;
     if (!t->changed) continue;
     std::swap(t->live, t->next);
     t->population = t->nextPopulation;
     t->bands = t->nextBands;
-    for (int d = 0; d < 9; ++d)
-      if (t->edges >> d & 1 && !t->nb[d]) {
+    for (uint32_t m = t->edges; m; m &= m - 1)
+      if (!t->nb[std::countr_zero(m)]) {
         Expand(t);
         break;
       }
-    for (int d = 0; d < 9; ++d)
-      if (t->changed >> d & 1 && t->nb[d]) Queue(t->nb[d]);
+    for (uint32_t m = t->changed; m; m &= m - 1)
+      if (Tile* n = t->nb[std::countr_zero(m)]) Queue(n);
   }
   for (Tile* t : done) {
     // An empty tile next to live cells stays, so that Dilated counts it.
@@ -450,7 +371,7 @@ uint64_t BitPlane::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) c
 Centre BitPlane::FindCentre() const { return tiles::MeanPosition(all_, int32_t(uint32_t(pop_))); }
 
 uint64_t BitPlane::Bytes() const {
-  return uint64_t(all_.capacity() + work_.capacity()) * sizeof(Tile*) + uint64_t(all_.size()) * sizeof(Tile) +
+  return uint64_t(all_.capacity() + work_.capacity() + done_.capacity()) * sizeof(Tile*) + uint64_t(all_.size()) * sizeof(Tile) +
          map_.bucket_count() * sizeof(void*) + map_.size() * 32;
 }
 

@@ -64,6 +64,9 @@ class BitPlane {
     uint16_t bands, nextBands;  // bit g: rows 4g .. 4g + 3 may hold live cells (current, computed generation)
     uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
     uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    // Bands whose cells the last generation (or an edit) changed, and those the
+    // computed one changes: a cell whose neighbourhood did not change keeps its state.
+    uint16_t dirty, nextDirty;
     uint64_t queued;   // the round whose work list holds the tile
     uint32_t tx, ty;
     uint32_t population;
@@ -94,6 +97,7 @@ class BitPlane {
   std::unordered_map<uint64_t, Tile*> map_;
   std::vector<Tile*> all_;
   std::vector<Tile*> work_;  // tiles that may change at the next generation
+  std::vector<Tile*> done_;  // the last work list, kept for its memory
   std::vector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
   uint64_t round_ = 1;
   bool computed_ = false;

@@ -801,6 +801,13 @@ std::vector<Sequence> Sequences() {
                                        Picture({20, 0}, {"OOO"}), Picture({0, 10}, {"OO.", "O.O", ".O."})})),
         Step(12)}},
       {"dies_out", {0, 0}, {LoadCells("a lone pair", {{0, 0}, {1, 0}}), Step(3), Step(1)}},
+      // Edits where nothing has changed for generations: they must wake what is around them.
+      {"edits_in_a_settled_pattern",
+       {0, 0},
+       {LoadCells("still lifes", Join({Picture({0, 0}, {"OO", "OO"}), Picture({10, 3}, {".O.", "O.O", ".O."}),
+                                       Picture({30, 62}, {"OO", "OO"}), Picture({63, 20}, {"OO", "OO"})})),
+        Step(4), TogglePicked(Pick::Live, 40, 2), Step(4), TogglePicked(Pick::Candidate, 41, 3), Step(6),
+        Paste("a glider", Picture({20, 20}, kGlider)), Step(4), Toggle({40, 40}), Step(3)}},
       {"toggles_at_generation_0",
        {0, 0},
        {TogglePicked(Pick::Lonely, 1, 6), TogglePicked(Pick::Candidate, 2, 40), TogglePicked(Pick::Live, 3, 10),
