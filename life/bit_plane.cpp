@@ -173,8 +173,9 @@ bool BitPlane::Compute() {
   const uint64_t* rows[9];
   for (size_t k = 0; k < work_.size(); ++k) {
     Tile* t = work_[k];
-    // Tiles lie anywhere in memory: ask early for the rows of a tile ahead.
-    if (k + 2 < work_.size()) {
+    // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
+    // when there are more than the caches keep.
+    if (k + 2 < work_.size() && work_.size() > 256) {
       const Tile* a = work_[k + 2];
       for (int d : {3, 4, 5})
         if (const Tile* n = a->nb[d])

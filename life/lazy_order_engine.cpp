@@ -439,13 +439,15 @@ void LazyOrderEngine::Step(StepHost& host) {
   const uint64_t cap = ordered_->NodeCap();
   // Where the list would run out of nodes, or its counts out of range, the
   // ordered engine takes the generation, so that what happens is the list's.
-  // Every neighbour of a live cell has a node, and a birth brings at most 9 more.
+  // Every live cell and neighbour of one has a node. A birth brings at most 3
+  // more: of the 9 cells around it, those next to any of its 3 live
+  // neighbours (6 at the fewest) have nodes already.
   if (lag_ == 0) nodeBound_ = pending_ ? loadNodes_ : ordered_->NodesInUse();
-  uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 9 * births;
+  uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 3 * births;
   if (cap != UINT64_MAX && bound > cap) {
     // Near the cap the plane counts each generation's neighbourhood as it goes.
     plane_.CountDilatedFromNow();
-    bound = std::min(bound, plane_.Dilated() + 9 * births);
+    bound = std::min(bound, plane_.Dilated() + 3 * births);
     if (bound > cap) bound = plane_.NodesAfter();
   }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {

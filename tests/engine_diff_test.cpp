@@ -857,6 +857,13 @@ std::vector<Sequence> Sequences() {
                  {0, 0},
                  {LoadCells("soup", soup), Cap(margin, true), Step(200), TogglePicked(Pick::Candidate, 32, 6),
                   Recentre(), Clear(), LoadCells("soup again", soup), Step(2)}});
+  // A blinker's births each bring 3 new nodes, the most a birth can: with 6
+  // more nodes its first generation fits, with 5 it does not.
+  for (uint64_t margin : {5u, 6u})
+    s.push_back({"blinker_cap_above_" + std::to_string(margin),
+                 {0, 0},
+                 {LoadCells("a blinker", Picture({0, 0}, {"OOO"})), Cap(margin, true), Step(3), Clear(), Cap(0),
+                  LoadCells("a blinker", Picture({0, 0}, {"OOO"})), Cap(margin, true), StepUnwatched(3)}});
   for (uint64_t margin : {0u, 40u, 600u})
     s.push_back({"cap_above_" + std::to_string(margin) + "_unwatched",
                  {0, 0},
