@@ -161,7 +161,7 @@ LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool c
     const __m256i alive = Load4(c + r);
     const __m256i n = _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(t0, t1), _mm256_and_si256(t2, alive)),
                                       _mm256_andnot_si256(t2, _mm256_and_si256(t0, t1)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(next + r), n);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + r), n);
     const __m256i d = _mm256_xor_si256(n, alive);
     any = _mm256_or_si256(any, d);
     cols = _mm256_or_si256(cols, n);
