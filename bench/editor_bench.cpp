@@ -192,5 +192,7 @@ void BM_EditorTenMillionCells(benchmark::State& state) {
                  " MiB");
 }
 BENCHMARK(BM_EditorTenMillionCells)->ArgsProduct({{0}})->ArgNames({"engine"})->Iterations(10)->Unit(benchmark::kMillisecond);
+// The list takes tens of seconds a generation here: one is enough for its peak.
+BENCHMARK(BM_EditorTenMillionCells)->ArgsProduct({{1}})->ArgNames({"engine"})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
