@@ -191,8 +191,10 @@ void BM_EditorTenMillionCells(benchmark::State& state) {
                  std::to_string(e.p.universe.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) +
                  " MiB");
 }
-BENCHMARK(BM_EditorTenMillionCells)->ArgsProduct({{0}})->ArgNames({"engine"})->Iterations(10)->Unit(benchmark::kMillisecond);
-// The list takes tens of seconds a generation here: one is enough for its peak.
-BENCHMARK(BM_EditorTenMillionCells)->ArgsProduct({{1}})->ArgNames({"engine"})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTenMillionCells)
+    ->ArgsProduct({{0, 1}})
+    ->ArgNames({"engine"})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
