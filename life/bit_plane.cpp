@@ -18,6 +18,16 @@ using tiles::TileId;
 
 alignas(64) const uint64_t kZero[64] = {};
 
+// Bit g: one of rows 4g .. 4g + 3 is in the row mask.
+inline uint32_t BandsWith(uint64_t rows) {
+  uint64_t x = rows | rows >> 1;
+  x = (x | x >> 2) & 0x1111111111111111u;
+  x = (x | x >> 3) & 0x0303030303030303u;
+  x = (x | x >> 6) & 0x000F000F000F000Fu;
+  x = (x | x >> 12) & 0x000000FF000000FFu;
+  return uint32_t((x | x >> 24) & 0xFFFF);
+}
+
 // Cells of the centre tile that are live, or next to a live cell, in either
 // of the two row sets u[d][0] and u[d][1] of the tiles around it.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -68,7 +78,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->next = t->buf[1];
   t->tx = tx;
   t->ty = ty;
-  t->dirty = 0xFFFF;
+  t->dirty = ~uint64_t(0);
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
@@ -114,7 +124,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
   if (bool(row & bit) == live) return true;
   row ^= bit;
   t->bands |= uint16_t(1u << ((uint32_t(y) & 63) >> 2));  // may stay set when the band empties
-  t->dirty |= uint16_t(1u << ((uint32_t(y) & 63) >> 2));
+  t->dirty |= uint64_t(1) << (uint32_t(y) & 63);
   if (live) {
     ++t->population;
     ++pop_;
@@ -142,7 +152,7 @@ bool BitPlane::SetRun(int32_t x, int32_t y, uint32_t n) {
       t->population += added;
       pop_ += added;
       t->bands |= uint16_t(1u << (iy >> 2));
-      t->dirty |= uint16_t(1u << (iy >> 2));
+      t->dirty |= uint64_t(1) << iy;
       for (Tile* nb : t->nb)
         if (nb) Queue(nb);
       Expand(t);
@@ -183,18 +193,19 @@ bool BitPlane::Compute() {
     }
     // Only the bands with live cells, or next to some here or beside, can
     // change; and of those only the ones next to a band that just changed.
-    uint32_t side = 0, top = 0, bottom = 0, dside = 0, dtop = 0, dbottom = 0;
+    uint32_t side = 0, top = 0, bottom = 0;
+    uint64_t dside = 0, dtop = 0, dbottom = 0;
     for (int d = 0; d < 9; ++d) {
       const Tile* n = t->nb[d];
       rows[d] = n ? n->live : kZero;
       if (!n) continue;
       if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
-      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= uint32_t(n->dirty) >> 15;
+      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= n->dirty >> 63;
       if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
     }
     uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
     // The count of cells next to live ones needs every band with live cells.
-    if (!countDilated_) need &= dside | dside << 1 | dside >> 1 | dtop | dbottom << 15;
+    if (!countDilated_) need &= BandsWith(dside | dside << 1 | dside >> 1 | dtop | dbottom << 63);
     tilerows::TileSums s;
     if (need == 0) {
       // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
@@ -206,7 +217,7 @@ bool BitPlane::Compute() {
     const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
     tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
     t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
-    t->nextDirty = s.diffBands;
+    t->nextDirty = s.diffRows;
     births_ += s.births;
     deaths_ += s.deaths;
     t->nextPopulation = t->population + s.births - s.deaths;

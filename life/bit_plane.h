@@ -64,9 +64,9 @@ class BitPlane {
     uint16_t bands, nextBands;  // bit g: rows 4g .. 4g + 3 may hold live cells (current, computed generation)
     uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
     uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
-    // Bands whose cells the last generation (or an edit) changed, and those the
+    // Rows whose cells the last generation (or an edit) changed, and those the
     // computed one changes: a cell whose neighbourhood did not change keeps its state.
-    uint16_t dirty, nextDirty;
+    uint64_t dirty, nextDirty;
     uint64_t queued;   // the round whose work list holds the tile
     uint32_t tx, ty;
     uint32_t population;

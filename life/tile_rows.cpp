@@ -28,22 +28,19 @@ inline uint16_t BandsOf(const uint64_t* rows, int lo, int hi) {
   return uint16_t(m);
 }
 
-struct BandCounts {
-  uint32_t births = 0, deaths = 0, diffBands = 0;
+struct RowCounts {
+  uint32_t births = 0, deaths = 0;
+  uint64_t diffRows = 0;
 };
 
-// Births, deaths and the bands that change, bands g0 .. g1 - 1 of a tile.
-inline BandCounts CountBands(const uint64_t* next, const uint64_t* c, int g0, int g1) {
-  BandCounts k;
-  for (int g = g0; g < g1; ++g) {
-    uint64_t band = 0;
-    for (int r = 4 * g; r < 4 * g + 4; ++r) {
-      const uint64_t d = next[r] ^ c[r];
-      band |= d;
-      k.births += uint32_t(std::popcount(d & next[r]));
-      k.deaths += uint32_t(std::popcount(d & c[r]));
-    }
-    k.diffBands |= uint32_t(band != 0) << g;
+// Births, deaths and the rows that change, rows lo .. hi - 1 of a tile.
+inline RowCounts CountRows(const uint64_t* next, const uint64_t* c, int lo, int hi) {
+  RowCounts k;
+  for (int r = lo; r < hi; ++r) {
+    const uint64_t d = next[r] ^ c[r];
+    k.diffRows |= uint64_t(d != 0) << r;
+    k.births += uint32_t(std::popcount(d & next[r]));
+    k.deaths += uint32_t(std::popcount(d & c[r]));
   }
   return k;
 }
@@ -87,11 +84,11 @@ void NextPortable(const uint64_t* const* rows, int lo, int hi, bool countDilated
   if (countDilated)
     for (int r = lo; r < hi; ++r)
       dilated += uint32_t(std::popcount(h0[r] | h1[r] | h0[r + 1] | h1[r + 1] | h0[r + 2] | h1[r + 2]));
-  BandCounts k;
-  if (any) k = CountBands(next, c, lo / 4, hi / 4);
+  RowCounts k;
+  if (any) k = CountRows(next, c, lo, hi);
   out.births = k.births;
   out.deaths = k.deaths;
-  out.diffBands = uint16_t(k.diffBands);
+  out.diffRows = k.diffRows;
   out.dilated = dilated;
   out.anyDiff = any;
   out.firstDiff = next[0] ^ c[0];
@@ -147,7 +144,8 @@ LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool c
   }
   const __m256i zero = _mm256_setzero_si256();
   __m256i any = zero, cols = zero, born = zero, died = zero;  // byte counts: at most 8 a band, 16 bands
-  uint32_t bands = 0, diffBands = 0;
+  uint32_t bands = 0;
+  uint64_t diffRows = 0;
   for (int r = lo; r < hi; r += 4) {
     const __m256i a0 = Load4(h0 + r + 3), b0 = Load4(h0 + r + 4), c0 = Load4(h0 + r + 5);
     const __m256i a1 = Load4(h1 + r + 3), b1 = Load4(h1 + r + 4), c1 = Load4(h1 + r + 5);
@@ -166,7 +164,8 @@ LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool c
     any = _mm256_or_si256(any, d);
     cols = _mm256_or_si256(cols, n);
     bands |= uint32_t(!_mm256_testz_si256(n, n)) << (r / 4);
-    diffBands |= uint32_t(!_mm256_testz_si256(d, d)) << (r / 4);
+    const uint32_t same = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(d, zero))));
+    diffRows |= uint64_t(~same & 0xF) << r;
     born = _mm256_add_epi8(born, NibbleBits(_mm256_and_si256(d, n)));
     died = _mm256_add_epi8(died, NibbleBits(_mm256_and_si256(d, alive)));
   }
@@ -183,7 +182,7 @@ LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool c
       dilated += uint32_t(std::popcount(h0[r + 3] | h1[r + 3] | h0[r + 4] | h1[r + 4] | h0[r + 5] | h1[r + 5]));
   out.births = anyOut ? ByteSum(born) : 0;
   out.deaths = anyOut ? ByteSum(died) : 0;
-  out.diffBands = uint16_t(diffBands);
+  out.diffRows = diffRows;
   out.dilated = dilated;
   out.anyDiff = anyOut;
   out.firstDiff = next[0] ^ c[0];

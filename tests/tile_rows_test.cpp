@@ -43,7 +43,7 @@ life::tilerows::TileSums Expected(const Nine& n, int lo, int hi, bool countDilat
     s.anyDiff |= d;
     s.births += uint32_t(std::popcount(d & next[size_t(y)]));
     s.deaths += uint32_t(std::popcount(d & c[size_t(y)]));
-    if (d) s.diffBands |= uint16_t(1u << (y / 4));
+    if (d) s.diffRows |= uint64_t(1) << y;
     if (next[size_t(y)] && y >= lo && y < hi) s.bands |= uint16_t(1u << (y / 4));
     cols |= next[size_t(y)];
   }
@@ -62,7 +62,7 @@ std::string Differences(const life::tilerows::TileSums& a, const life::tilerows:
   };
   field("edges", a.edges, b.edges);
   field("bands", a.bands, b.bands);
-  field("diffBands", a.diffBands, b.diffBands);
+  field("diffRows", a.diffRows, b.diffRows);
   field("births", a.births, b.births);
   field("deaths", a.deaths, b.deaths);
   field("dilated", a.dilated, b.dilated);
