@@ -36,13 +36,14 @@ done
 echo "engines: ${engines[*]}; runs: $runs; $(nproc) cpus; $(date -u +%FT%TZ)"
 
 median() { sort -n | awk 'NF {a[++n] = $1} END {if (n == 0) print "-"; else print (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2}'; }
-# Milliseconds of one whole run, or "timeout".
+# Milliseconds of one whole run, to a tenth, or "timeout".
 ms() {
-  local t0 t1 rc=0
+  local t0 t1 rc=0 us
   t0=$(date +%s%N)
   timeout "$limit" "$@" >/dev/null 2>&1 || rc=$?
   t1=$(date +%s%N)
-  if [ $rc -eq 124 ]; then echo timeout; else echo $(((t1 - t0) / 1000000)); fi
+  us=$(((t1 - t0) / 1000))
+  if [ $rc -eq 124 ]; then echo timeout; else printf '%d.%d\n' $((us / 1000)) $((us % 1000 / 100)); fi
 }
 
 if [[ " $sections " == *" speed "* ]]; then
@@ -60,13 +61,13 @@ if [[ " $sections " == *" speed "* ]]; then
           continue
         fi
         times[$e]+="$t "
-        [ "$t" -gt $((slow * 1000)) ] && stopped[$e]=slow
+        [ "${t%.*}" -gt $((slow * 1000)) ] && stopped[$e]=slow
       done
       peer+=("$(ms bgolly -a QuickLife -q -q -m "$gens" "$file")")
     done
     local b line
     b=$(printf '%s\n' "${peer[@]}" | median)
-    line=$(printf '%-26s bgolly %8s ms' "$name" "$b")
+    line=$(printf '%-26s bgolly %8.1f ms' "$name" "$b")
     for e in "${engines[@]}"; do
       if [ -z "${times[$e]:-}" ]; then
         line+=$(printf ' | %s %s' "$e" "${stopped[$e]}")
@@ -99,7 +100,7 @@ if [[ " $sections " == *" age "* ]]; then
         v=$(ms "$batch" --engine "$e" --generations "$g" "$patterns/Breeders/breeder.lif")
         [ "$v" = timeout ] && break
         vals+=("$v")
-        [ "$v" -gt $((slow * 1000)) ] && break
+        [ "${v%.*}" -gt $((slow * 1000)) ] && break
       done
       t[$g]=$(printf '%s\n' "${vals[@]}" | median)
     done
