@@ -192,7 +192,7 @@ bool BitPlane::Compute() {
           for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
     }
     // Only the bands with live cells, or next to some here or beside, can
-    // change; and of those only the ones next to a band that just changed.
+    // change; and of those only the ones next to a row that just changed.
     uint32_t side = 0, top = 0, bottom = 0;
     uint64_t dside = 0, dtop = 0, dbottom = 0;
     for (int d = 0; d < 9; ++d) {
