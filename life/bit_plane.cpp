@@ -357,20 +357,7 @@ void BitPlane::Discard() {
   computed_ = false;
 }
 
-void BitPlane::VisitCells(LiveVisitor& v) const {
-  Point buf[4096];
-  size_t n = 0;
-  for (const Tile* t : all_)
-    for (uint32_t r = 0; r < 64; ++r)
-      for (uint64_t b = t->live[r]; b; b &= b - 1) {
-        buf[n++] = Point{int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r)};
-        if (n == 4096) {
-          v.Cells(buf, n);
-          n = 0;
-        }
-      }
-  if (n) v.Cells(buf, n);
-}
+void BitPlane::VisitCells(LiveVisitor& v) const { tiles::VisitAll(all_, v); }
 
 void BitPlane::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
   tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);

@@ -64,16 +64,6 @@ class SyncHost final : public StepHost {
   Counters& to_;
 };
 
-class PlaneVisitor final : public LiveVisitor {
- public:
-  explicit PlaneVisitor(BitPlane& p) : plane(p) {}
-  void Cells(const Point* c, size_t n) override {
-    for (size_t i = 0; i < n && ok; ++i) ok = plane.Set(c[i].x, c[i].y, true);
-  }
-  BitPlane& plane;
-  bool ok = true;
-};
-
 class LazyOrderEngine final : public Engine {
  public:
   explicit LazyOrderEngine(Counters& c) : Engine(c), ordered_(MakeTileEngine(oc_)) {}
@@ -223,6 +213,10 @@ class LazyOrderEngine final : public Engine {
   void WaitWhileFarBehind();
   void Work();
 
+  // The list's neighbour update after a load or a generation, as the host
+  // sees it: a CellHandled for each of the cells it goes through.
+  void Update(StepHost& host, uint64_t cells);
+
   // Takes the pending load into the ordered engine (false: no memory).
   bool LoadOrdered() const;
 
@@ -315,16 +309,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   }
   loaded_ = true;
   c_.population = int32_t(uint32_t(pop));
-  host.UpdateStarted();
-  if (!host.Quiet()) {
-    for (uint64_t i = 0; i < pop; ++i) {
-      c_.progressCount = int32_t(uint32_t(c_.progressCount) + 1u);
-      host.CellHandled();
-    }
-  }
-  c_.progressCount = 0;
-  c_.changeCount = 0;
-  host.UpdateFinished();
+  Update(host, pop);
   return true;
 }
 
@@ -415,9 +400,9 @@ void LazyOrderEngine::CatchUp() const {
 
 bool LazyOrderEngine::Rebuild() {
   plane_.Clear();
-  PlaneVisitor v(plane_);
-  ordered_->VisitCells(v);
-  if (!v.ok) {
+  bool ok = true;
+  ForEachCell(*ordered_, [&](Point c) { ok = ok && plane_.Set(c.x, c.y, true); });
+  if (!ok) {
     plane_.Clear();
     return false;
   }
@@ -469,10 +454,13 @@ void LazyOrderEngine::Step(StepHost& host) {
   if (after == 0 || changes == 0) host.RequestStop();
   c_.generation = int32_t(uint32_t(c_.generation) + 1u);
   host.GenerationCounted();
+  Update(host, changes);
+}
 
+void LazyOrderEngine::Update(StepHost& host, uint64_t cells) {
   host.UpdateStarted();
   if (!host.Quiet()) {
-    for (uint32_t i = 0; i < changes; ++i) {
+    for (uint64_t i = 0; i < cells; ++i) {
       c_.progressCount = int32_t(uint32_t(c_.progressCount) + 1u);
       host.CellHandled();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "life/recentre.h"
+#include "life/world.h"
 
 namespace life::tiles {
 
@@ -37,6 +38,23 @@ inline uint32_t PositionSum(uint64_t v) {
 
 // The queries below take every tile (with members live[64], population, tx,
 // ty) and a lookup find(tx, ty) that answers null for a missing tile.
+
+// Every live cell, tile by tile, in batches.
+template <typename Tile>
+void VisitAll(const std::vector<Tile*>& all, LiveVisitor& v) {
+  Point buf[1024];
+  size_t n = 0;
+  for (const Tile* t : all)
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->live[r]; b; b &= b - 1) {
+        buf[n++] = Point{int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r)};
+        if (n == 1024) {
+          v.Cells(buf, n);
+          n = 0;
+        }
+      }
+  if (n) v.Cells(buf, n);
+}
 
 // The mean position of the live cells, truncated toward zero, with sums that
 // wrap in 32 bits as the cell list's do.

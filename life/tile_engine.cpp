@@ -152,20 +152,7 @@ class TileEngine final : public Engine {
     for (size_t i = 0; i < order_.size(); i += 4096) v.Cells(order_.data() + i, std::min<size_t>(4096, order_.size() - i));
   }
 
-  void VisitCells(LiveVisitor& v) const override {
-    Point buf[1024];
-    size_t n = 0;
-    for (const Tile* t : all_)
-      for (uint32_t r = 0; r < 64; ++r)
-        for (uint64_t b = t->live[r]; b; b &= b - 1) {
-          buf[n++] = Point{CellX(t, uint32_t(std::countr_zero(b))), CellY(t, r)};
-          if (n == 1024) {
-            v.Cells(buf, n);
-            n = 0;
-          }
-        }
-    if (n) v.Cells(buf, n);
-  }
+  void VisitCells(LiveVisitor& v) const override { tiles::VisitAll(all_, v); }
 
   bool LiveCellAt(uint32_t n, Point& out) const override {
     EnsureOrder();
