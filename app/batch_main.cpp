@@ -1,5 +1,6 @@
 // lifeplane-batch: loads a pattern, computes generations with the same step as
 // the editor, prints the population and optionally writes the result. No window.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include "files/pattern_text.h"
 #include "files/readers.h"
 #include "files/store_sink.h"
+#include "formats/macrocell.h"
 #include "life/step.h"
+#include "life/universe.h"
 #include "life/world.h"
 
 namespace {
@@ -22,13 +25,15 @@ const char kUsage[] =
     "                       [--changes] PATTERN\n"
     "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file,\n"
     "  also gzip-compressed),\n"
-    "  computes N generations (default 0) of rule 23/3 and prints\n"
+    "  computes N generations (default 0, at most 2^63 - 1) of rule 23/3 and prints\n"
     "  \"generation G population P\" after every K generations and at the end.\n"
     "  --output FILE writes the live cells: FILE.rle run-length with its position,\n"
-    "  FILE.cells plaintext, any other name a cell-list file.\n"
-    "  --format rle|cells|list chooses the format whatever the name.\n"
-    "  --engine list|tiles chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
-    "  both give the same results.\n"
+    "  FILE.cells plaintext, FILE.mc macrocell (FILE.mc.gz compressed), any other name\n"
+    "  a cell-list file.\n"
+    "  --format rle|cells|mc|list chooses the format whatever the name (mc: compressed when FILE ends in .gz).\n"
+    "  --engine list|tiles|hash chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
+    "  list and tiles give the same results generation by generation; hash (the far-in-time\n"
+    "  engine) computes many generations at once and lists the cells row by row.\n"
     "  --changes also prints \"changes C\" at the end: the cells born or died in all.\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
 
@@ -45,6 +50,16 @@ class BatchHost final : public life::StepHost {
 
  private:
   const life::Counters& c_;
+};
+
+// The loader's sink, which also keeps what the file says beyond its cells.
+class BatchSink final : public files::StoreSink {
+ public:
+  explicit BatchSink(life::World& u) : StoreSink(u) {}
+  void Generation(uint64_t g) override { generation = g; }
+  void Problem(const std::string& why) override { problem = why; }
+  uint64_t generation = 0;
+  std::string problem;
 };
 
 bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
@@ -79,7 +94,7 @@ int main(int argc, char** argv) {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
   files::OutputFormat format = files::OutputFormat::CellList;
-  bool formatGiven = false;
+  bool formatGiven = false, macrocell = false;
   bool havePattern = false, printChanges = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
@@ -108,7 +123,7 @@ int main(int argc, char** argv) {
     if (a == "--generations" || a == "--every") {
       std::string v;
       uint64_t n = 0;
-      if (!takeValue(v) || !ParseCount(v.c_str(), INT32_MAX, n)) return Usage(stderr, 1);
+      if (!takeValue(v) || !ParseCount(v.c_str(), INT64_MAX, n)) return Usage(stderr, 1);
       if (a == "--every") {
         if (n == 0) return Usage(stderr, 1);
         every = n;
@@ -121,7 +136,9 @@ int main(int argc, char** argv) {
       if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
     } else if (a == "--format") {
       std::string v;
-      if (!takeValue(v) || !files::ParseFormat(v, format)) return Usage(stderr, 1);
+      if (!takeValue(v)) return Usage(stderr, 1);
+      macrocell = v == "mc";
+      if (!macrocell && !files::ParseFormat(v, format)) return Usage(stderr, 1);
       formatGiven = true;
     } else if (a == "--output") {
       if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
@@ -138,13 +155,26 @@ int main(int argc, char** argv) {
     }
   }
   if (!havePattern || (formatGiven && output.empty())) return Usage(stderr, 1);
-  if (!formatGiven) format = files::FormatForName(output);
+  bool gzip = false;
+  if (!formatGiven) {
+    macrocell = formats::IsMacrocellName(output, gzip);
+    format = files::FormatForName(output);
+  } else if (macrocell) {
+    gzip = output.size() >= 3 && output.compare(output.size() - 3, 3, ".gz") == 0;
+  }
+  if (printChanges && engine == "hash") {
+    std::fprintf(stderr, "--changes counts every generation, which the hash engine does not compute\n");
+    return 1;
+  }
 
   life::World u(engine);
-  files::StoreSink sink(u);
+  BatchSink sink(u);
   files::ReadStatus status = files::ReadPatternFile(pattern, sink);
   if (status != files::ReadStatus::Ok) {
-    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
+    if (sink.problem.empty())
+      std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
+    else
+      std::fprintf(stderr, "%s: %s (%s)\n", pattern.c_str(), Message(status), sink.problem.c_str());
     return 2;
   }
   BatchHost host(u);
@@ -158,26 +188,74 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: out of memory while loading\n", pattern.c_str());
     return 3;
   }
+  u.SetGeneration64(sink.generation);
 
+  auto report = [&](FILE* to, const char* format) {
+    std::fprintf(to, format, static_cast<unsigned long long>(u.Generation64()),
+                 static_cast<unsigned long long>(u.Population64()));
+  };
   uint64_t printed = UINT64_MAX;
-  for (uint64_t g = 1; g <= generations; ++g) {
-    u.Step(host);
-    if (host.outOfMemory) {
-      std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
-      return 3;
+  if (u.Far() != nullptr) {
+    // The far-in-time engine takes each stretch between reports at once (a
+    // pattern too large for the chosen engine stays there too).
+    if (printChanges) {
+      std::fprintf(stderr, "--changes counts every generation, which the hash engine does not compute\n");
+      return 1;
     }
-    if (every != 0 && g % every == 0) {
-      std::printf("generation %d population %d\n", u.generation, u.population);
-      printed = g;
+    for (uint64_t g = 0; g < generations;) {
+      const uint64_t stretch = every != 0 ? std::min(every, generations - g) : generations - g;
+      if (!u.Advance(stretch, host)) {
+        report(stderr, "out of memory at generation %llu (population %llu)\n");
+        return 3;
+      }
+      g += stretch;
+      if (every != 0 && g % every == 0) {
+        report(stdout, "generation %llu population %llu\n");
+        printed = g;
+      }
+    }
+  } else {
+    for (uint64_t g = 1; g <= generations; ++g) {
+      u.Step(host);
+      if (host.outOfMemory) {
+        report(stderr, "out of memory at generation %llu (population %llu)\n");
+        return 3;
+      }
+      if (every != 0 && g % every == 0) {
+        report(stdout, "generation %llu population %llu\n");
+        printed = g;
+      }
     }
   }
-  if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  if (printed != generations) report(stdout, "generation %llu population %llu\n");
   if (printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
   std::fflush(stdout);
 
   if (!output.empty()) {
+    if (macrocell) {
+      const int code = formats::WriteMacrocellFile(output, u, gzip);
+      if (code == formats::kNoMemory) {
+        std::fprintf(stderr, "%s: out of memory while writing\n", output.c_str());
+        return 3;
+      }
+      if (code != 0) {
+        std::fprintf(stderr, "%s: ACCESS ERROR\n", output.c_str());
+        return 2;
+      }
+      return 0;
+    }
+    // The writers take the cells in memory, within what the node cap leaves.
+    const uint64_t cap = u.NodeCap(), used = u.NodesInUse();
+    const uint64_t spare = cap > used ? cap - used : 0;
+    const uint64_t room = spare > UINT64_MAX / life::BytesPerListNode()
+                              ? UINT64_MAX
+                              : spare * life::BytesPerListNode() / sizeof(files::PatternCell);
+    if (u.Population64() > room || u.Population64() > SIZE_MAX / sizeof(files::PatternCell)) {
+      std::fprintf(stderr, "%s: out of memory while writing\n", output.c_str());
+      return 3;
+    }
     std::vector<files::PatternCell> cells;
-    cells.reserve(size_t(u.population));
+    cells.reserve(size_t(u.Population64()));
     auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
     // Text formats sort the cells by place; only the cell list keeps the order.
     if (format == files::OutputFormat::CellList) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "files/gzip_source.h"
+#include "formats/macrocell.h"
+#include "life/universe.h"
 #include "platform/files.h"
 
 namespace files {
@@ -673,6 +675,12 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   }
 
   in.SkipByteOrderMark();
+  if (formats::LooksMacrocell(in.Peek(), in.Available(4))) {
+    if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
+    bool notText = false;
+    const ReadStatus s = formats::ReadMacrocell(source, sink, life::DefaultNodeCap(), notText);
+    return s == ReadStatus::Invalid && notText ? Refuse(in, sink, true) : s;
+  }
   if (const int version = LifeHeader(in)) {
     LineReader lines(in);
     std::string first;
