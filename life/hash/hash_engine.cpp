@@ -221,9 +221,10 @@ class HashEngine final : public Engine, public FarEngine {
     if (!Flush()) return false;
     host.UpdateStarted();
     if (!host.Quiet()) {
-      // The loaded cells count as births, a poll every so many.
-      for (uint64_t done = 0; done < pop_; done += 4096) {
-        c_.progressCount = Wrap32(std::min(pop_, done + 4096));
+      // The loaded cells count as births: a poll every 4096 of them, at most 1024 polls.
+      const uint64_t polls = std::min<uint64_t>(pop_ / 4096 + 1, 1024);
+      for (uint64_t i = 1; i <= polls; ++i) {
+        c_.progressCount = Wrap32(pop_ / polls * i);
         host.CellHandled();
       }
     }
