@@ -189,6 +189,11 @@ int main(int argc, char** argv) {
     return 3;
   }
   u.SetGeneration64(sink.generation);
+  if (generations > UINT64_MAX - sink.generation) {
+    std::fprintf(stderr, "%s: generation %llu and %llu more would pass 2^64 - 1\n", pattern.c_str(),
+                 static_cast<unsigned long long>(sink.generation), static_cast<unsigned long long>(generations));
+    return 1;
+  }
 
   auto report = [&](FILE* to, const char* format) {
     std::fprintf(to, format, static_cast<unsigned long long>(u.Generation64()),

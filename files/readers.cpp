@@ -677,9 +677,8 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   in.SkipByteOrderMark();
   if (formats::LooksMacrocell(in.Peek(), in.Available(4))) {
     if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
-    bool notText = false;
-    const ReadStatus s = formats::ReadMacrocell(source, sink, life::DefaultNodeCap(), notText);
-    return s == ReadStatus::Invalid && notText ? Refuse(in, sink, true) : s;
+    const ReadStatus s = formats::ReadMacrocell(source, sink, life::DefaultNodeCap());
+    return s == ReadStatus::Invalid ? Refuse(in, sink, true) : s;
   }
   if (const int version = LifeHeader(in)) {
     LineReader lines(in);

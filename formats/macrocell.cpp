@@ -29,7 +29,7 @@ constexpr size_t kLongestLine = 4096;
 constexpr uint64_t kCommentBytes = uint64_t{1} << 20;
 constexpr int kLeaf8Level = 3;
 constexpr int kHighestLevel = 255;
-constexpr uint64_t kMostGeneration = uint64_t(INT64_MAX);
+constexpr uint64_t kMostGeneration = UINT64_MAX;
 
 // Lines of text from a byte source: LF, CR LF or CR end a line.
 class Lines {
@@ -149,11 +149,7 @@ class Reader {
                                                         ? UINT64_MAX
                                                         : nodeCap * life::BytesPerListNode()) {}
 
-  files::ReadStatus Read(bool& notText) {
-    const files::ReadStatus s = ReadAll();
-    notText = lines_.notText;
-    return s;
-  }
+  files::ReadStatus Read() { return ReadAll(); }
 
  private:
   files::ReadStatus Refuse(const std::string& why) {
@@ -186,6 +182,8 @@ class Reader {
     }
     if (lines_.stopped) return files::ReadStatus::Stopped;
     if (lines_.failed) return Refuse("the file cannot be read to its end (damaged or cut short)");
+    // Text throughout, or the bytes only begin like it (records of a cell list may).
+    if (lines_.notText) return Refuse("a byte that no text holds");
     if (lines_.tooLong) return AtLine("a line longer than " + std::to_string(kLongestLine) + " characters");
     return Finish();
   }
@@ -213,7 +211,7 @@ class Reader {
     size_t i = 0;
     uint64_t g = 0;
     if (!ParseNumber(t, i, kMostGeneration, g) || i != t.size())
-      return AtLine("the generation is not a number below 2^63");
+      return AtLine("the generation is not a number below 2^64");
     generation_ = g;
     return files::ReadStatus::Ok;
   }
@@ -392,6 +390,10 @@ class Reader {
         plane = store_->MakeNode(kPlaneLevel, child[0], child[1], child[2], child[3]);
       }
       if (plane == kNone) return Out();
+      // Only a plane full of cells has 2^64, which no count holds.
+      bool full = true;
+      for (int q = 0; q < 4; ++q) full = full && store_->Population(store_->Child(plane, q), kPlaneLevel - 1) == uint64_t{1} << 62;
+      if (full) return Refuse("a plane full of live cells: more than 64 bits count");
     }
     sink_.Generation(generation_);
     squares_ = {};
@@ -636,9 +638,9 @@ bool Write(const life::World& w, Output& out) {
 
 bool LooksMacrocell(const char* head, size_t n) { return n >= 4 && std::memcmp(head, "[M2]", 4) == 0; }
 
-files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap, bool& notText) {
+files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap) {
   Reader reader(source, sink, nodeCap);
-  return reader.Read(notText);
+  return reader.Read();
 }
 
 int WriteMacrocellFile(const std::string& path, const life::World& w, bool gzip) {

@@ -3,7 +3,7 @@
 //
 //   [M2] (anything)         the first line
 //   #R B3/S23               the rule (any usual spelling of 23/3, or no #R line)
-//   #G 4096                 the generation
+//   #G 4096                 the generation (below 2^64)
 //   #C ..., other # lines   comments
 //   $$..*$.*$               a leaf of 8 x 8 cells: rows of . and *, each ended by $;
 //                           rows and cells left out at the end are empty
@@ -18,10 +18,11 @@
 // The plane wraps at 2^32 cells: a tree of level 32 is the whole plane (its
 // bottom row, y = 2^31, is the row y = -2^31). A taller tree is read when
 // every live cell lies in that square; one with a live cell outside is
-// refused, as is everything else a file can get wrong (a child defined later
-// or of the wrong level, a level the numbers cannot hold, a number too large,
-// a truncated file: one whose squares are not all used, or that ends within
-// a line), each with a message that says what. Comment lines take at most
+// refused, as is a plane full of live cells (2^64 of them, more than a count
+// holds) and everything else a file can get wrong (a child defined later or
+// of the wrong level, a level above 255, a number too large, a truncated
+// file: one whose squares are not all used by the pattern, or whose
+// compressed data ends early), each with a message that says what. Comment lines take at most
 // 1 MiB in all, and every square counts against the node cap, so no file
 // takes more time or memory than its pattern needs.
 #pragma once
@@ -42,9 +43,10 @@ bool LooksMacrocell(const char* head, size_t n);
 // (CellSink::TakeTree); other sinks get the live cells in the canonical
 // order (row by row, see life/hash/plane.h). Invalid files are
 // ReadStatus::Invalid after the sink was begun, with the reason told to
-// CellSink::Problem; `notText` tells whether a byte that no text holds was
-// seen before the fault. The node cap bounds the squares read.
-files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap, bool& notText);
+// CellSink::Problem; a file with a byte that no text holds is invalid too
+// (it may be the records of a cell list that only begin like a macrocell
+// file: the caller decides). The node cap bounds the squares read.
+files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap);
 
 // Writes the World's cells as a macrocell file with its generation (#G when
 // not 0): the smallest tree centred as above that holds them (at least

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files/cell_list.h"
 #include "files/readers.h"
 #include "files/store_sink.h"
 #include "formats/macrocell.h"
@@ -347,6 +348,31 @@ TEST(Macrocell, OtherEnginesGetTheCanonicalOrder) {
   } plain;
   ASSERT_EQ(files::ReadPatternBytes(text, plain), files::ReadStatus::Ok);
   EXPECT_EQ(plain.cells, (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
+}
+
+// Records of a cell list may begin with the bytes "[M2]": they still load as the cells they are.
+TEST(Macrocell, RecordsThatBeginLikeAMacrocellFileAreACellList) {
+  ScopedTempDir dir;
+  auto word = [](const char* four) { return int32_t(uint32_t(uint8_t(four[0])) | uint32_t(uint8_t(four[1])) << 8 |
+                                                    uint32_t(uint8_t(four[2])) << 16 | uint32_t(uint8_t(four[3])) << 24); };
+  // One that is not macrocell text before its first byte that no text has, one that is but for such bytes.
+  const std::vector<std::vector<Cell>> lists = {
+      {{word("[M2]"), word("\nxx\n")}, {word("4 1 "), word("0 0 ")}, {word("0\n\n\n"), 0}},
+      {{word("[M2]"), int32_t(0x0A000000)}, {word("*$\n4"), word(" 1 0")}, {word(" 0 0"), word("\n\n\n\n")}}};
+  for (const std::vector<Cell>& cells : lists) {
+    size_t i = 0;
+    ASSERT_EQ(files::WriteCellRecords("records.lif",
+                                      [&](int32_t& x, int32_t& y) {
+                                        if (i == cells.size()) return false;
+                                        x = cells[i].first;
+                                        y = cells[i++].second;
+                                        return true;
+                                      }),
+              0);
+    World w("list");
+    ASSERT_EQ(LoadFile(w, "records.lif"), files::ReadStatus::Ok);
+    EXPECT_EQ(LiveOrder(w), cells);
+  }
 }
 
 // A square of 2^20 x 2^20 live cells (10^12) in a few lines: never a cell at a time.
