@@ -1,11 +1,14 @@
 #include "app/edit_commands.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "files/collect_sink.h"
 #include "files/load_pattern.h"
 #include "files/pattern_text.h"
 #include "files/readers.h"
@@ -17,22 +20,47 @@
 namespace {
 
 constexpr uint8_t kKeyC = 0x2E, kKeyV = 0x2F, kKeyZ = 0x2C, kKeyY = 0x15;
-constexpr int kInvalidFileCaption = 26;
+constexpr int kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
+
+// A message until a key, then the menu as it was.
+void Tell(Program& p, int caption) {
+  const CommandSet shown = p.commandSet;
+  ShowMessage(p, caption, MessageCommands);
+  ConsumeKey(p);
+  SetCommandSet(p, shown);
+}
 
 void UseKey(Program& p) {
   p.ExtendedKey = 0;
   ConsumeKey(p);
 }
 
-struct PointSink : files::CellSink {
-  void Begin() override { cells.clear(); }
-  bool Add(int32_t x, int32_t y) override {
-    cells.push_back({x, y});
-    return true;
+// A node stands for this many bytes of the memory budget; a clipboard text may
+// take as much as the nodes still free would.
+constexpr uint64_t kBytesPerNode = 64;
+
+// The nodes the field can still give a paste (into an empty field the paste
+// goes in as a load, onto a cleared store).
+uint64_t PasteRoom(const life::World& u) {
+  const uint64_t cap = u.NodeCap(), used = u.population == 0 ? 0 : u.NodesInUse();
+  return used < cap ? cap - used : 0;
+}
+
+// Polls as a load does, so that input arrives and a closed window ends a long paste.
+class PasteSink : public files::CollectSink {
+ public:
+  PasteSink(Program& p, uint64_t room) : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), p_(p) {}
+
+ protected:
+  bool KeepCollecting() override {
+    PollInput(p_);
+    return !p_.machine.CloseRequested();
   }
-  std::vector<life::Point> cells;
+
+ private:
+  Program& p_;
 };
 
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
@@ -88,15 +116,26 @@ bool HandleCtrlStepKeys(Program& p) {
 }
 
 void PastePattern(Program& p) {
-  PointSink sink;
-  if (files::ReadPatternText(p.machine.ClipboardText(), sink) != files::ReadStatus::Ok) {
-    const CommandSet shown = p.commandSet;
-    ShowMessage(p, kInvalidFileCaption, MessageCommands);
-    ConsumeKey(p);
-    SetCommandSet(p, shown);
+  life::World& u = p.universe;
+  const uint64_t room = PasteRoom(u);
+  std::string text;
+  const platform::ClipboardRead read =
+      p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
+  if (read == platform::ClipboardRead::TooLarge) {
+    // As a load of such a file ends, with nothing of it in the field.
+    ReportOutOfMemory(p);
     return;
   }
-  life::World& u = p.universe;
+  PasteSink sink(p, room);
+  const bool valid = read == platform::ClipboardRead::Text &&
+                     files::ReadPatternText(text, sink) == files::ReadStatus::Ok;
+  text = std::string();
+  // The program is ending.
+  if (sink.stopped) return;
+  if (!valid) {
+    Tell(p, kInvalidFileCaption);
+    return;
+  }
   const int32_t cx = p.cursor.planeX, cy = p.cursor.planeY;
   for (life::Point& c : sink.cells)
     c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
@@ -110,7 +149,10 @@ void PastePattern(Program& p) {
   } else {
     r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
   }
-  if (r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
+  // Cells the memory could not take are refused as a load refuses them: what
+  // came before them is pasted.
+  if (sink.outOfMemory || r == life::ToggleResult::NoMemoryForCell ||
+      r == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
   } else if (u.population != before) {
     // As after a toggle that made a cell live.
@@ -130,7 +172,9 @@ void CopyPattern(Program& p) {
   std::vector<files::PatternCell> cells;
   cells.reserve(size_t(p.universe.population));
   life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-  p.machine.SetClipboardText(files::RleText(std::move(cells)));
+  if (p.machine.SetClipboardText(files::RleText(std::move(cells)))) return;
+  // The clipboard stays as it was; so does the field.
+  Tell(p, kAccessErrorCaption);
 }
 
 void TakeDroppedFile(Program& p, const std::string& path) {
