@@ -1,6 +1,7 @@
 #include "app/edit_commands.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr uint8_t kKeyC = 0x2E, kKeyV = 0x2F, kKeyZ = 0x2C, kKeyY = 0x15;
-constexpr int kAccessErrorCaption = 25, kInvalidFileCaption = 26;
+constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
 
@@ -118,18 +119,22 @@ bool HandleCtrlStepKeys(Program& p) {
 void PastePattern(Program& p) {
   life::World& u = p.universe;
   const uint64_t room = PasteRoom(u);
-  std::string text;
-  const platform::ClipboardRead read =
-      p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
-  if (read == platform::ClipboardRead::TooLarge) {
-    // As a load of such a file ends, with nothing of it in the field.
+  PasteSink sink(p, room);
+  bool valid = false, tooLarge = false;
+  try {
+    std::string text;
+    const platform::ClipboardRead read =
+        p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
+    tooLarge = read == platform::ClipboardRead::TooLarge;
+    valid = read == platform::ClipboardRead::Text && files::ReadPatternText(text, sink) == files::ReadStatus::Ok;
+  } catch (const std::bad_alloc&) {
+    tooLarge = true;
+  }
+  if (tooLarge) {
+    // As a load of a file too large ends, with nothing of it in the field.
     ReportOutOfMemory(p);
     return;
   }
-  PasteSink sink(p, room);
-  const bool valid = read == platform::ClipboardRead::Text &&
-                     files::ReadPatternText(text, sink) == files::ReadStatus::Ok;
-  text = std::string();
   // The program is ending.
   if (sink.stopped) return;
   if (!valid) {
@@ -169,12 +174,19 @@ void PastePattern(Program& p) {
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
-  std::vector<files::PatternCell> cells;
-  cells.reserve(size_t(p.universe.population));
-  life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-  if (p.machine.SetClipboardText(files::RleText(std::move(cells)))) return;
-  // The clipboard stays as it was; so does the field.
-  Tell(p, kAccessErrorCaption);
+  bool taken = false;
+  try {
+    std::vector<files::PatternCell> cells;
+    // All the room first: the engine's walk never meets an allocation.
+    cells.reserve(size_t(std::max(p.universe.population, 0)));
+    life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+    taken = p.machine.SetClipboardText(files::RleText(std::move(cells)));
+  } catch (const std::bad_alloc&) {
+    // No memory for the text: the clipboard stays as it was, and so does the field.
+    Tell(p, kOutOfMemoryCaption);
+    return;
+  }
+  if (!taken) Tell(p, kAccessErrorCaption);
 }
 
 void TakeDroppedFile(Program& p, const std::string& path) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/surface.h"
 
@@ -114,8 +115,8 @@ class Machine {
   // The text, empty when the clipboard holds none.
   std::string ClipboardText();
   // False when the clipboard could not be taken; it is then as it was.
-  virtual bool SetClipboardText(const std::string& text) {
-    clipboard_ = text;
+  virtual bool SetClipboardText(std::string text) {
+    clipboard_ = std::move(text);
     return true;
   }
 

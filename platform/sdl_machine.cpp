@@ -604,10 +604,10 @@ ClipboardRead SdlMachine::ReadClipboard(std::string& text, uint64_t maxBytes) {
   return result;
 }
 
-bool SdlMachine::SetClipboardText(const std::string& text) {
+bool SdlMachine::SetClipboardText(std::string text) {
   Impl& m = *impl_;
   if (!m.window) return false;
-  if (m.clipboard) return m.clipboard->Own(text);
+  if (m.clipboard) return m.clipboard->Own(std::move(text));
   return SDL_SetClipboardText(text.c_str()) == 0;
 }
 

@@ -57,7 +57,7 @@ class SdlMachine : public Machine {
   void Idle() override;
   bool CloseRequested() const override;
   ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes) override;
-  bool SetClipboardText(const std::string& text) override;
+  bool SetClipboardText(std::string text) override;
 
  protected:
   double Now() override;

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -53,6 +56,7 @@ struct X11Clipboard::Impl {
   Atom clipboard = None, targets = None, timestamp = None, utf8 = None, text = None, incr = None;
   Atom incoming = None;  // where a read's text arrives on our window
   Atom stamp = None;     // touched to learn the server's time
+  uint64_t abandoned = 0;  // reads given up half-way
   size_t piece = 0;      // bytes of text one request may carry
 
   std::shared_ptr<const std::string> data;  // the text we own, if we own the selection
@@ -217,14 +221,14 @@ struct X11Clipboard::Impl {
       Atom type = None;
       int format = 0;
       unsigned long count = 0, after = 0;
-      unsigned char* bytes = nullptr;
+      unsigned char* got = nullptr;
       if (XGetWindowProperty(d, w, incoming, offset, kReadUnits, False, AnyPropertyType, &type, &format, &count,
-                             &after, &bytes) != Success)
+                             &after, &got) != Success)
         return false;
-      const bool fits = format == 8 && out.size() - start + count <= size;
-      if (fits) out.append(reinterpret_cast<const char*>(bytes), count);
-      if (bytes) XFree(bytes);
-      if (!fits) return false;
+      // Freed also when the text cannot grow (std::bad_alloc).
+      const std::unique_ptr<unsigned char, int (*)(void*)> bytes(got, XFree);
+      if (format != 8 || out.size() - start + count > size) return false;
+      out.append(reinterpret_cast<const char*>(got), count);
       if (after == 0) break;
       offset += long(count / 4);
     }
@@ -273,7 +277,7 @@ struct X11Clipboard::Impl {
       return ClipboardRead::Failed;
     }
     // In pieces. The size announced is a lower bound; each piece is checked too.
-    if (announced < 0 || uint64_t(announced) > maxBytes) return ClipboardRead::TooLarge;
+    if (announced < 0 || uint64_t(announced) > maxBytes) return Abandon(ClipboardRead::TooLarge);
     out.reserve(size_t(announced));
     XDeleteProperty(d, w, incoming);
     auto lastProgress = Clock::now();
@@ -285,13 +289,13 @@ struct X11Clipboard::Impl {
       XEvent e;
       if (!WaitFor(isPiece, std::min(lastProgress + kPatience, deadline), giveUp, e)) {
         out.clear();
-        return ClipboardRead::Failed;
+        return Abandon(ClipboardRead::Failed);
       }
       Inspect(type, format, size, announced);
       if (type == None) continue;  // the notice of a property already taken
       if (format != 8) {
         out.clear();
-        return ClipboardRead::Failed;
+        return Abandon(ClipboardRead::Failed);
       }
       if (size == 0) {
         XDeleteProperty(d, w, incoming);
@@ -300,15 +304,22 @@ struct X11Clipboard::Impl {
       if (out.size() + uint64_t(size) > maxBytes) {
         out.clear();
         out.shrink_to_fit();
-        XDeleteProperty(d, w, incoming);
-        return ClipboardRead::TooLarge;
+        return Abandon(ClipboardRead::TooLarge);
       }
       if (!TakeIncoming(out, size)) {
         out.clear();
-        return ClipboardRead::Failed;
+        return Abandon(ClipboardRead::Failed);
       }
       lastProgress = Clock::now();
     }
+  }
+
+  // A transfer left unfinished may still go on (an owner that answers late,
+  // or sends its next piece): the next read takes its text under another name.
+  ClipboardRead Abandon(ClipboardRead result) {
+    const std::string name = "LIFEPLANE_CLIPBOARD_" + std::to_string(++abandoned);
+    incoming = XInternAtom(d, name.c_str(), False);
+    return result;
   }
 };
 
@@ -379,9 +390,14 @@ ClipboardRead X11Clipboard::Read(std::string& text, uint64_t maxBytes, const std
     };
     XEvent e;
     if (!m.WaitFor(isAnswer, std::min(Clock::now() + kPatience, deadline), giveUp, e))
-      return ClipboardRead::Failed;
+      return m.Abandon(ClipboardRead::Failed);
     if (e.xselection.property == None) continue;
-    return m.Fetch(text, maxBytes, deadline, giveUp);
+    try {
+      return m.Fetch(text, maxBytes, deadline, giveUp);
+    } catch (const std::bad_alloc&) {
+      m.Abandon(ClipboardRead::Failed);
+      throw;
+    }
   }
   return ClipboardRead::NoText;
 }
