@@ -4,8 +4,8 @@
 # NUL byte makes the text INVALID FILE instead of cutting it short; a 50 MB
 # run-length text from another program (xclip) pastes whole; Ctrl+C of
 # 3 000 000 cells (17.5 MB of text, more than one X request holds) reaches
-# another program whole, and the editor goes on. A text beyond the memory
-# budget is refused before it is read.
+# another program whole, also after a reader that went away halfway, and the
+# editor goes on. A text beyond the memory budget is refused before it is read.
 source "$(dirname "$0")/lib.sh" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 command -v xclip >/dev/null || fail "xclip is not installed (scripts/deps.sh --test)"
@@ -111,10 +111,14 @@ wait_for "the copy of 3 000 000 cells" copy_taken "$E2E_WORK/spread-copied.rle"
 cmp -s "$E2E_WORK/spread-copied.rle" "$E2E_WORK/spread-loaded.rle" ||
   fail "the copy differs from the pattern ($(stat -c %s "$E2E_WORK/spread-copied.rle") bytes)"
 note "copied $(stat -c %s "$E2E_WORK/spread-copied.rle") bytes whole"
-# Taken twice: the selection stays ours and whole while the editor goes on.
+note "a reader that goes away halfway: the editor goes on, and the next reader gets the whole text"
+cc -O1 -o "$E2E_WORK/leave_transfer" "$here/leave_transfer.c" -lX11 || fail "cannot build the helper"
+timeout 10 "$E2E_WORK/leave_transfer" || fail "no transfer in pieces to leave"
+sleep 1
+kill -0 "$APP_PID" 2>/dev/null || fail "the editor ended: $(tail -n3 "$E2E_WORK/app$APP_RUNS.log")"
 xclip -selection clipboard -o | cmp -s - "$E2E_WORK/spread-loaded.rle" || fail "a second reading differs"
-sleep 2
-kill -0 "$APP_PID" 2>/dev/null || fail "the editor ended after the copy: $(tail -n3 "$E2E_WORK/app$APP_RUNS.log")"
+keys Delete
+wait_for "the field cleared after it" red_count_is 0
 shot 05-copied
 
 keys F10
