@@ -54,10 +54,10 @@ struct X11Clipboard::Impl {
   Display* d = nullptr;
   Window w = None;
   Atom clipboard = None, targets = None, timestamp = None, utf8 = None, text = None, incr = None;
-  Atom incoming = None;  // where a read's text arrives on our window
-  Atom stamp = None;     // touched to learn the server's time
+  Atom incoming = None;    // where a read's text arrives on our window
+  Atom stamp = None;       // touched to learn the server's time
   uint64_t abandoned = 0;  // reads given up half-way
-  size_t piece = 0;      // bytes of text one request may carry
+  size_t piece = 0;        // bytes of text one request may carry
 
   std::shared_ptr<const std::string> data;  // the text we own, if we own the selection
   Time ownedSince = CurrentTime;
