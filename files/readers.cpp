@@ -21,6 +21,12 @@ constexpr size_t kShortLine = 1024;
 // Past this distance from the origin a run can never come back into the plane.
 constexpr int64_t kFarAway = int64_t{1} << 40;
 
+// Text holds no control bytes but tab, CR, LF and Ctrl-Z; bytes from 0x80 on
+// are letters of some code page (UTF-8, or an older 8-bit one).
+bool IsTextByte(unsigned char c) {
+  return (c >= 0x20 || c == '\t' || c == '\r' || c == '\n' || c == kCtrlZ) && c != 0x7F;
+}
+
 // A buffered byte stream over a source, with look-ahead for the header test.
 // While asked to, it also notes whether every byte it hands out is text.
 class Input {
@@ -53,12 +59,16 @@ class Input {
     return len_ - pos_;
   }
   const char* Peek() const { return buffer_.data() + pos_; }
-  void Skip(size_t n) { pos_ += n; }
+  void Skip(size_t n) {
+    pos_ += n;
+    consumed_ += n;
+  }
 
   int Get() {
     if (pos_ == len_ && Available(1) == 0) return kEnd;
     const unsigned char c = static_cast<unsigned char>(buffer_[pos_++]);
-    if (checkText_) NoteText(c);
+    ++consumed_;
+    if (checkText_ && !IsTextByte(c)) text_ = false;
     return c;
   }
   int PeekByte() {
@@ -74,6 +84,7 @@ class Input {
   // Back to the first byte, for another reading of the same file.
   bool Restart() {
     pos_ = len_ = 0;
+    consumed_ = 0;
     eof_ = false;
     checkText_ = false;
     text_ = true;
@@ -90,18 +101,24 @@ class Input {
   void CheckText() { checkText_ = true; }
   // Every byte handed out since CheckText was text.
   bool AllText() const { return text_; }
+  // Bytes handed out since the first one.
+  uint64_t Consumed() const { return consumed_; }
+  // Hands out the rest of the bytes in pieces, noting whether they are text.
+  void SkipToEnd() {
+    for (size_t n; (n = Available(1)) > 0;) {
+      if (checkText_ && text_)
+        for (size_t i = 0; i < n && text_; ++i) text_ = IsTextByte(static_cast<unsigned char>(Peek()[i]));
+      Skip(n);
+    }
+  }
 
  private:
-  // Text holds no control bytes but tab, CR, LF and Ctrl-Z; bytes from 0x80 on
-  // are letters of some code page (UTF-8, or an older 8-bit one).
-  void NoteText(unsigned char c) {
-    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != kCtrlZ) || c == 0x7F) text_ = false;
-  }
 
   ByteSource& source_;
   CellSink& sink_;
   std::vector<char> buffer_;
   size_t pos_ = 0, len_ = 0;
+  uint64_t consumed_ = 0;
   bool eof_ = false, failed_ = false, stopped_ = false;
   bool checkText_ = false, text_ = true;
 };
@@ -644,6 +661,17 @@ ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false) {
   return ReadStatus::Invalid;
 }
 
+// A file that begins with a Life header line but holds a byte no text holds
+// (in a comment line, past the 255 characters of a line, after a Ctrl-Z) and
+// is whole 8-byte records: records whose first bytes only spell the header.
+// Other files with such bytes are read as text, as they always were.
+bool RecordsBehindHeader(Input& in) {
+  if (!in.Restart()) return false;
+  in.CheckText();
+  in.SkipToEnd();
+  return !in.AllText() && !in.Failed() && !in.Stopped() && in.Consumed() % 8 == 0;
+}
+
 // A run-length or plaintext file read a second time, its cells placed.
 ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
   // Text from a clipboard keeps its own coordinates: the caller places it.
@@ -674,6 +702,15 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
 
   in.SkipByteOrderMark();
   if (const int version = LifeHeader(in)) {
+    if (RecordsBehindHeader(in)) return ReadAsCellList(in, sink);
+    if (in.Stopped()) return ReadStatus::Stopped;
+    // A fault further on shows again, where the text reaches it.
+    in.ForgiveFailure();
+    if (!in.Restart()) {
+      sink.Begin();
+      return Finish(in, ReadStatus::Invalid);
+    }
+    in.SkipByteOrderMark();
     LineReader lines(in);
     std::string first;
     lines.Next(first, kLife105Line);
@@ -747,7 +784,7 @@ ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {
 ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
   if (text.empty()) return ReadStatus::Invalid;
   for (unsigned char c : text)
-    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != kCtrlZ) || c == 0x7F) return ReadStatus::Invalid;
+    if (!IsTextByte(c)) return ReadStatus::Invalid;
   // Line ends add no cell in any text kind, and make a short text long enough
   // for the test of the head.
   const std::string padded = text.size() >= 8 ? text : text + std::string(8 - text.size(), '\n');

@@ -55,15 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       std::vector<std::pair<int32_t, int32_t>> cells;
     } back;
-    // Records that could be text throughout, or that begin with a Life header
-    // line, may be taken for text: a cell list has no header of its own.
-    bool couldBeText = records.compare(0, 9, "#Life 1.0") == 0;
-    if (!couldBeText) {
-      couldBeText = true;
-      for (unsigned char c : records)
-        if (c < 0x20 ? !(c == '\t' || c == '\r' || c == '\n' || c == 0x1A) : c == 0x7F) couldBeText = false;
-    }
-    if (records.size() >= 8 && !couldBeText &&
+    // Only records that are text throughout may be taken for text (a cell
+    // list has no header of its own); any other records load back, also when
+    // their first bytes spell a header.
+    bool text = true;
+    for (unsigned char c : records)
+      if (c < 0x20 ? !(c == '\t' || c == '\r' || c == '\n' || c == 0x1A) : c == 0x7F) text = false;
+    if (records.size() >= 8 && !text &&
         (files::ReadPatternBytes(records, back) != files::ReadStatus::Ok || back.cells != order))
       Fail("written records do not load back");
   }

@@ -41,6 +41,34 @@ std::string Record(int32_t x, int32_t y) {
   return s;
 }
 
+// The cells that records spell, in their order.
+Cells CellsOf(const std::string& records) {
+  Cells out;
+  auto at = [&](size_t i) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(records[i + size_t(k)]);
+    return static_cast<int32_t>(v);
+  };
+  for (size_t i = 0; i + 8 <= records.size(); i += 8) out.push_back({at(i), at(i + 4)});
+  return out;
+}
+
+// Records whose first bytes spell a Life header, with a byte further on that no text holds.
+const std::string kCtrlZThenZeros("#Life 1.05\x1a\0\0\0\0\0", 16);
+const std::string kNulsInAComment("#Life 1.06\n#\0\0\0\0", 16);
+const std::string kMarkHeaderCtrlZ("\xEF\xBB\xBF#Life 1.05\x1a\0\0", 16);
+const std::string kBinaryDescription = "#Life 1.05\n#D\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\n*";
+// A pattern line with control bytes after its 255 characters; every record
+// differs, as the writer's do.
+std::string BinaryPastColumn255() {
+  std::string s = "#Life 1.05\n";
+  const size_t lineEnd = s.size() + 255;
+  for (size_t i = s.size(); i < lineEnd; ++i) s.push_back((i / 8 >> (i % 8)) & 1 ? '*' : '.');
+  while ((s.size() + 3) % 8 != 0 || s.size() < lineEnd + 10) s.push_back(static_cast<char>(1 + s.size() / 8 % 8));
+  return s + "\n*\n";
+}
+const std::string kBinaryPastColumn255 = BinaryPastColumn255();
+
 struct Case {
   const char* what;
   std::string bytes;
@@ -88,6 +116,18 @@ std::vector<Case> Cases() {
       {"header alone with line end", "#Life 1.05\r\n", ReadStatus::Ok, {}},
       {"pattern before any block line", L("*\r\n.*\r\n"), ReadStatus::Ok, {{0, 0}, {1, 1}}},
       {"Ctrl-Z ends the text", L("*\r\n\x1a" "garbage\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"Ctrl-Z ends the text of whole records", L("*\r\n\x1a" "garbage\r\n\x1a"), ReadStatus::Ok, {{0, 0}}},
+      // A byte no text holds in a file of whole records: records, not text.
+      {"records: header, Ctrl-Z, zeros", kCtrlZThenZeros, ReadStatus::Ok, CellsOf(kCtrlZThenZeros)},
+      {"records: Life 1.06 header, NULs in a comment", kNulsInAComment, ReadStatus::Ok, CellsOf(kNulsInAComment)},
+      {"records: mark, header, Ctrl-Z", kMarkHeaderCtrlZ, ReadStatus::Ok, CellsOf(kMarkHeaderCtrlZ)},
+      {"records: control bytes in a description", kBinaryDescription, ReadStatus::Ok, CellsOf(kBinaryDescription)},
+      {"records: control bytes past column 255", kBinaryPastColumn255, ReadStatus::Ok,
+       CellsOf(kBinaryPastColumn255)},
+      // Not whole records: text, as it always was.
+      {"control bytes in a description", L("#D \x01\x02\r\n*\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"zeros after a Ctrl-Z", L("*\r\n\x1a\0\0"), ReadStatus::Ok, {{0, 0}}},
+      {"Life 1.06, NULs in a comment", std::string("#Life 1.06\n#\0\n1 2\n", 17), ReadStatus::Ok, {{1, 2}}},
       {"bare LF line ends", "#Life 1.05\n#P 1 1\n**\n", ReadStatus::Ok, {{1, 1}, {2, 1}}},
       {"bare CR line ends", "#Life 1.05\r#P 1 1\r*\r*", ReadStatus::Ok, {{1, 1}, {1, 2}}},
       {"overlapping blocks name a cell twice", L("#P 0 0\r\n**\r\n#P 1 0\r\n**\r\n"), ReadStatus::Ok,
@@ -258,6 +298,12 @@ TEST(Readers, WhatTheWriterWritesLoadsBackAsTheSameCellsInOrder) {
       {"first record \"#Life 1.05\" and a line end", {{1718176803, 774971493}, {0x0A0D3530, 0}}},
       {"first record \"!Name: x\"", withFirst(0x6D614E21, 0x78203A65)},
       {"first record \"x = 1, y\"", withFirst(0x203D2078, 0x79202C31)},
+      // Records that spell a Life header and then a byte no text holds.
+      {"\"#Life 1.05\" Ctrl-Z", {{1718176803, 774971493}, {1717552, 0}}},
+      {"\"#Life 1.06\" LF \"#\" NULs", {{1718176803, 774971493}, {587871792, 0}}},
+      {"mark \"#Life 1.05\" Ctrl-Z", {{599768047, 1701210444}, {808333600, 6709}}},
+      {"control bytes in a description", CellsOf(kBinaryDescription)},
+      {"control bytes past column 255", CellsOf(kBinaryPastColumn255)},
   };
   ScopedTempDir dir;
   for (const auto& [what, cells] : cases) {
