@@ -14,6 +14,7 @@
 #include "files/store_sink.h"
 #include "life/step.h"
 #include "life/world.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ int Usage(FILE* to, int code) {
   return code;
 }
 
+// A usage error: what was wrong, then the usage.
+int BadUsage(const std::string& what) {
+  std::fprintf(stderr, "lifeplane-batch: %s\n", what.c_str());
+  return Usage(stderr, 1);
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
 const char* Message(files::ReadStatus s) {
   switch (s) {
     case files::ReadStatus::NotFound:
@@ -105,39 +114,47 @@ int main(int argc, char** argv) {
       v = argv[++i];
       return true;
     };
+    const std::string needsValue = "option " + Quoted(a) + " needs a value";
+    auto badValue = [&](const std::string& v) { return BadUsage("bad value " + Quoted(v) + " for option " + Quoted(a)); };
     if (a == "--generations" || a == "--every") {
       std::string v;
       uint64_t n = 0;
-      if (!takeValue(v) || !ParseCount(v.c_str(), INT32_MAX, n)) return Usage(stderr, 1);
+      if (!takeValue(v)) return BadUsage(needsValue);
+      if (!ParseCount(v.c_str(), INT32_MAX, n) || (a == "--every" && n == 0)) return badValue(v);
       if (a == "--every") {
-        if (n == 0) return Usage(stderr, 1);
         every = n;
       } else {
         generations = n;
       }
-    } else if (a == "--changes" && !inlineValue) {
+    } else if (a == "--changes") {
+      if (inlineValue) return BadUsage("option " + Quoted(a) + " takes no value");
       printChanges = true;
     } else if (a == "--engine") {
-      if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
+      if (!takeValue(engine)) return BadUsage(needsValue);
+      if (!life::IsEngineKind(engine)) return badValue(engine);
     } else if (a == "--format") {
       std::string v;
-      if (!takeValue(v) || !files::ParseFormat(v, format)) return Usage(stderr, 1);
+      if (!takeValue(v)) return BadUsage(needsValue);
+      if (!files::ParseFormat(v, format)) return badValue(v);
       formatGiven = true;
     } else if (a == "--output") {
-      if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
+      if (!takeValue(output)) return BadUsage(needsValue);
+      if (output.empty()) return badValue(output);
     } else if (a == "--") {
-      if (i + 2 != argc || havePattern) return Usage(stderr, 1);
+      if (i + 1 >= argc) return BadUsage("no pattern after '--'");
+      if (havePattern || i + 2 < argc) return BadUsage("more than one pattern: " + Quoted(argv[havePattern ? i + 1 : i + 2]));
       pattern = argv[++i];
       havePattern = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return Usage(stderr, 1);
+      return BadUsage("unknown option " + Quoted(argv[i]));
     } else {
-      if (havePattern) return Usage(stderr, 1);
+      if (havePattern) return BadUsage("more than one pattern: " + Quoted(argv[i]));
       pattern = argv[i];
       havePattern = true;
     }
   }
-  if (!havePattern || (formatGiven && output.empty())) return Usage(stderr, 1);
+  if (!havePattern) return BadUsage("no pattern given");
+  if (formatGiven && output.empty()) return BadUsage("option '--format' needs '--output'");
   if (!formatGiven) format = files::FormatForName(output);
 
   life::World u(engine);
@@ -188,7 +205,9 @@ int main(int argc, char** argv) {
     const int code = files::WritePatternFile(output, format, cells);
     if (code != 0) {
       std::fprintf(stderr, "%s: %s\n", output.c_str(),
-                   code < 0 ? "the pattern is too large for plaintext" : "ACCESS ERROR");
+                   code < 0                        ? "the pattern is too large for plaintext"
+                   : code == platform::kDiskFull ? "DISK FULL"
+                                                 : "ACCESS ERROR");
       return 2;
     }
   }

@@ -20,6 +20,7 @@ constexpr int kReplaceCaption = 18;
 constexpr int kDeleteCaption = 19;
 constexpr int kFileNotFoundCaption = 20;
 constexpr int kAccessErrorCaption = 25;
+constexpr int kDiskFullCaption = 27;
 constexpr uint8_t kYes = 0x15;  // Y, and the Yes button
 constexpr size_t kNameLength = 12;
 const char kSnapshot[] = "WORK.TIM";
@@ -58,8 +59,9 @@ void SavePattern(Program& p, const std::string& fileName) {
   // and takes the name only once the file is written, so a failed save leaves
   // both as they were.
   const life::Centre c = u.FindCentre();
-  if (files::WriteCellListRecords(name, u, {c.x, c.y}) != platform::kFileOk) {
-    Tell(p, kAccessErrorCaption);
+  const int written = files::WriteCellListRecords(name, u, {c.x, c.y});
+  if (written != platform::kFileOk) {
+    Tell(p, written == platform::kDiskFull ? kDiskFullCaption : kAccessErrorCaption);
     return;
   }
   u.Recentre();

@@ -182,6 +182,35 @@ TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
   EXPECT_TRUE(RunWith(kFar));
 }
 
+// A save that runs out of space says so with a caption of its own, in either
+// language, and leaves the old file as it was.
+TEST_F(WriterScenario, ASaveWithoutSpaceSaysDiskFullAndLeavesTheOldFile) {
+  const std::string old = Records(kBlinker);
+  Spit("GLIDER.LIF", old);
+  const std::pair<int, bool> cases[] = {{ENOSPC, false}, {EDQUOT, true}};
+  for (const auto& [error, english] : cases) {
+    if (english) script.Key(key::RightShift);
+    script.Key(key::F2);
+    script.Type("GLIDER");
+    script.Check([&, error = error] { platform::InjectWriteFailureAfter(3, error); });
+    script.Key(key::Enter);
+    script.Key(key::Y);
+    script.Check([&, english = english] {
+      EXPECT_EQ(p.Language, english ? 1 : 0);
+      EXPECT_TRUE(Shows(s, 27));
+      EXPECT_FALSE(Shows(s, 25));
+      platform::InjectWriteFailureAfter(-1);
+    });
+    script.Key(key::Esc);
+    script.Check([&] {
+      EXPECT_EQ(Slurp("GLIDER.LIF"), old);
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
+      EXPECT_EQ(p.universe.name, "far");
+    });
+  }
+  EXPECT_TRUE(RunWith(kFar));
+}
+
 // A save that fails keeps the pattern's name and place: the old name is not
 // given to a file that was never written.
 TEST_F(WriterScenario, AFailedSaveKeepsTheNameAndThePlace) {
