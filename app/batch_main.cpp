@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "files/cell_list.h"
-#include "files/pattern_text.h"
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/cell_list.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/step.h"
 #include "life/world.h"
 #include "platform/files.h"
@@ -71,11 +71,11 @@ int BadUsage(const std::string& what) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-const char* Message(files::ReadStatus s) {
+const char* Message(formats::ReadStatus s) {
   switch (s) {
-    case files::ReadStatus::NotFound:
+    case formats::ReadStatus::NotFound:
       return "FILE NOT FOUND";
-    case files::ReadStatus::AccessError:
+    case formats::ReadStatus::AccessError:
       return "ACCESS ERROR";
     default:
       return "INVALID FILE";
@@ -87,7 +87,7 @@ const char* Message(files::ReadStatus s) {
 int main(int argc, char** argv) {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
-  files::OutputFormat format = files::OutputFormat::CellList;
+  formats::OutputFormat format = formats::OutputFormat::CellList;
   bool formatGiven = false;
   bool havePattern = false, printChanges = false;
   // --help wins over anything else on the line.
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     } else if (a == "--format") {
       std::string v;
       if (!takeValue(v)) return BadUsage(needsValue);
-      if (!files::ParseFormat(v, format)) return badValue(v);
+      if (!formats::ParseFormat(v, format)) return badValue(v);
       formatGiven = true;
     } else if (a == "--output") {
       if (!takeValue(output)) return BadUsage(needsValue);
@@ -155,12 +155,12 @@ int main(int argc, char** argv) {
   }
   if (!havePattern) return BadUsage("no pattern given");
   if (formatGiven && output.empty()) return BadUsage("option '--format' needs '--output'");
-  if (!formatGiven) format = files::FormatForName(output);
+  if (!formatGiven) format = formats::FormatForName(output);
 
   life::World u(engine);
-  files::StoreSink sink(u);
-  files::ReadStatus status = files::ReadPatternFile(pattern, sink);
-  if (status != files::ReadStatus::Ok) {
+  formats::StoreSink sink(u);
+  formats::ReadStatus status = formats::ReadPatternFile(pattern, sink);
+  if (status != formats::ReadStatus::Ok) {
     std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
     return 2;
   }
@@ -193,16 +193,16 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (!output.empty()) {
-    std::vector<files::PatternCell> cells;
+    std::vector<formats::PatternCell> cells;
     cells.reserve(size_t(u.population));
     auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
     // Text formats sort the cells by place; only the cell list keeps the order.
-    if (format == files::OutputFormat::CellList) {
+    if (format == formats::OutputFormat::CellList) {
       life::ForEachLive(u, add);
     } else {
       life::ForEachCell(u, add);
     }
-    const int code = files::WritePatternFile(output, format, cells);
+    const int code = formats::WritePatternFile(output, format, cells);
     if (code != 0) {
       std::fprintf(stderr, "%s: %s\n", output.c_str(),
                    code < 0                        ? "the pattern is too large for plaintext"

@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "files/cell_list.h"
-#include "files/readers.h"
+#include "formats/cell_list.h"
+#include "formats/readers.h"
 #include "tests/harness.h"
 
 namespace {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;
-using files::ReadStatus;
+using formats::ReadStatus;
 
 // Records what a reader hands over, skipping repeats as the program's sink does.
-struct RecordingSink : files::CellSink {
+struct RecordingSink : formats::CellSink {
   void Begin() override {
     ++begun;
     cells.clear();
@@ -211,7 +211,7 @@ TEST(Readers, TableOfFiles) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     RecordingSink sink;
-    EXPECT_EQ(files::ReadPatternBytes(c.bytes, sink), c.status);
+    EXPECT_EQ(formats::ReadPatternBytes(c.bytes, sink), c.status);
     EXPECT_EQ(sink.begun, 1);
     if (c.status == ReadStatus::Ok) {
       EXPECT_EQ(sink.cells, c.cells);
@@ -222,38 +222,38 @@ TEST(Readers, TableOfFiles) {
 TEST(Readers, FilesShorterThanEightBytesNeverBeginTheSink) {
   for (size_t n = 0; n < 8; ++n) {
     RecordingSink sink;
-    EXPECT_EQ(files::ReadPatternBytes(Record(1, 2).substr(0, n), sink), ReadStatus::TooShort) << n;
+    EXPECT_EQ(formats::ReadPatternBytes(Record(1, 2).substr(0, n), sink), ReadStatus::TooShort) << n;
     EXPECT_EQ(sink.begun, 0);
   }
   RecordingSink sink;
-  EXPECT_EQ(files::ReadPatternBytes("#Life 1", sink), ReadStatus::TooShort);
+  EXPECT_EQ(formats::ReadPatternBytes("#Life 1", sink), ReadStatus::TooShort);
 }
 
 TEST(Readers, OutOfMemoryStopsReadingAndStillAccepts) {
   RecordingSink sink;
   sink.limit = 2;
   std::string list = Record(0, 0) + Record(1, 0) + Record(2, 0) + Record(3, 0);
-  EXPECT_EQ(files::ReadPatternBytes(list, sink), ReadStatus::Ok);
+  EXPECT_EQ(formats::ReadPatternBytes(list, sink), ReadStatus::Ok);
   EXPECT_EQ(sink.cells.size(), 2u);
   EXPECT_EQ(sink.adds, 3);  // the failed one, then no more
 
   RecordingSink text;
   text.limit = 1;
-  EXPECT_EQ(files::ReadPatternBytes(L("***\r\nxx\r\n"), text), ReadStatus::Ok);
+  EXPECT_EQ(formats::ReadPatternBytes(L("***\r\nxx\r\n"), text), ReadStatus::Ok);
   EXPECT_EQ(text.adds, 2);
 
   RecordingSink rle;
   rle.limit = 10;
-  EXPECT_EQ(files::ReadPatternBytes("x = 1, y = 1\n2000000000o!", rle), ReadStatus::Ok);
+  EXPECT_EQ(formats::ReadPatternBytes("x = 1, y = 1\n2000000000o!", rle), ReadStatus::Ok);
   EXPECT_EQ(rle.adds, 11);
 }
 
 TEST(Readers, LifeRuleNotations) {
   for (const char* yes : {"23/3", "32/3", "B3/S23", "b3/s23", "B3S23", "s23/b3", "S23B3", "B3/S32"})
-    EXPECT_TRUE(files::IsLifeRule(yes)) << yes;
+    EXPECT_TRUE(formats::IsLifeRule(yes)) << yes;
   for (const char* no : {"", "23", "3/23", "B3", "B3/S23/", "B3/S2", "B36/S23", "B3/S233", "life", "B3/B23",
                          "B3/S23:P10,10", " B3/S23"})
-    EXPECT_FALSE(files::IsLifeRule(no)) << no;
+    EXPECT_FALSE(formats::IsLifeRule(no)) << no;
 }
 
 // A large file streams through in pieces; the look-ahead survives buffer refills.
@@ -261,14 +261,14 @@ TEST(Readers, LargeInputsAcrossBufferBoundaries) {
   std::string list;
   for (int i = 0; i < 20000; ++i) list += Record(i, -i);
   RecordingSink sink;
-  ASSERT_EQ(files::ReadPatternBytes(list, sink), ReadStatus::Ok);
+  ASSERT_EQ(formats::ReadPatternBytes(list, sink), ReadStatus::Ok);
   ASSERT_EQ(sink.cells.size(), 20000u);
   EXPECT_EQ(sink.cells[12345], std::make_pair(12345, -12345));
 
   std::string text = "#Life 1.05\r\n";
   for (int i = 0; i < 5000; ++i) text += (i % 2 ? "*.*\r\n" : "\r\n");
   RecordingSink t;
-  ASSERT_EQ(files::ReadPatternBytes(text, t), ReadStatus::Ok);
+  ASSERT_EQ(formats::ReadPatternBytes(text, t), ReadStatus::Ok);
   EXPECT_EQ(t.cells.size(), 5000u);
   EXPECT_EQ(t.cells.back(), std::make_pair(2, 4999));
 }
@@ -309,7 +309,7 @@ TEST(Readers, WhatTheWriterWritesLoadsBackAsTheSameCellsInOrder) {
   for (const auto& [what, cells] : cases) {
     SCOPED_TRACE(what);
     size_t k = 0;
-    ASSERT_EQ(files::WriteCellRecords("p.lif",
+    ASSERT_EQ(formats::WriteCellRecords("p.lif",
                                       [&](int32_t& x, int32_t& y) {
                                         if (k == cells.size()) return false;
                                         x = cells[k].first;
@@ -319,7 +319,7 @@ TEST(Readers, WhatTheWriterWritesLoadsBackAsTheSameCellsInOrder) {
                                       }),
               0);
     RecordingSink sink;
-    EXPECT_EQ(files::ReadPatternFile("p.lif", sink), ReadStatus::Ok);
+    EXPECT_EQ(formats::ReadPatternFile("p.lif", sink), ReadStatus::Ok);
     EXPECT_EQ(sink.cells, cells);
   }
 }

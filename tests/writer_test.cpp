@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "files/cell_list.h"
-#include "files/writer.h"
+#include "app/file_commands.h"
+#include "formats/cell_list.h"
 #include "life/universe.h"
 #include "platform/files.h"
 #include "tests/pattern_files_fixture.h"
@@ -521,7 +521,7 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
     if (child == 0) {
       for (;;) {
         int i = 0;
-        files::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
+        formats::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
           if (i == kCells) return false;
           x = i;
           y = -i;
@@ -577,7 +577,7 @@ TEST(SafeSave, WritesTheLivePartInListOrder) {
   ScopedTempDir dir;
   life::World u;
   ASSERT_TRUE(lifetest::Load(u, kFar));
-  ASSERT_TRUE(files::WriteCellListFile("x.lif", u));
+  ASSERT_TRUE(formats::WriteCellListFile("x.lif", u));
   EXPECT_EQ(Slurp("x.lif"), Records(kFar));  // candidates are never written
 }
 

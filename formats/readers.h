@@ -17,7 +17,7 @@ namespace platform {
 class File;
 }
 
-namespace files {
+namespace formats {
 
 enum class ReadStatus {
   Ok,           // accepted (also when the sink ran out of memory part-way)
@@ -76,4 +76,4 @@ ReadStatus ReadCellRecords(platform::File& file, CellSink& sink);
 // notations, without regard to case ("23/3", "B3/S23", "b3s23", "S23/B3").
 bool IsLifeRule(const std::string& rule);
 
-}  // namespace files
+}  // namespace formats

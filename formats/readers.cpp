@@ -1,14 +1,14 @@
-#include "files/readers.h"
+#include "formats/readers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "files/gzip_source.h"
+#include "formats/gzip_source.h"
 #include "platform/files.h"
 
-namespace files {
+namespace formats {
 
 namespace {
 
@@ -799,4 +799,4 @@ ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {
   return in.Failed() ? ReadStatus::Invalid : s;
 }
 
-}  // namespace files
+}  // namespace formats

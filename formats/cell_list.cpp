@@ -1,8 +1,8 @@
-#include "files/cell_list.h"
+#include "formats/cell_list.h"
 
 #include "platform/files.h"
 
-namespace files {
+namespace formats {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool WriteCellListFile(const std::string& path, const life::World& u) {
   return WriteCellListRecords(path, u) == platform::kFileOk;
 }
 
-}  // namespace files
+}  // namespace formats
