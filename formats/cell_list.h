@@ -8,6 +8,13 @@
 
 namespace formats {
 
+class CellSink;
+class Input;
+enum class ReadStatus;
+
+// The records from the reading position to the end, into the sink.
+ReadStatus ReadCellList(Input& in, CellSink& sink);
+
 // Writes the live cells in list order. The old file, if any, is replaced only
 // once the new one is complete; false (and the old file untouched) on failure.
 bool WriteCellListFile(const std::string& path, const life::World& u);

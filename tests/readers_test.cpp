@@ -57,7 +57,8 @@ Cells CellsOf(const std::string& records) {
 const std::string kCtrlZThenZeros("#Life 1.05\x1a\0\0\0\0\0", 16);
 const std::string kNulsInAComment("#Life 1.06\n#\0\0\0\0", 16);
 const std::string kMarkHeaderCtrlZ("\xEF\xBB\xBF#Life 1.05\x1a\0\0", 16);
-const std::string kBinaryDescription = "#Life 1.05\n#D\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\n*";
+const std::string kBinaryDescription =
+    "#Life 1.05\n#D\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\n*";
 // A pattern line with control bytes after its 255 characters; every record
 // differs, as the writer's do.
 std::string BinaryPastColumn255() {
