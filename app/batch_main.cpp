@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,14 +83,17 @@ const char* Message(formats::ReadStatus s) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct BatchOptions {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
   formats::OutputFormat format = formats::OutputFormat::CellList;
-  bool formatGiven = false;
-  bool havePattern = false, printChanges = false;
+  bool printChanges = false;
+};
+
+// The options, or the exit code when the program ends here (a usage error, --help).
+std::optional<int> ParseArguments(int argc, char** argv, BatchOptions& o) {
+  bool formatGiven = false, havePattern = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage(stdout, 0);
@@ -115,53 +119,60 @@ int main(int argc, char** argv) {
       return true;
     };
     const std::string needsValue = "option " + Quoted(a) + " needs a value";
-    auto badValue = [&](const std::string& v) { return BadUsage("bad value " + Quoted(v) + " for option " + Quoted(a)); };
+    auto badValue = [&](const std::string& v) {
+      return BadUsage("bad value " + Quoted(v) + " for option " + Quoted(a));
+    };
     if (a == "--generations" || a == "--every") {
       std::string v;
       uint64_t n = 0;
       if (!takeValue(v)) return BadUsage(needsValue);
       if (!ParseCount(v.c_str(), INT32_MAX, n) || (a == "--every" && n == 0)) return badValue(v);
       if (a == "--every") {
-        every = n;
+        o.every = n;
       } else {
-        generations = n;
+        o.generations = n;
       }
     } else if (a == "--changes") {
       if (inlineValue) return BadUsage("option " + Quoted(a) + " takes no value");
-      printChanges = true;
+      o.printChanges = true;
     } else if (a == "--engine") {
-      if (!takeValue(engine)) return BadUsage(needsValue);
-      if (!life::IsEngineKind(engine)) return badValue(engine);
+      if (!takeValue(o.engine)) return BadUsage(needsValue);
+      if (!life::IsEngineKind(o.engine)) return badValue(o.engine);
     } else if (a == "--format") {
       std::string v;
       if (!takeValue(v)) return BadUsage(needsValue);
-      if (!formats::ParseFormat(v, format)) return badValue(v);
+      if (!formats::ParseFormat(v, o.format)) return badValue(v);
       formatGiven = true;
     } else if (a == "--output") {
-      if (!takeValue(output)) return BadUsage(needsValue);
-      if (output.empty()) return badValue(output);
+      if (!takeValue(o.output)) return BadUsage(needsValue);
+      if (o.output.empty()) return badValue(o.output);
     } else if (a == "--") {
       if (i + 1 >= argc) return BadUsage("no pattern after '--'");
-      if (havePattern || i + 2 < argc) return BadUsage("more than one pattern: " + Quoted(argv[havePattern ? i + 1 : i + 2]));
-      pattern = argv[++i];
+      if (havePattern || i + 2 < argc)
+        return BadUsage("more than one pattern: " + Quoted(argv[havePattern ? i + 1 : i + 2]));
+      o.pattern = argv[++i];
       havePattern = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return BadUsage("unknown option " + Quoted(argv[i]));
     } else {
       if (havePattern) return BadUsage("more than one pattern: " + Quoted(argv[i]));
-      pattern = argv[i];
+      o.pattern = argv[i];
       havePattern = true;
     }
   }
   if (!havePattern) return BadUsage("no pattern given");
-  if (formatGiven && output.empty()) return BadUsage("option '--format' needs '--output'");
-  if (!formatGiven) format = formats::FormatForName(output);
+  if (formatGiven && o.output.empty()) return BadUsage("option '--format' needs '--output'");
+  if (!formatGiven) o.format = formats::FormatForName(o.output);
+  return std::nullopt;
+}
 
-  life::World u(engine);
+// Loads, computes, prints and writes; the exit code.
+int RunBatch(const BatchOptions& o) {
+  life::World u(o.engine);
   formats::StoreSink sink(u);
-  formats::ReadStatus status = formats::ReadPatternFile(pattern, sink);
+  formats::ReadStatus status = formats::ReadPatternFile(o.pattern, sink);
   if (status != formats::ReadStatus::Ok) {
-    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
+    std::fprintf(stderr, "%s: %s\n", o.pattern.c_str(), Message(status));
     return 2;
   }
   BatchHost host(u);
@@ -172,39 +183,39 @@ int main(int argc, char** argv) {
       sink.outOfMemory = true;
   }
   if (sink.outOfMemory) {
-    std::fprintf(stderr, "%s: out of memory while loading\n", pattern.c_str());
+    std::fprintf(stderr, "%s: out of memory while loading\n", o.pattern.c_str());
     return 3;
   }
 
   uint64_t printed = UINT64_MAX;
-  for (uint64_t g = 1; g <= generations; ++g) {
+  for (uint64_t g = 1; g <= o.generations; ++g) {
     u.Step(host);
     if (host.outOfMemory) {
       std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
       return 3;
     }
-    if (every != 0 && g % every == 0) {
+    if (o.every != 0 && g % o.every == 0) {
       std::printf("generation %d population %d\n", u.generation, u.population);
       printed = g;
     }
   }
-  if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
-  if (printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
+  if (printed != o.generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  if (o.printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
   std::fflush(stdout);
 
-  if (!output.empty()) {
+  if (!o.output.empty()) {
     std::vector<formats::PatternCell> cells;
     cells.reserve(size_t(u.population));
     auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
     // Text formats sort the cells by place; only the cell list keeps the order.
-    if (format == formats::OutputFormat::CellList) {
+    if (o.format == formats::OutputFormat::CellList) {
       life::ForEachLive(u, add);
     } else {
       life::ForEachCell(u, add);
     }
-    const int code = formats::WritePatternFile(output, format, cells);
+    const int code = formats::WritePatternFile(o.output, o.format, cells);
     if (code != 0) {
-      std::fprintf(stderr, "%s: %s\n", output.c_str(),
+      std::fprintf(stderr, "%s: %s\n", o.output.c_str(),
                    code < 0                        ? "the pattern is too large for plaintext"
                    : code == platform::kDiskFull ? "DISK FULL"
                                                  : "ACCESS ERROR");
@@ -212,4 +223,12 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BatchOptions options;
+  if (const std::optional<int> code = ParseArguments(argc, argv, options)) return *code;
+  return RunBatch(options);
 }
