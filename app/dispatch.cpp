@@ -1,11 +1,11 @@
 #include "app/dispatch.h"
 
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/file_dialog.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/file_dialog.h"
-#include "files/writer.h"
 #include "panels/captions.h"
 #include "panels/layout.h"
 #include "panels/messages.h"

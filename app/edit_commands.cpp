@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/dispatch.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/collect_sink.h"
-#include "files/load_pattern.h"
-#include "files/pattern_text.h"
-#include "files/readers.h"
+#include "formats/collect_sink.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
 #include "panels/layout.h"
 #include "panels/messages.h"
 #include "ui/mouse.h"
@@ -50,7 +50,7 @@ uint64_t PasteRoom(const life::World& u) {
 }
 
 // Polls as a load does, so that input arrives and a closed window ends a long paste.
-class PasteSink : public files::CollectSink {
+class PasteSink : public formats::CollectSink {
  public:
   PasteSink(Program& p, uint64_t room) : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), p_(p) {}
 
@@ -126,7 +126,7 @@ void PastePattern(Program& p) {
     const platform::ClipboardRead read =
         p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
     tooLarge = read == platform::ClipboardRead::TooLarge;
-    valid = read == platform::ClipboardRead::Text && files::ReadPatternText(text, sink) == files::ReadStatus::Ok;
+    valid = read == platform::ClipboardRead::Text && formats::ReadPatternText(text, sink) == formats::ReadStatus::Ok;
   } catch (const std::bad_alloc&) {
     tooLarge = true;
   }
@@ -176,11 +176,11 @@ void CopyPattern(Program& p) {
   p.CopyRequested = false;
   bool taken = false;
   try {
-    std::vector<files::PatternCell> cells;
+    std::vector<formats::PatternCell> cells;
     // All the room first: the engine's walk never meets an allocation.
     cells.reserve(size_t(std::max(p.universe.population, 0)));
     life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-    taken = p.machine.SetClipboardText(files::RleText(std::move(cells)));
+    taken = p.machine.SetClipboardText(formats::RleText(std::move(cells)));
   } catch (const std::bad_alloc&) {
     // No memory for the text: the clipboard stays as it was, and so does the field.
     Tell(p, kOutOfMemoryCaption);

@@ -5,10 +5,10 @@
 
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
-#include "files/load_pattern.h"
-#include "files/writer.h"
 #include "life/step.h"
 #include "life/toggle.h"
 #include "panels/layout.h"

@@ -1,13 +1,13 @@
 // Cells collected for a paste: never more than the World has room for, and a
 // run refused whole, before any of it is held.
-#include "files/collect_sink.h"
+#include "formats/collect_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "files/readers.h"
+#include "formats/readers.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ TEST(CollectSink, HoldsNoMoreCellsThanTheRoomAndRefusesARunWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    files::CollectSink sink(c.room, c.population);
-    EXPECT_EQ(files::ReadPatternText(c.text, sink), files::ReadStatus::Ok);
+    formats::CollectSink sink(c.room, c.population);
+    EXPECT_EQ(formats::ReadPatternText(c.text, sink), formats::ReadStatus::Ok);
     EXPECT_EQ(sink.cells.size(), c.held);
     EXPECT_EQ(sink.outOfMemory, c.outOfMemory);
   }

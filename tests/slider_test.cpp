@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "files/load_pattern.h"
+#include "app/load_pattern.h"
 #include "panels/captions.h"
 #include "tests/harness.h"
 #include "tests/view_fixture.h"

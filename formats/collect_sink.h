@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/readers.h"
+#include "formats/readers.h"
 #include "life/world.h"
 
-namespace files {
+namespace formats {
 
 class CollectSink : public CellSink {
  public:
@@ -63,4 +63,4 @@ class CollectSink : public CellSink {
   uint32_t sincePause_ = 0;
 };
 
-}  // namespace files
+}  // namespace formats
