@@ -6,6 +6,7 @@
 #include "files/load_pattern.h"
 #include "files/writer.h"
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 
 namespace {
@@ -17,10 +18,10 @@ void SetNameCommands(Program& p) {
 }
 
 void CopySelectedName(Program& p) {
-  std::string name = p.fileList.TakeRow(p, p.fileList.Selected);
+  std::string name = p.fileList.TakeRow(p.fileList.Selected);
   if (name.size() > 25) name.resize(25);
   p.nameField.text = name;
-  DrawTextField(p, p.nameField);
+  DrawTextField(p.gfx, p.nameField);
 }
 
 // The file the dialog acts on: the row's own file while the field still holds
@@ -51,7 +52,7 @@ const std::vector<std::string>& FileList::Names() {
   return names_;
 }
 
-std::string FileList::ItemText(Program&, int32_t n) {
+std::string FileList::ItemText(int32_t n) {
   const std::vector<std::string>& names = Names();
   if (n < 1 || size_t(n) > names.size()) {
     Count = int32_t(names.size());
@@ -60,40 +61,40 @@ std::string FileList::ItemText(Program&, int32_t n) {
   return PatternStem(names[size_t(n) - 1]);
 }
 
-std::string FileList::TakeRow(Program& p, int32_t n) {
+std::string FileList::TakeRow(int32_t n) {
   ReadingScope scope(*this);
-  std::string text = ItemText(p, n);
+  std::string text = ItemText(n);
   const std::vector<std::string>& names = Names();
   taken = n >= 1 && size_t(n) <= names.size() ? names[size_t(n) - 1] : std::string();
   return text;
 }
 
-void FileList::Draw(Program& p) {
+void FileList::Draw(Screen& s) {
   ReadingScope scope(*this);
-  ListBox::Draw(p);
+  ListBox::Draw(s);
 }
 
-void FileList::MoveSelection(Program& p, int32_t n) {
+void FileList::MoveSelection(Screen& s, int32_t n) {
   ReadingScope scope(*this);
-  ListBox::MoveSelection(p, n);
+  ListBox::MoveSelection(s, n);
 }
 
-void FileList::Scroll(Program& p, int32_t n) {
+void FileList::Scroll(Screen& s, int32_t n) {
   ReadingScope scope(*this);
-  ListBox::Scroll(p, n);
+  ListBox::Scroll(s, n);
 }
 
 void FileDialogKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
-  HandleTextFieldKey(p, p.nameField);
-  if (p.PendingKey == 0x52) CopySelectedName(p);
+  HandleTextFieldKey(p.gfx, p.nameField, p.PendingKey);
+  if (p.PendingKey == platform::scan::kIns) CopySelectedName(p);
   SetNameCommands(p);
-  p.fileList.HandleKey(p);
+  p.fileList.HandleKey(p.screen, p.PendingKey);
   ClearBits(p, KeyPending);
 }
 
 void TakeFileName(Program& p) {
-  if (!PointInRect(p, p.fileList.ItemArea)) return;
+  if (!PointInRect(p.mouse, p.fileList.ItemArea)) return;
   CopySelectedName(p);
   SetNameCommands(p);
 }
@@ -102,13 +103,13 @@ void FileDialog(Program& p) {
   SetCommandSet(p, FileDialogCommands);
   p.nameField.text.clear();
   p.fileList.taken.clear();
-  HidePointerNear(p, p.nameField.Bounds);
-  DrawTextField(p, p.nameField);
-  ShowPointer(p);
-  HidePointerNear(p, p.fileList.Bounds);
-  p.fileList.Draw(p);
-  p.fileList.DrawScrollBar(p);
-  ShowPointer(p);
+  HidePointerNear(p.mouse, p.nameField.Bounds);
+  DrawTextField(p.gfx, p.nameField);
+  ShowPointer(p.mouse);
+  HidePointerNear(p.mouse, p.fileList.Bounds);
+  p.fileList.Draw(p.screen);
+  p.fileList.DrawScrollBar(p.gfx);
+  ShowPointer(p.mouse);
 
   for (;;) {
     PollInput(p);
@@ -124,7 +125,7 @@ void FileDialog(Program& p) {
     // The close code ends the loop only once the key handler has seen it.
     const bool keyHandled = p.ActionFlags & KeyPending;
     FileDialogKeys(p);
-    const bool closing = keyHandled && p.PendingKey == 1;
+    const bool closing = keyHandled && p.PendingKey == kCloseCode;
     ServeActions(p, kFileDialogMask);
     if (closing) break;
   }
@@ -133,13 +134,13 @@ void FileDialog(Program& p) {
 
   const std::string path = DialogPath(p);
   switch (p.DialogRequest) {
-    case 1:
+    case kLoadDialog:
       p.history.Begin(p);
       LoadPattern(p, path);
       p.history.Commit(p);
       break;
-    case 2: SavePattern(p, path); break;
-    case 3: RemovePatternFile(p, path); break;
+    case kSaveDialog: SavePattern(p, path); break;
+    case kRemoveDialog: RemovePatternFile(p, path); break;
     default: break;
   }
 }

@@ -1,15 +1,15 @@
 #include "files/writer.h"
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "app/screen.h"
 #include "files/cell_list.h"
 #include "files/load_pattern.h"
 #include "life/recentre.h"
 #include "life/step.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "platform/files.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -65,15 +65,15 @@ void SavePattern(Program& p, const std::string& fileName) {
   u.Recentre();
   u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   if (u.name.size() > 8) u.name.resize(8);
-  ResetCursor(p);
-  HidePointer(p);
-  DrawField(p);
-  RedrawAllCells(p);
-  ShowPointer(p);
+  ResetCursor(p.field);
+  HidePointer(p.mouse);
+  DrawField(p.field);
+  RedrawAllCells(p.field);
+  ShowPointer(p.mouse);
   // The status panel shows the name and the cursor point the save has set.
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }
 
 void RemovePatternFile(Program& p, const std::string& fileName) {

@@ -39,7 +39,7 @@ inline int WheelClicks(uint16_t buttons) { return int8_t(uint8_t(buttons >> 8));
 // delivered only at poll points, so nothing needs to be switched off; the
 // guard keeps the indivisible sections visible.
 struct InterruptsOff {
-  InterruptsOff() = default;
+  InterruptsOff() {}  // user-provided: a guard is no unused variable
   InterruptsOff(const InterruptsOff&) = delete;
   InterruptsOff& operator=(const InterruptsOff&) = delete;
 };

@@ -156,29 +156,29 @@ TEST_F(DispatchTest, SliderKeysStopAtTheEnds) {
 }
 
 TEST_F(DispatchTest, GreyLeftMovesTheCursorUntilColumnOneThenScrolls) {
-  const int32_t originX = p().originX;
-  p().cursor.column = 2;
-  p().cursor.planeX = p().originX + 2;
+  const int32_t originX = p().field.originX;
+  p().field.cursor.column = 2;
+  p().field.cursor.planeX = p().field.originX + 2;
   Key(key::Left, true);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, 1);
+  EXPECT_EQ(p().field.cursor.column, 1);
   EXPECT_FALSE(p().ActionFlags & ScrollDue);
   Key(key::Left, true);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, 1);
+  EXPECT_EQ(p().field.cursor.column, 1);
   ASSERT_TRUE(p().ActionFlags & ScrollDue);
-  EXPECT_EQ(p().scrollRequest.dx, -p().ScrollStep);
+  EXPECT_EQ(p().scrollRequest.dx, -p().field.ScrollStep);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().originX, originX - p().ScrollStep);
+  EXPECT_EQ(p().field.originX, originX - p().field.ScrollStep);
 }
 
 TEST_F(DispatchTest, KeypadArrowAlwaysScrolls) {
-  const int16_t column = p().cursor.column;
+  const int16_t column = p().field.cursor.column;
   Key(key::Right, false);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, column);
+  EXPECT_EQ(p().field.cursor.column, column);
   EXPECT_TRUE(p().ActionFlags & ScrollDue);
-  EXPECT_EQ(p().scrollRequest.dx, p().ScrollStep);
+  EXPECT_EQ(p().scrollRequest.dx, p().field.ScrollStep);
 }
 
 TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
@@ -195,7 +195,7 @@ TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
   Raise(p(), ProgressDue);
   ServeActions(p(), kStepMask);  // nothing to divide by: nothing drawn
   EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
-  ResetProgress(p(), p().progress);
+  ResetProgress(p().screen, p().progress);
   p().universe.progressCount = 0;
 }
 
@@ -217,12 +217,12 @@ TEST_F(DispatchTest, StepMaskDropsAToggleRequest) {
 }
 
 TEST_F(DispatchTest, ANewerScrollRequestReplacesAnUnservedOne) {
-  const int32_t x = p().originX, y = p().originY;
+  const int32_t x = p().field.originX, y = p().field.originY;
   RequestScroll(p(), 5, 0);
   RequestScroll(p(), 0, -3);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().originX, x);
-  EXPECT_EQ(p().originY, y - 3);
+  EXPECT_EQ(p().field.originX, x);
+  EXPECT_EQ(p().field.originY, y - 3);
 }
 
 TEST_F(DispatchTest, SpeedChangeCapsTheCountdown) {

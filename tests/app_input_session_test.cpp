@@ -125,13 +125,13 @@ TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
   Click(22, 520, 155);
   m().At(26, [&] {
     selected = p().organismList.Selected;
-    originX = p().originX;
+    originX = p().field.originX;
   });
-  m().At(19, [&] { originBefore = p().originX; });
+  m().At(19, [&] { originBefore = p().field.originX; });
   // Two quick clicks on one row: the double click jumps to that cell.
   Click(30, 520, 155);
   Click(31, 520, 155);
-  m().At(36, [&] { originAfter = p().originX; });
+  m().At(36, [&] { originAfter = p().field.originX; });
   m().Tap(40, key::Esc);
   m().Tap(44, key::F10);
   EXPECT_EQ(s.Run({"row.lif"}), 0);
@@ -154,7 +154,7 @@ TEST_F(QuickInput, AQuickClickOnASecondFileRowSelectsItAndTakesNoName) {
   m().At(12, [&] {
     selected = p().fileList.Selected;
     afterTwo = p().nameField.text;
-    second = p().fileList.ItemText(p(), 2);
+    second = p().fileList.ItemText(2);
   });
   Click(14, 520, 165);
   Click(16, 520, 165);

@@ -109,7 +109,7 @@ TEST_F(InputTest, PointerZonesAndShapes) {
   };
   for (const Case& c : cases) {
     MoveTo(c.x, c.y);
-    EXPECT_EQ(p().PointerZone, c.zone) << c.x << "," << c.y;
+    EXPECT_EQ(p().mouse.PointerZone, c.zone) << c.x << "," << c.y;
     ServeActions(p(), kMainLoopMask);
     const platform::PointerImage& shown = s.machine.Shape();
     const platform::PointerImage& want = kPointerShapes[c.zone].image;
@@ -167,8 +167,8 @@ TEST_F(InputTest, FieldPressActsOnTheFirstTickOnly) {
   TickHandler(p());
   EXPECT_TRUE(p().ActionFlags & ToggleDue);
   EXPECT_TRUE(p().ActionFlags & PointerJumpDue);
-  EXPECT_EQ(p().TargetX, p().originX + 6);
-  EXPECT_EQ(p().TargetY, p().originY + 3);
+  EXPECT_EQ(p().TargetX, p().field.originX + 6);
+  EXPECT_EQ(p().TargetY, p().field.originY + 3);
   p().ActionFlags = 0;
   MouseEventHandler(p(), 0x7F, 1, 80, 80);
   TickHandler(p());
@@ -184,9 +184,9 @@ TEST_F(InputTest, RightPressServedLateJumpsToWhereThePressWas) {
   // The pointer moves on into the menu panel before the main flow serves the jump.
   MouseEventHandler(p(), 0x7F, 0, 600, 300);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().cursor.column, (101 - 20) / 5 + 1);
-  EXPECT_EQ(p().cursor.row, (56 - 20) / 5 + 1);
-  EXPECT_EQ(p().cursor.planeX, p().originX + p().cursor.column);
+  EXPECT_EQ(p().field.cursor.column, (101 - 20) / 5 + 1);
+  EXPECT_EQ(p().field.cursor.row, (56 - 20) / 5 + 1);
+  EXPECT_EQ(p().field.cursor.planeX, p().field.originX + p().field.cursor.column);
 }
 
 TEST_F(InputTest, LeftClickInFieldByCommandSet) {
@@ -211,10 +211,10 @@ TEST_F(InputTest, LeftClickInFieldByCommandSet) {
 }
 
 TEST_F(InputTest, CellUnderPointerOnTheSharedPixelIsTheLowerRightCell) {
-  p().originX = -42;
-  p().originY = 7;
-  p().MouseX = 25;  // the grid line between columns 1 and 2 at cell size 5
-  p().MouseY = 21;
+  p().field.originX = -42;
+  p().field.originY = 7;
+  p().mouse.MouseX = 25;  // the grid line between columns 1 and 2 at cell size 5
+  p().mouse.MouseY = 21;
   const Cell c = CellUnderPointer(p());
   EXPECT_EQ(c.x, -42 + 2);
   EXPECT_EQ(c.y, 7 + 1);
@@ -222,14 +222,14 @@ TEST_F(InputTest, CellUnderPointerOnTheSharedPixelIsTheLowerRightCell) {
 
 TEST_F(InputTest, HeldButtonInAStripScrollsEveryTick) {
   MoveTo(15, 200);
-  ASSERT_EQ(p().PointerZone, 2);
+  ASSERT_EQ(p().mouse.PointerZone, 2);
   for (int i = 0; i < 3; ++i) {
     p().ActionFlags = 0;
     p().scrollRequest = {};
     MouseEventHandler(p(), 0x7F, 4, 15, 200);  // any button, the middle one too
     TickHandler(p());
     EXPECT_TRUE(p().ActionFlags & ScrollDue);
-    EXPECT_EQ(p().scrollRequest.dx, -p().ScrollStep);
+    EXPECT_EQ(p().scrollRequest.dx, -p().field.ScrollStep);
     EXPECT_EQ(p().scrollRequest.dy, 0);
   }
 }
@@ -275,8 +275,8 @@ TEST_F(InputTest, PanelPressRoutesListClicksByDialog) {
 TEST_F(InputTest, HeldPanelPressRepeatsListEveryFourthTick) {
   p().DialogRequest = 4;
   p().commandSet = ListDialogCommands;
-  p().MouseX = 520;
-  p().MouseY = 200;
+  p().mouse.MouseX = 520;
+  p().mouse.MouseY = 200;
   p().NewPress = 0;
   int repeats = 0;
   for (int i = 0; i < 12; ++i) {
@@ -291,8 +291,8 @@ TEST_F(InputTest, HeldPanelPressRepeatsListEveryFourthTick) {
 TEST_F(InputTest, SliderAnchorsOnlyWhereTheSliderIsShown) {
   // Speed thumb at 415 when not running: no drag.
   p().commandSet = BirthCommands;
-  p().MouseX = 415;
-  p().MouseY = 470;
+  p().mouse.MouseX = 415;
+  p().mouse.MouseY = 470;
   p().NewPress = 1;
   p().HighlightedButton = kNoButton;
   PanelPress(p());
@@ -302,7 +302,7 @@ TEST_F(InputTest, SliderAnchorsOnlyWhereTheSliderIsShown) {
   PanelPress(p());
   EXPECT_EQ(p().speed.anchor, 415);
   // Zoom thumb at 61: shown with Quit offered, not in the file dialog.
-  p().MouseX = 61;
+  p().mouse.MouseX = 61;
   p().commandSet = FileDialogNamedCommands;
   p().DialogRequest = 1;
   p().NewPress = 1;

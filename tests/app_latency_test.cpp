@@ -47,7 +47,7 @@ TEST(Latency, ZoomAndScrollWithinOneTickDuringALargeGeneration) {
   const double enter = 60, plus = 66.3, right = 70.6, minus = 74.9;
   for (int i = 0; i < 7000; ++i)
     machine.At(enter + i * 0.01, [&] {
-      samples.push_back({machine.Time(), p.zoom.value, p.originX, p.universe.progressCount});
+      samples.push_back({machine.Time(), p.zoom.value, p.field.originX, p.universe.progressCount});
     });
   int32_t population = 0;
   machine.At(enter - 1, [&] { population = p.universe.population; });

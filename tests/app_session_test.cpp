@@ -11,6 +11,7 @@
 
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "app/screen.h"
 #include "panels/layout.h"
 #include "ui/mouse.h"
 #include "tests/harness.h"
@@ -296,7 +297,7 @@ TEST_F(SessionTest, TwoArgumentsAreAUsageErrorAndLeaveTheMachineAsFound) {
   for (int i = 0; i < 5; ++i) m().Idle();
   EXPECT_EQ(p().PendingKey, 0);
   EXPECT_EQ(p().ClickCountdown, 5);
-  EXPECT_EQ(p().MouseX, 0);
+  EXPECT_EQ(p().mouse.MouseX, 0);
 }
 
 TEST_F(SessionTest, HelpAndVersionPrintAndEndWithoutGraphics) {
@@ -420,12 +421,12 @@ TEST_F(SessionTest, RightClickMovesTheCursorBox) {
   int16_t column = 0, row = 0;
   int32_t planeX = 0, planeY = 0, originX = 0, originY = 0;
   m().At(6, [&] {
-    column = p().cursor.column;
-    row = p().cursor.row;
-    planeX = p().cursor.planeX;
-    planeY = p().cursor.planeY;
-    originX = p().originX;
-    originY = p().originY;
+    column = p().field.cursor.column;
+    row = p().field.cursor.row;
+    planeX = p().field.cursor.planeX;
+    planeY = p().field.cursor.planeY;
+    originX = p().field.originX;
+    originY = p().field.originY;
   });
   m().Tap(8, key::F10);
   EXPECT_EQ(s.Run(), 0);
@@ -441,13 +442,13 @@ TEST_F(SessionTest, HoldingAButtonInAScrollStripScrollsEveryTick) {
   m().Mouse(5, 1, 445, 200);
   m().Mouse(40, 0, 445, 200);
   int32_t a = 0, b = 0, after = 0, later = 0;
-  m().At(20.5, [&] { a = p().originX; });
-  m().At(30.5, [&] { b = p().originX; });
-  m().At(45, [&] { after = p().originX; });
-  m().At(49, [&] { later = p().originX; });
+  m().At(20.5, [&] { a = p().field.originX; });
+  m().At(30.5, [&] { b = p().field.originX; });
+  m().At(45, [&] { after = p().field.originX; });
+  m().At(49, [&] { later = p().field.originX; });
   m().Tap(50, key::F10);
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(b - a, 10 * p().ScrollStep) << "one request a tick, each served";
+  EXPECT_EQ(b - a, 10 * p().field.ScrollStep) << "one request a tick, each served";
   EXPECT_GT(after, b);
   EXPECT_EQ(later, after) << "the release stops it";
 }
@@ -461,7 +462,7 @@ TEST_F(SessionTest, PointerShapesFollowTheZones) {
   std::vector<std::pair<uint8_t, platform::PointerImage>> seen;
   for (size_t i = 0; i < std::size(cases); ++i) {
     m().Mouse(2 + 3 * double(i), 0, cases[i].x, cases[i].y);
-    m().At(4 + 3 * double(i), [&] { seen.push_back({p().PointerZone, m().Shape()}); });
+    m().At(4 + 3 * double(i), [&] { seen.push_back({p().mouse.PointerZone, m().Shape()}); });
   }
   m().Tap(30, key::F10);
   EXPECT_EQ(s.Run(), 0);
@@ -489,14 +490,14 @@ TEST_F(SessionTest, GreyUpWithNumLockMovesTheCursorBox) {
   int16_t row = 0, rowAfter = 0;
   int32_t originY = 0, originYAfter = 0;
   m().At(2, [&] {
-    row = p().cursor.row;
-    originY = p().originY;
+    row = p().field.cursor.row;
+    originY = p().field.originY;
   });
   m().KeyBytes(3, {0xE0, 0x2A, 0xE0, 0x48});  // fake Shift, then the arrow
   m().KeyBytes(4, {0xE0, 0xC8, 0xE0, 0xAA});
   m().At(12, [&] {
-    rowAfter = p().cursor.row;
-    originYAfter = p().originY;
+    rowAfter = p().field.cursor.row;
+    originYAfter = p().field.originY;
   });
   m().Tap(14, key::F10);
   EXPECT_EQ(s.Run(), 0);
@@ -565,7 +566,7 @@ TEST_F(SessionTest, AfterASaveTheStatusPanelShowsTheNewNameAndCursorPoint) {
       return px;
     };
     shown = panel();
-    HidePointer(p());
+    HidePointer(p().mouse);
     DrawStatus(p());
     current = shown == panel();
   });

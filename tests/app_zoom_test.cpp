@@ -35,12 +35,12 @@ class ZoomScenario : public ::testing::Test {
   }
   // Every live cell's pixel red and the frame light cyan: the window shows them all.
   void ExpectAllShown(const Cells& cells) {
-    EXPECT_EQ(p().frame.drawn, 0) << "no live cell outside the window";
+    EXPECT_EQ(p().field.frame.drawn, 0) << "no live cell outside the window";
     for (const auto& [x, y] : cells) {
-      const int64_t c = ColumnOfPlane(p(), p().originX, x), r = ColumnOfPlane(p(), p().originY, y);
-      ASSERT_LE(c, p().CellsPerSide);
-      ASSERT_LE(r, p().CellsPerSide);
-      const int s = p().CellSize;
+      const int64_t c = ColumnOfPlane(p().field, p().field.originX, x), r = ColumnOfPlane(p().field, p().field.originY, y);
+      ASSERT_LE(c, p().field.CellsPerSide);
+      ASSERT_LE(r, p().field.CellsPerSide);
+      const int s = p().field.CellSize;
       EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * s + s / 2), int(20 + (r - 1) * s + s / 2)), 4)
           << x << "," << y;
     }
@@ -54,20 +54,20 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
   DialogScript script(s);
   for (int n = 0; n < 6; ++n) script.Key(kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(p().field.ZoomShift, 2);
     EXPECT_EQ(p().zoom.value, 1);
     EXPECT_EQ(p().zoom.position, p().zoom.frame.x1 + 10) << "the thumb at its left end";
-    EXPECT_EQ(p().cursor.column, 210);
-    EXPECT_EQ(p().cursor.planeX, 0);
+    EXPECT_EQ(p().field.cursor.column, 210);
+    EXPECT_EQ(p().field.cursor.planeX, 0);
     EXPECT_TRUE(CursorBoxAround(229, 229)) << "one pixel wide round the cursor's pixel";
     EXPECT_EQ(m().Screen().Pixel(229, 229), 4) << "the pixel holding cells 0..3 of row 0";
   });
   script.Key(key::Right, true);
   script.Key(key::Down, true);
   script.Check([&] {
-    EXPECT_EQ(p().cursor.column, 211);
-    EXPECT_EQ(p().cursor.planeX, 4) << "one pixel is one block of four";
-    EXPECT_EQ(p().cursor.planeY, 4);
+    EXPECT_EQ(p().field.cursor.column, 211);
+    EXPECT_EQ(p().field.cursor.planeX, 4) << "one pixel is one block of four";
+    EXPECT_EQ(p().field.cursor.planeY, 4);
     EXPECT_TRUE(CursorBoxAround(230, 230));
     EXPECT_EQ(m().Screen().Pixel(228, 228), 11) << "the old box taken away";
     EXPECT_EQ(m().Screen().Pixel(228, 229), 11);
@@ -77,24 +77,24 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
   script.Click(100, 120, 2);
   script.Check([&] {
     EXPECT_EQ(p().universe.population, 3);
-    EXPECT_EQ(p().cursor.column, 81);
-    EXPECT_EQ(p().cursor.planeX, PlaneOfColumn(p(), p().originX, 81)) << "the block's first cell";
-    EXPECT_EQ((p().cursor.planeX - p().originX - 1) % 4, 0);
+    EXPECT_EQ(p().field.cursor.column, 81);
+    EXPECT_EQ(p().field.cursor.planeX, PlaneOfColumn(p().field, p().field.originX, 81)) << "the block's first cell";
+    EXPECT_EQ((p().field.cursor.planeX - p().field.originX - 1) % 4, 0);
   });
   script.Key(key::Right, true);
   int32_t planeX = 0, planeY = 0;
   script.Check([&] {
-    planeX = p().cursor.planeX;
-    planeY = p().cursor.planeY;
+    planeX = p().field.cursor.planeX;
+    planeY = p().field.cursor.planeY;
   });
   script.Key(kEquals);
   script.Key(kEquals);
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 0);
-    EXPECT_EQ(p().CellSize, 1);
-    EXPECT_EQ(p().cursor.planeX, planeX) << "zooming in keeps the cursor's cell under the box";
-    EXPECT_EQ(p().cursor.planeY, planeY);
-    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), planeX);
+    EXPECT_EQ(p().field.ZoomShift, 0);
+    EXPECT_EQ(p().field.CellSize, 1);
+    EXPECT_EQ(p().field.cursor.planeX, planeX) << "zooming in keeps the cursor's cell under the box";
+    EXPECT_EQ(p().field.cursor.planeY, planeY);
+    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), planeX);
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -108,12 +108,12 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
   const auto expectUnderPointer = [&](const char* when) {
     script.Check([&, when] {
       const Cell c = CellUnderPointer(p());
-      EXPECT_EQ(c.x, cx) << when << " level " << ZoomLevel(p());
-      EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p());
-      const FieldCursor& b = p().cursor;
+      EXPECT_EQ(c.x, cx) << when << " level " << ZoomLevel(p().field);
+      EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p().field);
+      const FieldCursor& b = p().field.cursor;
       const bool underBox = 302 >= b.boxX1 && 302 <= b.boxX2 && 138 >= b.boxY1 && 138 <= b.boxY2;
-      if (p().CellSize <= 4 && !underBox) {
-        EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p());
+      if (p().field.CellSize <= 4 && !underBox) {
+        EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p().field);
       }
     });
   };
@@ -123,11 +123,11 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
     script.Wait(2);
     expectUnderPointer("out");
   }
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 5); });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 5); });
   m().Wheel(script.Time(), -3, 302, 138);  // three clicks at once
   script.Wait(2);
   expectUnderPointer("in by three");
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2); });
   for (int n = 0; n < 14; ++n) {
     m().Wheel(script.Time(), -1, 302, 138);
     script.Wait(2);
@@ -135,7 +135,7 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
   }
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12) << "stops at the table's top";
-    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), p().cursor.planeX) << "the cursor stays in the window";
+    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), p().field.cursor.planeX) << "the cursor stays in the window";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -157,26 +157,26 @@ TEST_F(ZoomScenario, MiddleDragMovesTheViewCellExact) {
       script.Wait(2);
       script.Check([&] {
         const Cell c = CellUnderPointer(p());
-        EXPECT_EQ(c.x, grabbed.x) << "level " << ZoomLevel(p()) << " at " << p().MouseX;
-        EXPECT_EQ(c.y, grabbed.y) << "level " << ZoomLevel(p()) << " at " << p().MouseY;
+        EXPECT_EQ(c.x, grabbed.x) << "level " << ZoomLevel(p().field) << " at " << p().mouse.MouseX;
+        EXPECT_EQ(c.y, grabbed.y) << "level " << ZoomLevel(p().field) << " at " << p().mouse.MouseY;
       });
     }
     m().Mouse(script.Time(), 0, path.back().first, path.back().second);
     script.Wait(2);
   };
-  script.Check([&] { originX = p().originX; });
+  script.Check([&] { originX = p().field.originX; });
   drag({{200, 200}, {237, 211}, {260, 180}, {131, 402}});
   script.Check([&] {
     // From column 37 to column 23 at 5 pixels a cell.
-    EXPECT_EQ(p().originX, originX + 14);
+    EXPECT_EQ(p().field.originX, originX + 14);
   });
   for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 3);
-    originX = p().originX;
+    ASSERT_EQ(p().field.ZoomShift, 3);
+    originX = p().field.originX;
   });
   drag({{300, 300}, {301, 290}, {250, 333}});
-  script.Check([&] { EXPECT_EQ(p().originX, originX + 50 * 8) << "every pixel is 8 cells"; });
+  script.Check([&] { EXPECT_EQ(p().field.originX, originX + 50 * 8) << "every pixel is 8 cells"; });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -210,14 +210,14 @@ TEST_F(ZoomScenario, FitShowsAPatternAcrossThe32BitEdges) {
     script.Wait(2);
     script.Check([&] {
       Program& q = t.program;
-      EXPECT_EQ(ZoomLevel(q), c.level);
-      EXPECT_EQ(q.frame.drawn, 0) << "every live cell inside the window";
+      EXPECT_EQ(ZoomLevel(q.field), c.level);
+      EXPECT_EQ(q.field.frame.drawn, 0) << "every live cell inside the window";
       for (const auto& [x, y] : c.cells) {
-        EXPECT_LE(ColumnOfPlane(q, q.originX, x), q.CellsPerSide);
-        EXPECT_LE(ColumnOfPlane(q, q.originY, y), q.CellsPerSide);
+        EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, x), q.field.CellsPerSide);
+        EXPECT_LE(ColumnOfPlane(q.field, q.field.originY, y), q.field.CellsPerSide);
       }
-      EXPECT_EQ(WrapAdd(q.originX, 0), q.originX);
-      EXPECT_LE(ColumnOfPlane(q, q.originX, q.cursor.planeX), q.CellsPerSide) << "the cursor in the window";
+      EXPECT_EQ(WrapAdd(q.field.originX, 0), q.field.originX);
+      EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, q.field.cursor.planeX), q.field.CellsPerSide) << "the cursor in the window";
     });
     EXPECT_TRUE(script.RunToQuit({"b.lif"}));
   }
@@ -231,8 +231,8 @@ TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12);
     // 20 columns wide, 10 rows tall in a window of 21: the spare columns go before and after.
-    EXPECT_EQ(ColumnOfPlane(p(), p().originX, INT32_MAX - 10), 1);
-    EXPECT_EQ(ColumnOfPlane(p(), p().originY, 5), 6);
+    EXPECT_EQ(ColumnOfPlane(p().field, p().field.originX, INT32_MAX - 10), 1);
+    EXPECT_EQ(ColumnOfPlane(p().field, p().field.originY, 5), 6);
     ExpectAllShown(cells);
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
@@ -272,7 +272,7 @@ TEST_F(ZoomScenario, LaptopKeysKeepTheirMeaningInTheFileDialog) {
   script.Check([&] {
     EXPECT_EQ(p().nameField.text, "A-B") << "- types itself, = types nothing";
     EXPECT_EQ(p().zoom.value, 5);
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
   });
   script.Key(key::Esc);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 5) << "nothing was left to serve"; });
@@ -284,16 +284,16 @@ TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
   for (int n = 0; n < 6; ++n) script.Key(key::KeypadMinus);
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 1);
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
   });
   script.Key(kMinus);
   script.Key(kMinus);
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2); });
   script.Key(key::KeypadMinus);
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2) << "keypad - does not go below 1"; });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2) << "keypad - does not go below 1"; });
   script.Key(key::KeypadPlus);
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
     EXPECT_EQ(p().zoom.value, 2);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -305,11 +305,11 @@ TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
   for (int n = 0; n < 3; ++n) script.Key(key::Right, true);
   for (int n = 0; n < 5; ++n) script.Key(kMinus);  // 2 cells a pixel
   const auto pixel = [&] {
-    const int64_t c = ColumnOfPlane(p(), p().originX, 0), r = ColumnOfPlane(p(), p().originY, 0);
+    const int64_t c = ColumnOfPlane(p().field, p().field.originX, 0), r = ColumnOfPlane(p().field, p().field.originY, 0);
     return m().Screen().Pixel(int(19 + c), int(19 + r));
   };
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 1);
+    ASSERT_EQ(p().field.ZoomShift, 1);
     EXPECT_EQ(pixel(), 4);
   });
   CtrlKey(script, 0x2C);  // Ctrl+Z
@@ -340,10 +340,10 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   }
   script.Check([&] {
     EXPECT_TRUE(p().Running);
-    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(p().field.ZoomShift, 2);
     EXPECT_EQ(CellUnderPointer(p()).x, under.x);
     EXPECT_EQ(CellUnderPointer(p()).y, under.y);
-    originY = p().originY;
+    originY = p().field.originY;
   });
   m().Mouse(script.Time() + 0.5, 4, 200, 230);
   script.Wait(2);
@@ -353,7 +353,7 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   script.Wait(3);
   script.Check([&] {
     EXPECT_TRUE(p().Running);
-    EXPECT_EQ(p().originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
+    EXPECT_EQ(p().field.originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
     EXPECT_GT(p().universe.generation, 1) << "generations went on meanwhile";
   });
   script.Key(key::Enter);
@@ -370,7 +370,7 @@ TEST_F(ZoomScenario, FitInTheOrganismListKeepsItsMark) {
     EXPECT_EQ(p().commandSet, ListDialogCommands) << "the list stays open";
     EXPECT_EQ(p().zoom.value, 12);
     // The selected first cell in light blue, the others red.
-    const int64_t c = ColumnOfPlane(p(), p().originX, 300), r = ColumnOfPlane(p(), p().originY, 7);
+    const int64_t c = ColumnOfPlane(p().field, p().field.originX, 300), r = ColumnOfPlane(p().field, p().field.originY, 7);
     EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * 20 + 10), int(20 + (r - 1) * 20 + 10)), 9);
     EXPECT_EQ(m().Screen().Pixel(int(20 + c * 20 + 10), int(20 + (r - 1) * 20 + 10)), 4);
   });
@@ -392,22 +392,22 @@ TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside
   DialogScript script(s);
   for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel: 3360 across, from -1679
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 3);
-    EXPECT_EQ(p().frame.drawn, 1);
+    ASSERT_EQ(p().field.ZoomShift, 3);
+    EXPECT_EQ(p().field.frame.drawn, 1);
   });
   script.Key(key::Enter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p().universe.generation, 1);
-    EXPECT_EQ(p().frame.drawn, 1) << "the block at x = 3000 survived outside";
+    EXPECT_EQ(p().field.frame.drawn, 1) << "the block at x = 3000 survived outside";
   });
   for (int n = 0; n < 21; ++n) script.Key(kMinus);  // 2^24 cells a pixel: the whole plane
   script.Key(key::Enter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(ZoomLevel(p()), kBottomZoomLevel);
+    EXPECT_EQ(ZoomLevel(p().field), kBottomZoomLevel);
     EXPECT_EQ(p().universe.generation, 2);
-    EXPECT_EQ(p().frame.drawn, 0) << "nothing can lie outside the whole plane";
+    EXPECT_EQ(p().field.frame.drawn, 0) << "nothing can lie outside the whole plane";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }

@@ -78,9 +78,9 @@ class DialogScript {
 
 // The middle of plane cell (x, y) on the screen, as the view draws it now.
 inline std::pair<int16_t, int16_t> CellPoint(const Program& p, int32_t x, int32_t y) {
-  const int s = p.CellSize;
-  const int c = int(int32_t(uint32_t(x) - uint32_t(p.originX)));
-  const int r = int(int32_t(uint32_t(y) - uint32_t(p.originY)));
+  const int s = p.field.CellSize;
+  const int c = int(int32_t(uint32_t(x) - uint32_t(p.field.originX)));
+  const int r = int(int32_t(uint32_t(y) - uint32_t(p.field.originY)));
   return {int16_t(20 + (c - 1) * s + s / 2), int16_t(20 + (r - 1) * s + s / 2)};
 }
 inline uint8_t CellColour(Session& s, int32_t x, int32_t y) {

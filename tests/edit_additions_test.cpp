@@ -104,8 +104,8 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
       cells = LiveCells(one.program);
       set = one.program.commandSet;
       name = one.program.universe.name;
-      cursorX = one.program.cursor.planeX;
-      cursorY = one.program.cursor.planeY;
+      cursorX = one.program.field.cursor.planeX;
+      cursorY = one.program.field.cursor.planeY;
     });
     ScopedTempDir d;
     ASSERT_TRUE(e.RunToQuit());

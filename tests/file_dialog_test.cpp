@@ -28,8 +28,8 @@ class FileListTest : public ::testing::Test {
   FileList& list() { return s.program.fileList; }
   std::vector<std::string> Items() {
     std::vector<std::string> out;
-    list().ItemText(s.program, 0);
-    for (int32_t k = 1; k <= list().Count; ++k) out.push_back(list().ItemText(s.program, k));
+    list().ItemText(0);
+    for (int32_t k = 1; k <= list().Count; ++k) out.push_back(list().ItemText(k));
     return out;
   }
   ScopedTempDir dir;
@@ -43,32 +43,32 @@ TEST_F(FileListTest, ListsThePatternFilesSortedWithoutRegardToCase) {
   std::filesystem::create_symlink("folder.lif", "link.lif");
   EXPECT_EQ(Items(), (std::vector<std::string>{"Alpha", "beta", "GAMMA"}));
   EXPECT_EQ(list().Count, 3);
-  EXPECT_EQ(list().ItemText(s.program, 4), "");
-  EXPECT_EQ(list().ItemText(s.program, -1), "");
+  EXPECT_EQ(list().ItemText(4), "");
+  EXPECT_EQ(list().ItemText(-1), "");
 }
 
 TEST_F(FileListTest, OneReadingARedrawAndEveryRedrawShowsTheDirectoryAsItIsNow) {
   Touch("A.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 1);
   const uint64_t before = list().Readings();
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Readings(), before + 1);
   Touch("B.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 2);
   EXPECT_EQ(list().Bottom, 2);
   std::filesystem::remove("A.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 1);
-  EXPECT_EQ(list().ItemText(s.program, 1), "B");
+  EXPECT_EQ(list().ItemText(1), "B");
 }
 
 TEST_F(FileListTest, InsCopiesTheSelectedNameAndOffersExecute) {
   Touch("ONE.LIF");
   Touch("TWO.LIF");
   Program& p = s.program;
-  list().Draw(p);
+  list().Draw(p.screen);
   p.PendingKey = 0x50;  // Down
   Raise(p, KeyPending);
   FileDialogKeys(p);

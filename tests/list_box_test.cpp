@@ -12,7 +12,7 @@ namespace {
 class NumberList : public ListBox {
  public:
   NumberList() : ListBox(470, 143, 15, 1, 1) {}
-  std::string ItemText(Program&, int32_t n) override {
+  std::string ItemText(int32_t n) override {
     ++calls;
     if (n < 1 || n > items) {
       Count = items;
@@ -32,17 +32,17 @@ struct ListBoxTest : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(machine.OpenGraphics()); }
   void Open(int32_t items) {
     list.items = items;
-    list.Draw(p);
-    list.DrawScrollBar(p);
+    list.Draw(p.screen);
+    list.DrawScrollBar(p.gfx);
   }
   void Key(uint8_t code) {
     p.PendingKey = code;
-    list.HandleKey(p);
+    list.HandleKey(p.screen, p.PendingKey);
   }
   void Click(int16_t x, int16_t y) {
-    p.MouseX = x;
-    p.MouseY = y;
-    list.MousePress(p);
+    p.mouse.MouseX = x;
+    p.mouse.MouseY = y;
+    list.MousePress(p.screen, p.PendingKey);
   }
   uint8_t Pixel(int x, int y) { return machine.Screen().Pixel(x, y); }
 };
@@ -188,14 +188,14 @@ TEST_F(ListBoxTest, DraggingTheThumbOverTheWholeTrackStopsAtTheEnd) {
   Open(100);
   Click(615, list.Thumb.rect.y1 + 2);
   EXPECT_EQ(list.DragOffset, 2);
-  p.MouseY = int16_t(p.MouseY + 204);
-  list.MouseTrack(p);
+  p.mouse.MouseY = int16_t(p.mouse.MouseY + 204);
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 86);
   EXPECT_EQ(list.Bottom, 100);
   EXPECT_EQ(list.Selected, 86);
   // Dragging back up past the start stops at the first page.
-  p.MouseY = 100;
-  list.MouseTrack(p);
+  p.mouse.MouseY = 100;
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Selected, 1);
 }
@@ -203,12 +203,12 @@ TEST_F(ListBoxTest, DraggingTheThumbOverTheWholeTrackStopsAtTheEnd) {
 TEST_F(ListBoxTest, ADragIgnoresThePointerOutsideTheScrollBarColumn) {
   Open(100);
   Click(615, list.Thumb.rect.y1);
-  p.MouseX = 500;
-  p.MouseY = 300;
-  list.MouseTrack(p);
+  p.mouse.MouseX = 500;
+  p.mouse.MouseY = 300;
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 1);
-  p.MouseX = 606;  // just inside: UpArrow x1 - 5 < x
-  list.MouseTrack(p);
+  p.mouse.MouseX = 606;  // just inside: UpArrow x1 - 5 < x
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_GT(list.Top, 1);
 }
 
@@ -216,7 +216,7 @@ TEST_F(ListBoxTest, ArrowsAndPageAreasActWhileTheButtonIsHeld) {
   Open(100);
   Click(615, 360);  // down arrow
   EXPECT_EQ(list.Top, 2);
-  list.MouseTrack(p);
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 3);
   Click(615, 350);  // page-down area below the thumb
   EXPECT_EQ(list.Selected, 3 + 15);
@@ -248,11 +248,11 @@ TEST_F(ListBoxTest, AnEmptyListIsHarmless) {
   EXPECT_EQ(list.Thumb.rect.y2, 358);
   for (int16_t y : {int16_t(150), int16_t(200), int16_t(360), int16_t(145), int16_t(340)}) Click(615, y);
   Click(500, 300);
-  p.MouseY = 400;
-  list.MouseTrack(p);
-  list.Scroll(p, 5);
-  list.Scroll(p, -5);
-  list.MoveSelection(p, 3);
+  p.mouse.MouseY = 400;
+  list.MouseTrack(p.screen, p.PendingKey);
+  list.Scroll(p.screen, 5);
+  list.Scroll(p.screen, -5);
+  list.MoveSelection(p.screen, 3);
   EXPECT_EQ(list.Selected, 1);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Bottom, 0);
@@ -273,7 +273,7 @@ TEST_F(ListBoxTest, TheNextDrawBringsTheWindowBackInsideAShorterList) {
   Open(100);
   Key(End);
   list.items = 50;
-  list.Draw(p);
+  list.Draw(p.screen);
   EXPECT_EQ(list.Top, 36);
   EXPECT_EQ(list.Bottom, 50);
   EXPECT_EQ(list.Selected, 50);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "panels/captions.h"
 #include "tests/dialog_script.h"

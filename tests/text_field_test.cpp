@@ -17,7 +17,7 @@ struct TextFieldTest : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(machine.OpenGraphics()); }
   void Key(uint8_t code) {
     p.PendingKey = code;
-    HandleTextFieldKey(p, field);
+    HandleTextFieldKey(p.gfx, field, p.PendingKey);
   }
   void Type(const std::vector<uint8_t>& codes) {
     for (uint8_t c : codes) Key(c);
@@ -107,7 +107,7 @@ TEST_F(TextFieldTest, EscEmptiesTheTextAndStaysTheCloseCode) {
 TEST_F(TextFieldTest, DrawPaintsAWhiteBarWithBlackTextWhateverTheColourBefore) {
   machine.Screen().SetColour(6);
   field.text = "GLIDER";
-  DrawTextField(p, field);
+  DrawTextField(p.gfx, field);
   int black = 0, other = 0;
   for (int y = field.Bounds.y1; y <= field.Bounds.y2; ++y)
     for (int x = field.Bounds.x1; x <= field.Bounds.x2; ++x) {
