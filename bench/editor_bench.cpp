@@ -24,9 +24,12 @@
 #include "files/load_pattern.h"
 #include "life/world.h"
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 #include "view/field.h"
 
 namespace {
+
+namespace scan = platform::scan;
 
 namespace fs = std::filesystem;
 
@@ -71,7 +74,7 @@ struct Editor {
     }
     HandleKeys(p);
     ServeActions(p, kMainLoopMask);
-    machine.KeyBytes(0, {uint8_t(make | 0x80)});
+    machine.KeyBytes(0, {scan::Released(make)});
     PollInput(p);
     return true;
   }
@@ -123,7 +126,8 @@ void BM_EditorScroll(benchmark::State& state) {
   bool right = true;
   for (auto _ : state) {
     const int32_t before = e.p.field.originX;
-    if (!e.Key(right ? 0x4D : 0x4B) || e.p.field.originX == before) return state.SkipWithError("no scroll");
+    if (!e.Key(right ? scan::kRight : scan::kLeft) || e.p.field.originX == before)
+      return state.SkipWithError("no scroll");
     right = !right;
   }
   Label(state, kind, e.p);
@@ -144,7 +148,8 @@ void BM_EditorZoom(benchmark::State& state) {
   for (auto _ : state) {
     // Below level 1 the main keyboard's minus and equals go on where the keypad stops.
     const int before = ZoomLevel(e.p.field);
-    if (!e.Key(out ? 0x0C : 0x0D) || ZoomLevel(e.p.field) == before) return state.SkipWithError("no zoom");
+    if (!e.Key(out ? scan::kMinus : scan::kEquals) || ZoomLevel(e.p.field) == before)
+      return state.SkipWithError("no zoom");
     out = !out;
   }
   Label(state, kind, e.p);

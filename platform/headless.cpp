@@ -31,7 +31,7 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
 void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
   const uint8_t prefix = extended ? scan::kExtendedPrefix : 0;
   script_.push_back({at, Pending::Key, prefix, make, 0, 0, 0, {}});
-  script_.push_back({at, Pending::Key, prefix, uint8_t(make | scan::kReleaseBit), 0, 0, 0, {}});
+  script_.push_back({at, Pending::Key, prefix, scan::Released(make), 0, 0, 0, {}});
   scriptSorted_ = false;
 }
 

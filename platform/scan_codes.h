@@ -31,6 +31,7 @@ constexpr uint8_t kExtraBackslash = 0x56, kF11 = 0x57, kF12 = 0x58;
 constexpr uint8_t kLeftSystem = 0x5B, kRightSystem = 0x5C, kApplication = 0x5D;
 
 constexpr uint8_t kReleaseBit = 0x80;
+constexpr uint8_t Released(uint8_t make) { return uint8_t(make | kReleaseBit); }
 constexpr uint8_t kExtendedPrefix = 0xE0;
 // Starts the Pause key's sequence.
 constexpr uint8_t kPausePrefix = 0xE1;

@@ -453,7 +453,7 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       if (key.make == 0) break;
       const uint8_t prefix = key.extended ? scan::kExtendedPrefix : 0;
       if (e.type == SDL_KEYUP) {
-        QueueKey(time, prefix, uint8_t(key.make | scan::kReleaseBit));
+        QueueKey(time, prefix, scan::Released(key.make));
       } else {
         // A held key repeats its make code, but a slow consumer must not build
         // up a backlog of repeats. The window system takes a release and a

@@ -11,7 +11,6 @@
 namespace {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;
-constexpr uint8_t kMinus = 0x0C, kEquals = 0x0D, kCtrl = 0x1D, kF = 0x21;
 
 class ZoomScenario : public ::testing::Test {
  protected:
@@ -19,10 +18,10 @@ class ZoomScenario : public ::testing::Test {
   platform::HeadlessMachine& m() { return s.machine; }
   // Ctrl held around one key.
   void CtrlKey(DialogScript& script, uint8_t code) {
-    m().KeyBytes(script.Time(), {kCtrl});
+    m().KeyBytes(script.Time(), {scan::kCtrl});
     script.Wait(2);
     script.Key(code);
-    m().KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    m().KeyBytes(script.Time(), {scan::Released(scan::kCtrl)});
     script.Wait(2);
   }
   bool CursorBoxAround(int px, int py) {
@@ -37,7 +36,8 @@ class ZoomScenario : public ::testing::Test {
   void ExpectAllShown(const Cells& cells) {
     EXPECT_EQ(p().field.frame.drawn, 0) << "no live cell outside the window";
     for (const auto& [x, y] : cells) {
-      const int64_t c = ColumnOfPlane(p().field, p().field.originX, x), r = ColumnOfPlane(p().field, p().field.originY, y);
+      const FieldView& v = p().field;
+      const int64_t c = ColumnOfPlane(v, v.originX, x), r = ColumnOfPlane(v, v.originY, y);
       ASSERT_LE(c, p().field.CellsPerSide);
       ASSERT_LE(r, p().field.CellsPerSide);
       const int s = p().field.CellSize;
@@ -52,7 +52,7 @@ class ZoomScenario : public ::testing::Test {
 TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
   WriteCellList("b.lif", {{0, 0}, {1, 0}, {2, 0}});
   DialogScript script(s);
-  for (int n = 0; n < 6; ++n) script.Key(kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
+  for (int n = 0; n < 6; ++n) script.Key(scan::kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
   script.Check([&] {
     EXPECT_EQ(p().field.ZoomShift, 2);
     EXPECT_EQ(p().zoom.value, 1);
@@ -62,8 +62,8 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
     EXPECT_TRUE(CursorBoxAround(229, 229)) << "one pixel wide round the cursor's pixel";
     EXPECT_EQ(m().Screen().Pixel(229, 229), 4) << "the pixel holding cells 0..3 of row 0";
   });
-  script.Key(key::Right, true);
-  script.Key(key::Down, true);
+  script.Key(scan::kRight, true);
+  script.Key(scan::kDown, true);
   script.Check([&] {
     EXPECT_EQ(p().field.cursor.column, 211);
     EXPECT_EQ(p().field.cursor.planeX, 4) << "one pixel is one block of four";
@@ -72,7 +72,7 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
     EXPECT_EQ(m().Screen().Pixel(228, 228), 11) << "the old box taken away";
     EXPECT_EQ(m().Screen().Pixel(228, 229), 11);
   });
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Click(100, 120);  // left: no editing below level 1
   script.Click(100, 120, 2);
   script.Check([&] {
@@ -81,14 +81,14 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
     EXPECT_EQ(p().field.cursor.planeX, PlaneOfColumn(p().field, p().field.originX, 81)) << "the block's first cell";
     EXPECT_EQ((p().field.cursor.planeX - p().field.originX - 1) % 4, 0);
   });
-  script.Key(key::Right, true);
+  script.Key(scan::kRight, true);
   int32_t planeX = 0, planeY = 0;
   script.Check([&] {
     planeX = p().field.cursor.planeX;
     planeY = p().field.cursor.planeY;
   });
-  script.Key(kEquals);
-  script.Key(kEquals);
+  script.Key(scan::kEquals);
+  script.Key(scan::kEquals);
   script.Check([&] {
     EXPECT_EQ(p().field.ZoomShift, 0);
     EXPECT_EQ(p().field.CellSize, 1);
@@ -135,7 +135,8 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
   }
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12) << "stops at the table's top";
-    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), p().field.cursor.planeX) << "the cursor stays in the window";
+    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), p().field.cursor.planeX)
+        << "the cursor stays in the window";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -170,7 +171,7 @@ TEST_F(ZoomScenario, MiddleDragMovesTheViewCellExact) {
     // From column 37 to column 23 at 5 pixels a cell.
     EXPECT_EQ(p().field.originX, originX + 14);
   });
-  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel
+  for (int n = 0; n < 7; ++n) script.Key(scan::kMinus);  // 8 cells a pixel
   script.Check([&] {
     ASSERT_EQ(p().field.ZoomShift, 3);
     originX = p().field.originX;
@@ -203,10 +204,10 @@ TEST_F(ZoomScenario, FitShowsAPatternAcrossThe32BitEdges) {
     WriteCellList("b.lif", c.cells);
     DialogScript script(t);
     m();  // the fixture's session stays unused here
-    t.machine.KeyBytes(script.Time(), {kCtrl});
+    t.machine.KeyBytes(script.Time(), {scan::kCtrl});
     script.Wait(2);
-    script.Key(kF);
-    t.machine.KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    script.Key(scan::kF);
+    t.machine.KeyBytes(script.Time(), {scan::Released(scan::kCtrl)});
     script.Wait(2);
     script.Check([&] {
       Program& q = t.program;
@@ -217,7 +218,8 @@ TEST_F(ZoomScenario, FitShowsAPatternAcrossThe32BitEdges) {
         EXPECT_LE(ColumnOfPlane(q.field, q.field.originY, y), q.field.CellsPerSide);
       }
       EXPECT_EQ(WrapAdd(q.field.originX, 0), q.field.originX);
-      EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, q.field.cursor.planeX), q.field.CellsPerSide) << "the cursor in the window";
+      EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, q.field.cursor.planeX), q.field.CellsPerSide)
+          << "the cursor in the window";
     });
     EXPECT_TRUE(script.RunToQuit({"b.lif"}));
   }
@@ -227,7 +229,7 @@ TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
   const Cells cells = {{INT32_MAX - 10, 5}, {INT32_MIN + 9, 5}, {INT32_MIN + 9, 14}};
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  CtrlKey(script, kF);
+  CtrlKey(script, scan::kF);
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12);
     // 20 columns wide, 10 rows tall in a window of 21: the spare columns go before and after.
@@ -241,18 +243,18 @@ TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
 TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
   WriteCellList("b.lif", {{0, -1}, {0, 0}, {0, 1}});
   DialogScript script(s);
-  script.Key(kEquals);
+  script.Key(scan::kEquals);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 6) << "= as keypad +"; });
-  script.Key(kMinus);
-  script.Key(kMinus);
+  script.Key(scan::kMinus);
+  script.Key(scan::kMinus);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 4) << "- as keypad -"; });
-  CtrlKey(script, key::Enter);
+  CtrlKey(script, scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p().commandSet, RunningCommands) << "Ctrl+Enter runs as keypad Enter, not as Enter";
     EXPECT_TRUE(p().Running);
   });
   script.Wait(20);
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(10);
   script.Check([&] {
     EXPECT_FALSE(p().Running);
@@ -264,34 +266,34 @@ TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
 
 TEST_F(ZoomScenario, LaptopKeysKeepTheirMeaningInTheFileDialog) {
   DialogScript script(s);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("A");
-  script.Key(kMinus);
-  script.Key(kEquals);
+  script.Key(scan::kMinus);
+  script.Key(scan::kEquals);
   script.Type("B");
   script.Check([&] {
     EXPECT_EQ(p().nameField.text, "A-B") << "- types itself, = types nothing";
     EXPECT_EQ(p().zoom.value, 5);
     EXPECT_EQ(p().field.ZoomShift, 0);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 5) << "nothing was left to serve"; });
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
   DialogScript script(s);
-  for (int n = 0; n < 6; ++n) script.Key(key::KeypadMinus);
+  for (int n = 0; n < 6; ++n) script.Key(scan::kKeypadMinus);
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 1);
     EXPECT_EQ(p().field.ZoomShift, 0);
   });
-  script.Key(kMinus);
-  script.Key(kMinus);
+  script.Key(scan::kMinus);
+  script.Key(scan::kMinus);
   script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2); });
-  script.Key(key::KeypadMinus);
+  script.Key(scan::kKeypadMinus);
   script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2) << "keypad - does not go below 1"; });
-  script.Key(key::KeypadPlus);
+  script.Key(scan::kKeypadPlus);
   script.Check([&] {
     EXPECT_EQ(p().field.ZoomShift, 0);
     EXPECT_EQ(p().zoom.value, 2);
@@ -301,18 +303,19 @@ TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
 
 TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
   DialogScript script(s);
-  script.Key(key::Space);
-  for (int n = 0; n < 3; ++n) script.Key(key::Right, true);
-  for (int n = 0; n < 5; ++n) script.Key(kMinus);  // 2 cells a pixel
+  script.Key(scan::kSpace);
+  for (int n = 0; n < 3; ++n) script.Key(scan::kRight, true);
+  for (int n = 0; n < 5; ++n) script.Key(scan::kMinus);  // 2 cells a pixel
   const auto pixel = [&] {
-    const int64_t c = ColumnOfPlane(p().field, p().field.originX, 0), r = ColumnOfPlane(p().field, p().field.originY, 0);
+    const FieldView& v = p().field;
+    const int64_t c = ColumnOfPlane(v, v.originX, 0), r = ColumnOfPlane(v, v.originY, 0);
     return m().Screen().Pixel(int(19 + c), int(19 + r));
   };
   script.Check([&] {
     ASSERT_EQ(p().field.ZoomShift, 1);
     EXPECT_EQ(pixel(), 4);
   });
-  CtrlKey(script, 0x2C);  // Ctrl+Z
+  CtrlKey(script, scan::kZ);
   script.Check([&] {
     EXPECT_EQ(p().universe.population, 0);
     EXPECT_EQ(pixel(), 11);
@@ -326,7 +329,7 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
     for (int d = -1; d <= 1; ++d) cells.push_back({i * 5, d});
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  script.Key(key::Enter, true);  // keypad Enter: run continuously
+  script.Key(scan::kEnter, true);  // keypad Enter: run continuously
   script.Move(200, 230);
   Cell under{};
   int32_t originY = 0;
@@ -356,7 +359,7 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
     EXPECT_EQ(p().field.originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
     EXPECT_GT(p().universe.generation, 1) << "generations went on meanwhile";
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -364,17 +367,18 @@ TEST_F(ZoomScenario, FitInTheOrganismListKeepsItsMark) {
   const Cells cells = {{300, 7}, {301, 7}, {302, 7}};
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  script.Key(key::F7);
-  CtrlKey(script, kF);
+  script.Key(scan::kF7);
+  CtrlKey(script, scan::kF);
   script.Check([&] {
     EXPECT_EQ(p().commandSet, ListDialogCommands) << "the list stays open";
     EXPECT_EQ(p().zoom.value, 12);
     // The selected first cell in light blue, the others red.
-    const int64_t c = ColumnOfPlane(p().field, p().field.originX, 300), r = ColumnOfPlane(p().field, p().field.originY, 7);
+    const FieldView& v = p().field;
+    const int64_t c = ColumnOfPlane(v, v.originX, 300), r = ColumnOfPlane(v, v.originY, 7);
     EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * 20 + 10), int(20 + (r - 1) * 20 + 10)), 9);
     EXPECT_EQ(m().Screen().Pixel(int(20 + c * 20 + 10), int(20 + (r - 1) * 20 + 10)), 4);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -390,19 +394,19 @@ TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside
   block(3000, 0);
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel: 3360 across, from -1679
+  for (int n = 0; n < 7; ++n) script.Key(scan::kMinus);  // 8 cells a pixel: 3360 across, from -1679
   script.Check([&] {
     ASSERT_EQ(p().field.ZoomShift, 3);
     EXPECT_EQ(p().field.frame.drawn, 1);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p().universe.generation, 1);
     EXPECT_EQ(p().field.frame.drawn, 1) << "the block at x = 3000 survived outside";
   });
-  for (int n = 0; n < 21; ++n) script.Key(kMinus);  // 2^24 cells a pixel: the whole plane
-  script.Key(key::Enter);
+  for (int n = 0; n < 21; ++n) script.Key(scan::kMinus);  // 2^24 cells a pixel: the whole plane
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(ZoomLevel(p().field), kBottomZoomLevel);

@@ -136,17 +136,19 @@ TEST_P(GreyRightAtTheEdge, ScrollsByScrollStep) {
     int16_t column, cellsPerSide, scrollStep;
     int32_t x;
   } before{}, after{};
-  auto take = [&](auto& into) { into = {p.field.cursor.column, p.field.CellsPerSide, p.field.ScrollStep, p.field.cursor.planeX}; };
+  auto take = [&](auto& into) {
+    into = {p.field.cursor.column, p.field.CellsPerSide, p.field.ScrollStep, p.field.cursor.planeX};
+  };
   s.machine.At(5, [&] {
     p.zoom.delta = e.zoomValue - p.zoom.value;
     ChangeZoom(p.field, TakeZoomRequest(p));
     MoveCursor(p.field, p.field.CellsPerSide - p.field.cursor.column, 0);
     take(before);
   });
-  s.machine.Tap(10, key::Right, true);
+  s.machine.Tap(10, scan::kRight, true);
   // F10 clears the field as it ends the program, so look before it.
   s.machine.At(15, [&] { take(after); });
-  s.machine.Tap(20, key::F10);
+  s.machine.Tap(20, scan::kF10);
   s.machine.SetTimeLimit(200);
   ASSERT_EQ(s.Run(), 0);
   ASSERT_FALSE(s.machine.TimedOut());

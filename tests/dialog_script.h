@@ -50,7 +50,7 @@ class DialogScript {
   }
   // Ends the session with F10 and runs it; true when it ended by itself with 0.
   bool RunToQuit(const std::vector<std::string>& args = {}) {
-    Key(0x44);
+    Key(scan::kF10);
     s_.machine.SetTimeLimit(t_ + 2000);
     const int code = s_.Run(args);
     EXPECT_EQ(ran_, scheduled_) << "checks that never ran";
@@ -60,7 +60,7 @@ class DialogScript {
 
   static uint8_t ScanCode(char c) {
     static const std::string rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
+    static const uint8_t first[] = {scan::k1, scan::kQ, scan::kA, scan::kZ};
     const char u = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     for (int r = 0; r < 4; ++r) {
       const size_t k = rows[r].find(u);

@@ -68,7 +68,8 @@ TEST_F(OrganismListTest, AnEmptyUniverseShowsAnEmptyListAndMarksNothing) {
   EXPECT_EQ(p.ActionFlags & ScrollDue, 0);
   p.TargetX = p.TargetY = 0;
   LocateInList(p.organismList, p.TargetX, p.TargetY);
-  for (uint8_t code : {0x48, 0x50, 0x49, 0x51, 0x47, 0x4F, 0x68, 0x70}) {
+  for (uint8_t code : {scan::kUp, scan::kDown, scan::kPageUp, scan::kPageDown, scan::kHome, scan::kEnd, kUpArrowCode,
+                       kDownArrowCode}) {
     p.PendingKey = code;
     list.HandleKey(p.screen, p.PendingKey);
   }
@@ -125,7 +126,7 @@ class OrganismDialogScenario : public ::testing::Test {
 };
 
 TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTheCursor) {
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   script.Check([&] {
     ASSERT_EQ(p.DialogRequest, 4);
     EXPECT_EQ(p.commandSet, ListDialogCommands);
@@ -137,13 +138,13 @@ TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTh
     EXPECT_EQ(Colour(cells[0]), 9);
     for (size_t k = 1; k < cells.size(); ++k) EXPECT_EQ(Colour(cells[k]), 4);
   });
-  script.Key(key::Down, true);  // grey Down: the next cell
+  script.Key(scan::kDown, true);  // grey Down: the next cell
   script.Check([&] {
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[0]), 4);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     const Cell c = Cells()[1];
     EXPECT_EQ(p.field.cursor.planeX, c.x);
@@ -151,51 +152,51 @@ TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTh
     EXPECT_EQ(p.DialogRequest, 4);  // the dialog stays open
     EXPECT_EQ(Colour(c), 9);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(Colour(Cells()[1]), 4);
     EXPECT_EQ(p.commandSet, BirthCommands);
   });
   // Reopening keeps the selection.
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   script.Check([&] {
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, KeypadKeysScrollAndZoomAndTheMarkSurvives) {
   int32_t originY = 0, zoom = 0;
-  script.Key(key::F7);
-  script.Key(key::Down, true);
+  script.Key(scan::kF7);
+  script.Key(scan::kDown, true);
   script.Check([&] {
     originY = p.field.originY;
     zoom = p.zoom.value;
   });
-  script.Key(key::Down);  // keypad Down: the view scrolls, the selection stays
+  script.Key(scan::kDown);  // keypad Down: the view scrolls, the selection stays
   script.Check([&] {
     EXPECT_EQ(p.field.originY, originY + p.field.ScrollStep);
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::KeypadPlus);
+  script.Key(scan::kKeypadPlus);
   script.Check([&] {
     EXPECT_EQ(p.zoom.value, zoom + 1);
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
     EXPECT_EQ(Colour(Cells()[0]), 4);
   });
-  script.Key(key::Left);  // keypad Left scrolls too
+  script.Key(scan::kLeft);  // keypad Left scrolls too
   script.Check([&] { EXPECT_EQ(Colour(Cells()[1]), 9); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCellNothing) {
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   const double t = script.Time();
   script.Check([&, t] {
     // Clicks are laid out now that the view is known.
@@ -221,16 +222,16 @@ TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCel
     EXPECT_EQ(p.organismList.Selected, 4);
     EXPECT_EQ(p.universe.population, 4);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, ReachedWithAnEmptyUniverseItClosesOnEsc) {
   ASSERT_TRUE(s.Start());
   p.DialogRequest = 4;
-  s.machine.Tap(s.machine.Time() + 3, key::Down, true);
-  s.machine.Tap(s.machine.Time() + 5, key::Enter);
-  s.machine.Tap(s.machine.Time() + 7, key::Esc);
+  s.machine.Tap(s.machine.Time() + 3, scan::kDown, true);
+  s.machine.Tap(s.machine.Time() + 5, scan::kEnter);
+  s.machine.Tap(s.machine.Time() + 7, scan::kEsc);
   s.machine.SetTimeLimit(s.machine.Time() + 500);
   RunModalAction(p);
   EXPECT_FALSE(s.machine.TimedOut());

@@ -61,7 +61,8 @@ TEST_F(ZoomOutTest, EveryLevelLightsExactlyThePixelsOfOccupiedBlocks) {
     const int64_t per = int64_t(1) << (level < 1 ? 1 - level : 0);
     // Clusters round the cursor a little wider than the window, a few anywhere.
     std::uniform_int_distribution<int64_t> near(-260 * per, 260 * per), any(INT32_MIN, INT32_MAX);
-    for (int n = 0; n < 150; ++n) Add(int64_t(p.field.cursor.planeX) + near(random), int64_t(p.field.cursor.planeY) + near(random));
+    const FieldCursor& c = p.field.cursor;
+    for (int n = 0; n < 150; ++n) Add(int64_t(c.planeX) + near(random), int64_t(c.planeY) + near(random));
     for (int n = 0; n < 5; ++n) Add(any(random), any(random));
     ShowLevel(level);
     bool outside = false;
