@@ -18,6 +18,7 @@
 #include "view/field.h"
 
 namespace scan = platform::scan;
+using platform::InterruptsOff;
 
 // Event delivery is synchronous (the platform's poll runs the handlers), so a
 // read-modify-write here cannot be split by a handler. InterruptsOff marks the

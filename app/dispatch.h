@@ -8,8 +8,6 @@ struct Program;
 struct ZoomRequest;
 struct ScrollRequest;
 
-using platform::InterruptsOff;
-
 enum ActionBit : uint16_t {
   KeyPending = 0x0001,
   ProgressDue = 0x0002,

@@ -10,6 +10,7 @@
 #include "ui/slider.h"
 
 namespace scan = platform::scan;
+using platform::InterruptsOff;
 using platform::kLeftButton;
 using platform::kMiddleButton;
 using platform::kRightButton;

@@ -18,6 +18,8 @@
 #include "view/cursor.h"
 #include "view/field.h"
 
+using platform::InterruptsOff;
+
 #ifndef LIFEPLANE_VERSION
 #define LIFEPLANE_VERSION "unknown"
 #endif
