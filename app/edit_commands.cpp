@@ -4,13 +4,13 @@
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
-#include "files/load_pattern.h"
-#include "files/pattern_text.h"
-#include "files/readers.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
 #include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -28,7 +28,7 @@ void UseKey(Program& p) {
   ConsumeKey(p);
 }
 
-struct PointSink : files::CellSink {
+struct PointSink : formats::CellSink {
   void Begin() override { cells.clear(); }
   bool Add(int32_t x, int32_t y) override {
     cells.push_back({x, y});
@@ -91,7 +91,7 @@ bool HandleCtrlStepKeys(Program& p) {
 
 void PastePattern(Program& p) {
   PointSink sink;
-  if (files::ReadPatternText(p.machine.ClipboardText(), sink) != files::ReadStatus::Ok) {
+  if (formats::ReadPatternText(p.machine.ClipboardText(), sink) != formats::ReadStatus::Ok) {
     const CommandSet shown = p.commandSet;
     ShowMessage(p, kInvalidFileCaption, MessageCommands);
     ConsumeKey(p);
@@ -129,10 +129,10 @@ void PastePattern(Program& p) {
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
-  std::vector<files::PatternCell> cells;
+  std::vector<formats::PatternCell> cells;
   cells.reserve(size_t(p.universe.population));
   life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-  p.machine.SetClipboardText(files::RleText(std::move(cells)));
+  p.machine.SetClipboardText(formats::RleText(std::move(cells)));
 }
 
 void TakeDroppedFile(Program& p, const std::string& path) {

@@ -5,11 +5,11 @@
 
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/screen.h"
-#include "files/load_pattern.h"
-#include "files/writer.h"
 #include "life/step.h"
 #include "life/toggle.h"
 #include "platform/scan_codes.h"

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/load_pattern.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/load_pattern.h"
 #include "life/world.h"
 #include "platform/headless.h"
 #include "platform/scan_codes.h"

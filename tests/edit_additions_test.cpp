@@ -12,7 +12,7 @@
 #include "app/edit_history.h"
 #include "app/menu.h"
 #include "app/run.h"
-#include "files/pattern_text.h"
+#include "formats/pattern_text.h"
 #include "tests/dialog_script.h"
 #include "tests/harness.h"
 #include "tests/scoped_env.h"
@@ -191,9 +191,9 @@ TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
   EXPECT_EQ(atBirth, "#CXRLE Pos=-7,4\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
-  std::vector<files::PatternCell> cells;
+  std::vector<formats::PatternCell> cells;
   for (life::Point c : evolvedCells) cells.push_back({c.x, c.y});
-  EXPECT_EQ(evolved, files::RleText(cells));
+  EXPECT_EQ(evolved, formats::RleText(cells));
   EXPECT_NE(evolved, atBirth);
 }
 
@@ -571,7 +571,7 @@ namespace {
 // A large paste into an empty field: the text's cells in its order, and the
 // counts right, so the next generation is the one a load of the text gives.
 TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
-  std::vector<files::PatternCell> soup;
+  std::vector<formats::PatternCell> soup;
   uint32_t r = 1;
   std::vector<uint8_t> used(700 * 700, 0);
   while (soup.size() < 100000) {
@@ -581,7 +581,7 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
     used[k] = 1;
     soup.push_back({int32_t(k % 700) - 350, int32_t(k / 700) - 350});
   }
-  const std::string text = files::RleText(soup);
+  const std::string text = formats::RleText(soup);
   struct Result {
     Points cells;
     int32_t population = 0, generation = -1;
@@ -643,7 +643,7 @@ namespace {
 // Enter while the counts of a paste or a redo are built starts no run, as
 // during a load: here onto a field with a cell, where the menu offers Enter.
 TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
-  std::vector<files::PatternCell> rows;
+  std::vector<formats::PatternCell> rows;
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 200; ++x)
       if ((x * 7 + y * 3) % 5 < 2) rows.push_back({x + 10, y + 10});
@@ -654,7 +654,7 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
   // Dear polls, so that the counts take many ticks to build.
   one.machine.SetPollCost(1.0 / 64);
   e.Key(scan::kSpace);
-  e.Clipboard(files::RleText(rows));
+  e.Clipboard(formats::RleText(rows));
   std::vector<std::pair<int32_t, CommandSet>> stages;
   auto stage = [&] {
     e.Check([&] { stages.push_back({one.program.universe.generation, one.program.commandSet}); });

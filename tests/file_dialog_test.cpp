@@ -1,4 +1,4 @@
-#include "files/file_dialog.h"
+#include "app/file_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/dispatch.h"
+#include "panels/file_list.h"
 #include "tests/dialog_script.h"
 
 namespace {

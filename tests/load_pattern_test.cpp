@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "files/load_pattern.h"
+#include "app/load_pattern.h"
 #include "life/universe.h"
 #include "tests/pattern_files_fixture.h"
 

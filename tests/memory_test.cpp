@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/menu.h"
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/world.h"
 #include "tests/pattern_files_fixture.h"
 
@@ -36,9 +36,9 @@ TEST(HugeLoad, ARunTooLargeForTheMemoryIsRefusedBeforeAnyCellOfIt) {
   for (std::string_view kind : life::EngineKinds()) {
     SCOPED_TRACE(std::string(kind));
     life::World w(kind);
-    files::StoreSink sink(w);
+    formats::StoreSink sink(w);
     // A row of three first: it stays, the huge run does not.
-    EXPECT_EQ(files::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), files::ReadStatus::Ok);
+    EXPECT_EQ(formats::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), formats::ReadStatus::Ok);
     EXPECT_TRUE(sink.outOfMemory);
     EXPECT_EQ(w.population, 3);
     EXPECT_EQ(w.NodesInUse(), 3u);

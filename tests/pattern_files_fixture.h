@@ -52,7 +52,7 @@ inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) {
 
 // Built before a session runs: a second program must not start inside a running one.
 inline const std::vector<uint8_t>& Reference(int n, uint8_t language) {
-  static std::vector<uint8_t> cache[2][27];
+  static std::vector<uint8_t> cache[2][28];
   std::vector<uint8_t>& r = cache[language & 1][n];
   if (r.empty()) r = CaptionPixels(n, language & 1);
   return r;
@@ -72,7 +72,7 @@ inline bool Shows(Session& s, int n) {
 class Scenario : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (int n : {18, 19, 20, 24, 25, 26})
+    for (int n : {18, 19, 20, 24, 25, 26, 27})
       for (uint8_t lang : {0, 1}) Reference(n, lang);
   }
   ScopedTempDir dir;

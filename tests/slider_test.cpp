@@ -6,7 +6,7 @@
 
 #include "app/dispatch.h"
 #include "app/input.h"
-#include "files/load_pattern.h"
+#include "app/load_pattern.h"
 #include "panels/captions.h"
 #include "tests/harness.h"
 #include "tests/view_fixture.h"

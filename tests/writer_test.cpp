@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "files/cell_list.h"
-#include "files/writer.h"
+#include "app/file_commands.h"
+#include "formats/cell_list.h"
 #include "life/universe.h"
 #include "platform/files.h"
 #include "tests/pattern_files_fixture.h"
@@ -179,6 +179,35 @@ TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
   });
   script.Key(scan::kEsc);
   script.Check([&] { EXPECT_FALSE(fs::exists("NEWONE.LIF")); });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// A save that runs out of space says so with a caption of its own, in either
+// language, and leaves the old file as it was.
+TEST_F(WriterScenario, ASaveWithoutSpaceSaysDiskFullAndLeavesTheOldFile) {
+  const std::string old = Records(kBlinker);
+  Spit("GLIDER.LIF", old);
+  const std::pair<int, bool> cases[] = {{ENOSPC, false}, {EDQUOT, true}};
+  for (const auto& [error, english] : cases) {
+    if (english) script.Key(scan::kRightShift);
+    script.Key(scan::kF2);
+    script.Type("GLIDER");
+    script.Check([&, error = error] { platform::InjectWriteFailureAfter(3, error); });
+    script.Key(scan::kEnter);
+    script.Key(scan::kY);
+    script.Check([&, english = english] {
+      EXPECT_EQ(p.Language, english ? 1 : 0);
+      EXPECT_TRUE(Shows(s, 27));
+      EXPECT_FALSE(Shows(s, 25));
+      platform::InjectWriteFailureAfter(-1);
+    });
+    script.Key(scan::kEsc);
+    script.Check([&] {
+      EXPECT_EQ(Slurp("GLIDER.LIF"), old);
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
+      EXPECT_EQ(p.universe.name, "far");
+    });
+  }
   EXPECT_TRUE(RunWith(kFar));
 }
 
@@ -492,7 +521,7 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
     if (child == 0) {
       for (;;) {
         int i = 0;
-        files::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
+        formats::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
           if (i == kCells) return false;
           x = i;
           y = -i;
@@ -548,7 +577,7 @@ TEST(SafeSave, WritesTheLivePartInListOrder) {
   ScopedTempDir dir;
   life::World u;
   ASSERT_TRUE(lifetest::Load(u, kFar));
-  ASSERT_TRUE(files::WriteCellListFile("x.lif", u));
+  ASSERT_TRUE(formats::WriteCellListFile("x.lif", u));
   EXPECT_EQ(Slurp("x.lif"), Records(kFar));  // candidates are never written
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/list_box.h"
@@ -44,8 +46,3 @@ class FileList : public ListBox {
 // The item text of a directory entry: the name without its ".lif" extension; empty
 // for a name the dialog cannot name again (no stem, or a stem over 8 characters).
 std::string PatternStem(const std::string& fileName);
-
-struct Program;
-void FileDialog(Program& p);
-void FileDialogKeys(Program& p);
-void TakeFileName(Program& p);
