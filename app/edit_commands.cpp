@@ -5,22 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "app/screen.h"
 #include "formats/collect_sink.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
 namespace {
 
-constexpr uint8_t kKeyC = 0x2E, kKeyV = 0x2F, kKeyZ = 0x2C, kKeyY = 0x15;
+namespace scan = platform::scan;
+constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY;
 constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
@@ -90,7 +92,7 @@ bool HandleCtrlKeys(Program& p) {
   switch (key) {
     case kKeyV:
       // Offered while Space would toggle.
-      if (p.commandSet.Has(2)) PastePattern(p);
+      if (p.commandSet.Has(kLoadButton)) PastePattern(p);
       break;
     case kKeyC:
       if (MainMenuShown(p)) CopyPattern(p);
@@ -141,7 +143,7 @@ void PastePattern(Program& p) {
     Tell(p, kInvalidFileCaption);
     return;
   }
-  const int32_t cx = p.cursor.planeX, cy = p.cursor.planeY;
+  const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
   for (life::Point& c : sink.cells)
     c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
@@ -165,10 +167,10 @@ void PastePattern(Program& p) {
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   }
   // Drawn as a load draws: pasted cells may lie outside the window, which the frame tells.
-  HidePointer(p);
-  RedrawAllCells(p);
+  HidePointer(p.mouse);
+  RedrawAllCells(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   p.history.Commit(p);
 }
 
@@ -190,14 +192,14 @@ void CopyPattern(Program& p) {
 }
 
 void TakeDroppedFile(Program& p, const std::string& path) {
-  if (p.commandSet.Has(2) && !path.empty()) p.DroppedFile = path;
+  if (p.commandSet.Has(kLoadButton) && !path.empty()) p.DroppedFile = path;
 }
 
 void ServeDroppedFile(Program& p) {
   const std::string path = std::move(p.DroppedFile);
   p.DroppedFile.clear();
   // The menu may have changed since the drop arrived.
-  if (!p.commandSet.Has(2)) return;
+  if (!p.commandSet.Has(kLoadButton)) return;
   p.history.Begin(p);
   LoadPattern(p, path);
   SetCommandsForField(p);

@@ -1,16 +1,17 @@
 #include "app/file_commands.h"
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "app/screen.h"
 #include "formats/cell_list.h"
 #include "life/recentre.h"
 #include "life/step.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -21,7 +22,7 @@ constexpr int kDeleteCaption = 19;
 constexpr int kFileNotFoundCaption = 20;
 constexpr int kAccessErrorCaption = 25;
 constexpr int kDiskFullCaption = 27;
-constexpr uint8_t kYes = 0x15;  // Y, and the Yes button
+constexpr uint8_t kYes = platform::scan::kY;  // Y, and the Yes button
 constexpr size_t kNameLength = 12;
 const char kSnapshot[] = "WORK.TIM";
 
@@ -67,15 +68,15 @@ void SavePattern(Program& p, const std::string& fileName) {
   u.Recentre();
   u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   if (u.name.size() > 8) u.name.resize(8);
-  ResetCursor(p);
-  HidePointer(p);
-  DrawField(p);
-  RedrawAllCells(p);
-  ShowPointer(p);
+  ResetCursor(p.field);
+  HidePointer(p.mouse);
+  DrawField(p.field);
+  RedrawAllCells(p.field);
+  ShowPointer(p.mouse);
   // The status panel shows the name and the cursor point the save has set.
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }
 
 void RemovePatternFile(Program& p, const std::string& fileName) {

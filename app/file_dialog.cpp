@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "panels/file_list.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 
 namespace {
@@ -15,10 +16,10 @@ void SetNameCommands(Program& p) {
 }
 
 void CopySelectedName(Program& p) {
-  std::string name = p.fileList.TakeRow(p, p.fileList.Selected);
+  std::string name = p.fileList.TakeRow(p.fileList.Selected);
   if (name.size() > 25) name.resize(25);
   p.nameField.text = name;
-  DrawTextField(p, p.nameField);
+  DrawTextField(p.gfx, p.nameField);
 }
 
 // The file the dialog acts on: the row's own file while the field still holds
@@ -33,15 +34,15 @@ std::string DialogPath(Program& p) {
 
 void FileDialogKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
-  HandleTextFieldKey(p, p.nameField);
-  if (p.PendingKey == 0x52) CopySelectedName(p);
+  HandleTextFieldKey(p.gfx, p.nameField, p.PendingKey);
+  if (p.PendingKey == platform::scan::kIns) CopySelectedName(p);
   SetNameCommands(p);
-  p.fileList.HandleKey(p);
+  p.fileList.HandleKey(p.screen, p.PendingKey);
   ClearBits(p, KeyPending);
 }
 
 void TakeFileName(Program& p) {
-  if (!PointInRect(p, p.fileList.ItemArea)) return;
+  if (!PointInRect(p.mouse, p.fileList.ItemArea)) return;
   CopySelectedName(p);
   SetNameCommands(p);
 }
@@ -50,13 +51,13 @@ void FileDialog(Program& p) {
   SetCommandSet(p, FileDialogCommands);
   p.nameField.text.clear();
   p.fileList.taken.clear();
-  HidePointerNear(p, p.nameField.Bounds);
-  DrawTextField(p, p.nameField);
-  ShowPointer(p);
-  HidePointerNear(p, p.fileList.Bounds);
-  p.fileList.Draw(p);
-  p.fileList.DrawScrollBar(p);
-  ShowPointer(p);
+  HidePointerNear(p.mouse, p.nameField.Bounds);
+  DrawTextField(p.gfx, p.nameField);
+  ShowPointer(p.mouse);
+  HidePointerNear(p.mouse, p.fileList.Bounds);
+  p.fileList.Draw(p.screen);
+  p.fileList.DrawScrollBar(p.gfx);
+  ShowPointer(p.mouse);
 
   for (;;) {
     PollInput(p);
@@ -72,7 +73,7 @@ void FileDialog(Program& p) {
     // The close code ends the loop only once the key handler has seen it.
     const bool keyHandled = p.ActionFlags & KeyPending;
     FileDialogKeys(p);
-    const bool closing = keyHandled && p.PendingKey == 1;
+    const bool closing = keyHandled && p.PendingKey == kCloseCode;
     ServeActions(p, kFileDialogMask);
     if (closing) break;
   }
@@ -81,13 +82,13 @@ void FileDialog(Program& p) {
 
   const std::string path = DialogPath(p);
   switch (p.DialogRequest) {
-    case 1:
+    case kLoadDialog:
       p.history.Begin(p);
       LoadPattern(p, path);
       p.history.Commit(p);
       break;
-    case 2: SavePattern(p, path); break;
-    case 3: RemovePatternFile(p, path); break;
+    case kSaveDialog: SavePattern(p, path); break;
+    case kRemoveDialog: RemovePatternFile(p, path); break;
     default: break;
   }
 }

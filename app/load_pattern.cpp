@@ -1,13 +1,13 @@
 #include "app/load_pattern.h"
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "app/screen.h"
 #include "formats/readers.h"
 #include "life/step.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -85,11 +85,11 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   life::World& u = p.universe;
   p.commandSet = BirthCommands;
   u.name = name;
-  HidePointer(p);
+  HidePointer(p.mouse);
   if (redrawMenu) DrawMenu(p);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   // The update handles every loaded cell: that is what its progress is measured against.
   u.changeCount = u.population;
   bool counted;

@@ -26,7 +26,7 @@ const std::vector<std::string>& FileList::Names() {
   return names_;
 }
 
-std::string FileList::ItemText(Program&, int32_t n) {
+std::string FileList::ItemText(int32_t n) {
   const std::vector<std::string>& names = Names();
   if (n < 1 || size_t(n) > names.size()) {
     Count = int32_t(names.size());
@@ -35,25 +35,25 @@ std::string FileList::ItemText(Program&, int32_t n) {
   return PatternStem(names[size_t(n) - 1]);
 }
 
-std::string FileList::TakeRow(Program& p, int32_t n) {
+std::string FileList::TakeRow(int32_t n) {
   ReadingScope scope(*this);
-  std::string text = ItemText(p, n);
+  std::string text = ItemText(n);
   const std::vector<std::string>& names = Names();
   taken = n >= 1 && size_t(n) <= names.size() ? names[size_t(n) - 1] : std::string();
   return text;
 }
 
-void FileList::Draw(Program& p) {
+void FileList::Draw(Screen& s) {
   ReadingScope scope(*this);
-  ListBox::Draw(p);
+  ListBox::Draw(s);
 }
 
-void FileList::MoveSelection(Program& p, int32_t n) {
+void FileList::MoveSelection(Screen& s, int32_t n) {
   ReadingScope scope(*this);
-  ListBox::MoveSelection(p, n);
+  ListBox::MoveSelection(s, n);
 }
 
-void FileList::Scroll(Program& p, int32_t n) {
+void FileList::Scroll(Screen& s, int32_t n) {
   ReadingScope scope(*this);
-  ListBox::Scroll(p, n);
+  ListBox::Scroll(s, n);
 }

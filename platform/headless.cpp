@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 HeadlessMachine::HeadlessMachine() { pollStride_ = 1; }
@@ -17,7 +19,7 @@ bool HeadlessMachine::OpenGraphics() {
 void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) {
   uint8_t prefix = 0;
   for (uint8_t b : bytes) {
-    if (b == 0xE0 || b == 0xE1) {
+    if (b == scan::kExtendedPrefix || b == scan::kPausePrefix) {
       prefix = b;
       continue;
     }
@@ -28,9 +30,9 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
 }
 
 void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
-  const uint8_t prefix = extended ? 0xE0 : 0;
+  const uint8_t prefix = extended ? scan::kExtendedPrefix : 0;
   script_.push_back({at, Pending::Key, prefix, make, 0, 0, 0, {}});
-  script_.push_back({at, Pending::Key, prefix, uint8_t(make | 0x80), 0, 0, 0, {}});
+  script_.push_back({at, Pending::Key, prefix, scan::Released(make), 0, 0, 0, {}});
   scriptSorted_ = false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 namespace {
@@ -63,7 +65,7 @@ bool Machine::DeliverHead(double now) {
   if (queue_.empty() || queue_.front().time > now) return false;
   const RawEvent& e = queue_.front();
   if (e.kind == EventKind::KeyUnit) {
-    const bool make = (e.byte & 0x80) == 0;
+    const bool make = (e.byte & scan::kReleaseBit) == 0;
     if (makeOutstanding_) return false;  // no tick has seen the last make yet
     // A release would zero PendingKey and a make would replace it: both wait
     // until the key was consumed, or a few ticks at most.

@@ -21,6 +21,9 @@ namespace platform {
 
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
 
+// The mouse driver's button bits.
+constexpr uint16_t kLeftButton = 0x1, kRightButton = 0x2, kMiddleButton = 0x4;
+
 // The mouse callback's wheel extension: condition bit 7 says the wheel moved,
 // and the high byte of the button word holds the signed count of its clicks,
 // negative away from the user (up), positive towards the user (down). The low
@@ -32,6 +35,15 @@ inline uint16_t WheelButtonWord(uint16_t buttons, int clicks) {
   return uint16_t((buttons & 0x00FF) | (uint16_t(uint8_t(int8_t(clicks))) << 8));
 }
 inline int WheelClicks(uint16_t buttons) { return int8_t(uint8_t(buttons >> 8)); }
+
+// Marks a section that must not be split by an event handler. Events are
+// delivered only at poll points, so nothing needs to be switched off; the
+// guard keeps the indivisible sections visible.
+struct InterruptsOff {
+  InterruptsOff() {}  // user-provided: a guard is no unused variable
+  InterruptsOff(const InterruptsOff&) = delete;
+  InterruptsOff& operator=(const InterruptsOff&) = delete;
+};
 
 // What the program installs in place of the interrupt handlers.
 class InterruptSink {

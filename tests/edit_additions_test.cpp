@@ -20,7 +20,6 @@
 namespace {
 
 using Points = std::vector<life::Point>;
-constexpr uint8_t kC = 0x2E, kV = 0x2F, kZ = 0x2C, kY = 0x15;
 
 class EditScript : public DialogScript {
  public:
@@ -28,14 +27,14 @@ class EditScript : public DialogScript {
   // The key with a Ctrl key held around it.
   void Ctrl(uint8_t code, bool right = false) {
     if (right)
-      s_.machine.KeyBytes(Time(), {0xE0, 0x1D});
+      s_.machine.KeyBytes(Time(), {scan::kExtendedPrefix, scan::kCtrl});
     else
-      s_.machine.KeyBytes(Time(), {0x1D});
+      s_.machine.KeyBytes(Time(), {scan::kCtrl});
     Key(code);
     if (right)
-      s_.machine.KeyBytes(Time(), {0xE0, 0x9D});
+      s_.machine.KeyBytes(Time(), {scan::kExtendedPrefix, scan::Released(scan::kCtrl)});
     else
-      s_.machine.KeyBytes(Time(), {0x9D});
+      s_.machine.KeyBytes(Time(), {scan::Released(scan::kCtrl)});
     Wait(2);
   }
   void Clipboard(const std::string& text) {
@@ -91,11 +90,11 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
     Session one;
     EditScript e(one);
     one.machine.SetTimeLimit(3000);
-    e.Key(key::Right, true);
-    e.Key(key::Right, true);
-    e.Key(key::Down, true);
+    e.Key(scan::kRight, true);
+    e.Key(scan::kRight, true);
+    e.Key(scan::kDown, true);
     e.Clipboard(c.text);
-    e.Ctrl(kV);
+    e.Ctrl(scan::kV);
     Points cells;
     CommandSet set{};
     std::string name;
@@ -104,8 +103,8 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
       cells = LiveCells(one.program);
       set = one.program.commandSet;
       name = one.program.universe.name;
-      cursorX = one.program.cursor.planeX;
-      cursorY = one.program.cursor.planeY;
+      cursorX = one.program.field.cursor.planeX;
+      cursorY = one.program.field.cursor.planeY;
     });
     ScopedTempDir d;
     ASSERT_TRUE(e.RunToQuit());
@@ -119,9 +118,9 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
 
 TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
   // (0, 0) by hand, then a row of three over it: the live cell keeps its place.
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Clipboard("x = 3, y = 1\n3o!");
-  script.Ctrl(kV, true);
+  script.Ctrl(scan::kV, true);
   Points cells;
   uint8_t colour = 0;
   int32_t population = 0;
@@ -151,13 +150,13 @@ TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
     SCOPED_TRACE(c.what);
     Session one;
     EditScript e(one);
-    e.Key(key::Space);
+    e.Key(scan::kSpace);
     e.Clipboard(c.text);
-    e.Ctrl(kV);
+    e.Ctrl(scan::kV);
     CommandSet during{}, after{};
     Points cells;
     e.Check([&] { during = one.program.commandSet; });
-    e.Key(key::Esc);
+    e.Key(scan::kEsc);
     e.Check([&] {
       after = one.program.commandSet;
       cells = LiveCells(one.program);
@@ -173,12 +172,12 @@ TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
 TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
   WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
   script.Clipboard("x = 1, y = 1\no!");
-  script.Key(kV);  // V alone
+  script.Key(scan::kV);  // V alone
   Points plainV;
   script.Check([&] { plainV = LiveCells(p()); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
-  script.Ctrl(kV);
+  script.Ctrl(scan::kV);
   Points afterStep;
   CommandSet set{};
   script.Check([&] {
@@ -194,12 +193,12 @@ TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
 
 TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
   WriteCellList("glider.lif", Pairs(Moved(kGlider, -7, 4)));
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   std::string atBirth;
   script.Check([&] { atBirth = p().machine.ClipboardText(); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   std::string evolved;
   Points evolvedCells;
   script.Check([&] {
@@ -216,14 +215,14 @@ TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
 
 TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::F1);  // the hot-keys page
-  script.Ctrl(kC);
+  script.Key(scan::kF1);  // the hot-keys page
+  script.Ctrl(scan::kC);
   std::string inHelp = "unset";
   script.Check([&] { inHelp = p().machine.ClipboardText(); });
-  script.Key(key::Esc);
-  script.Key(key::Enter, true);  // a continuous run
+  script.Key(scan::kEsc);
+  script.Key(scan::kEnter, true);  // a continuous run
   script.Wait(10);
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   // Taken between two generations: at the latest after the speed's pause.
   script.Wait(60);
   std::string running;
@@ -261,14 +260,14 @@ TEST_F(EditAdditions, ACopyTheClipboardCannotTakeSaysSoAndChangesNothing) {
     EditScript e(one);
     e.Clipboard("held before");
     one.machine.At(e.Time(), [&] { one.machine.SetClipboardFault(c.fault); });
-    e.Ctrl(kC);
+    e.Ctrl(scan::kC);
     CommandSet during{}, after{};
     uint8_t box = 0;
     e.Check([&] {
       during = one.program.commandSet;
       box = one.Pixel(c.boxX, c.boxY);
     });
-    e.Key(key::Esc);
+    e.Key(scan::kEsc);
     Points cells;
     bool outOfMemory = true;
     e.Check([&] {
@@ -289,10 +288,10 @@ TEST_F(EditAdditions, ACopyTheClipboardCannotTakeSaysSoAndChangesNothing) {
 
 TEST_F(EditAdditions, APasteWithoutTheMemoryForItsTextEndsInOutOfMemory) {
   using Fault = platform::HeadlessMachine::ClipboardFault;
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Clipboard("x = 3, y = 1\n3o!");
   s.machine.At(script.Time(), [&] { s.machine.SetClipboardFault(Fault::NoMemory); });
-  script.Ctrl(kV);
+  script.Ctrl(scan::kV);
   Points cells;
   bool outOfMemory = false;
   script.Check([&] {
@@ -322,7 +321,7 @@ TEST_F(EditAdditions, ADroppedFileLoadsFromAnyDirectoryUnderAnyName) {
   std::filesystem::create_directories("far/away");
   const std::string path = (dir.path() / "far/away/Glider.Collection.rle.gz").string();
   std::ofstream(path, std::ios::binary) << Gzip("#CXRLE Pos=10,20\nx = 3, y = 3\nbo$2bo$3o!\n");
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Drop(path);
   Points cells;
   std::string name;
@@ -342,12 +341,12 @@ TEST_F(EditAdditions, ADropIsIgnoredWhileLoadIsNotOffered) {
   WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
   WriteCellList("other.lif", {{50, 50}});
   const std::string other = (dir.path() / "other.lif").string();
-  script.Key(key::F3);  // the load dialog: its own commands
+  script.Key(scan::kF3);  // the load dialog: its own commands
   script.Drop(other);
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   Points afterDialog;
   script.Check([&] { afterDialog = LiveCells(p()); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Drop(other);  // after a generation
   Points evolved;
@@ -360,12 +359,12 @@ TEST_F(EditAdditions, ADropIsIgnoredWhileLoadIsNotOffered) {
 }
 
 TEST_F(EditAdditions, ADroppedFileThatCannotBeReadSaysSoAsLoadDoes) {
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Drop((dir.path() / "nowhere.rle").string());
   CommandSet during{}, after{};
   Points cells;
   script.Check([&] { during = p().commandSet; });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     after = p().commandSet;
     cells = LiveCells(p());
@@ -394,30 +393,30 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
     });
   };
   look();                        // 0: three.lif from the command line
-  script.Key(key::Right, true);  // the cursor onto (1, 0)
-  script.Key(key::Space);        // (1, 0) goes
+  script.Key(scan::kRight, true);  // the cursor onto (1, 0)
+  script.Key(scan::kSpace);        // (1, 0) goes
   look();                        // 1
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 2: back in its place
-  script.Ctrl(kY);
+  script.Ctrl(scan::kY);
   look();                        // 3: gone again
-  script.Ctrl(kZ);
-  script.Key(key::Del, true);    // clear
+  script.Ctrl(scan::kZ);
+  script.Key(scan::kDel, true);    // clear
   look();                        // 4
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 5: the pattern is back
   script.Clipboard("x = 4, y = 1\n4o!");
-  script.Ctrl(kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
+  script.Ctrl(scan::kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
   look();                        // 6
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 7
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("far");
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   look();                        // 8: far.lif loaded
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 9
-  script.Ctrl(kY);
+  script.Ctrl(scan::kY);
   look();                        // 10
   ASSERT_TRUE(script.RunToQuit({"three.lif"}));
   ASSERT_EQ(seen.size(), 11u);
@@ -448,14 +447,14 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
 
 TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(4);
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(4);
   Points atTwo;
   script.Check([&] { atTwo = LiveCells(p()); });
-  script.Key(key::Del, true);
-  script.Ctrl(kZ);
+  script.Key(scan::kDel, true);
+  script.Ctrl(scan::kZ);
   Points back;
   int32_t generation = -1;
   CommandSet set{};
@@ -467,7 +466,7 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
     name = p().universe.name;
   });
   // Once more: to where the run began, not one generation back.
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points start;
   int32_t startGeneration = -1;
   CommandSet startSet{};
@@ -488,15 +487,15 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
 
 TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Space);  // (0, 0) joins
-  script.Key(key::F1);
-  script.Ctrl(kZ);
-  script.Key(key::Esc);
+  script.Key(scan::kSpace);  // (0, 0) joins
+  script.Key(scan::kF1);
+  script.Ctrl(scan::kZ);
+  script.Key(scan::kEsc);
   Points afterHelp;
   script.Check([&] { afterHelp = LiveCells(p()); });
-  script.Key(key::Enter, true);
+  script.Key(scan::kEnter, true);
   script.Wait(6);
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   script.Wait(2);
   int32_t generation = 0;
   CommandSet set{};
@@ -513,15 +512,15 @@ TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
 
 TEST_F(EditAdditions, AHundredTogglesGoBackOneByOne) {
   for (int i = 0; i < 120; ++i) {
-    script.Key(key::Space);
-    script.Key(i % 2 ? key::Right : key::Down, true);
+    script.Key(scan::kSpace);
+    script.Key(i % 2 ? scan::kRight : scan::kDown, true);
   }
   Points all;
   script.Check([&] { all = LiveCells(p()); });
-  for (int i = 0; i < 110; ++i) script.Ctrl(kZ);
+  for (int i = 0; i < 110; ++i) script.Ctrl(scan::kZ);
   Points back;
   script.Check([&] { back = LiveCells(p()); });
-  for (int i = 0; i < 5; ++i) script.Ctrl(kY);
+  for (int i = 0; i < 5; ++i) script.Ctrl(scan::kY);
   Points again;
   script.Check([&] { again = LiveCells(p()); });
   ASSERT_TRUE(script.RunToQuit());
@@ -595,12 +594,12 @@ namespace {
 
 TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Enter);  // writes WORK.TIM, one generation
+  script.Key(scan::kEnter);  // writes WORK.TIM, one generation
   script.Wait(4);
   Points evolved;
   script.Check([&] { evolved = LiveCells(p()); });
-  script.Key(key::Del, true);
-  script.Key(key::Ins, true);  // return to birth
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);  // return to birth
   script.Wait(2);
   Points born;
   script.Check([&] { born = LiveCells(p()); });
@@ -614,17 +613,17 @@ TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
   script.Wait(6);
   Points clicked;
   script.Check([&] { clicked = LiveCells(p()); });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points unclicked;
   script.Check([&] { unclicked = LiveCells(p()); });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points beforeBirth;
   std::string nameBeforeBirth = "unset";
   script.Check([&] {
     beforeBirth = LiveCells(p());
     nameBeforeBirth = p().universe.name;
   });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points beforeDel;
   int32_t generation = -1;
   script.Check([&] {
@@ -674,12 +673,12 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
     Result before, after;
     if (paste) {
       e.Clipboard(text);
-      e.Ctrl(kV);
+      e.Ctrl(scan::kV);
     }
     // Keys pressed while the counts of so many cells are built do nothing, as during a load.
     e.Wait(60);
     e.Check([&] { before.cells = LiveCells(one.program); });
-    e.Key(key::Enter);
+    e.Key(scan::kEnter);
     e.Wait(400);  // virtual time: every cell of the generation costs a poll
     e.Check([&] {
       after.population = one.program.universe.population;
@@ -704,11 +703,11 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
 namespace {
 
 TEST_F(EditAdditions, ACellPastedOutsideTheWindowTurnsTheFrameRed) {
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   uint8_t before = 0, after = 0;
   script.Check([&] { before = s.Pixel(18, 200); });
   script.Clipboard("#Life 1.06\n500 500\n");
-  script.Ctrl(kV);
+  script.Ctrl(scan::kV);
   script.Check([&] { after = s.Pixel(18, 200); });
   ASSERT_TRUE(script.RunToQuit());
   EXPECT_EQ(before, 11);
@@ -732,20 +731,20 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
   one.machine.SetTimeLimit(20000);
   // Dear polls, so that the counts take many ticks to build.
   one.machine.SetPollCost(1.0 / 64);
-  e.Key(key::Space);
+  e.Key(scan::kSpace);
   e.Clipboard(formats::RleText(rows));
   std::vector<std::pair<int32_t, CommandSet>> stages;
   auto stage = [&] {
     e.Check([&] { stages.push_back({one.program.universe.generation, one.program.commandSet}); });
   };
-  e.Ctrl(kV);
-  e.Key(key::Enter);
+  e.Ctrl(scan::kV);
+  e.Key(scan::kEnter);
   e.Wait(400);
   stage();
-  e.Ctrl(kZ);
+  e.Ctrl(scan::kZ);
   e.Wait(10);
-  e.Ctrl(kY);  // all the cells back
-  e.Key(key::Enter);
+  e.Ctrl(scan::kY);  // all the cells back
+  e.Key(scan::kEnter);
   e.Wait(400);
   stage();
   EXPECT_TRUE(e.RunToQuit());
@@ -817,7 +816,7 @@ CappedResult PasteOrLoadUnderCap(const std::string& text, const char* cap, bool 
   CappedResult r;
   if (paste) {
     e.Clipboard(text);
-    e.Ctrl(kV);
+    e.Ctrl(scan::kV);
   }
   e.Wait(4);
   e.Check([&] {
@@ -825,8 +824,8 @@ CappedResult PasteOrLoadUnderCap(const std::string& text, const char* cap, bool 
     r.outOfMemory = one.program.OutOfMemory;
     r.set = one.program.commandSet;
   });
-  e.Key(key::Del, true);
-  e.Key(key::Space);
+  e.Key(scan::kDel, true);
+  e.Key(scan::kSpace);
   e.Check([&] { r.afterDelAndSpace = one.program.universe.population; });
   EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"text.rle"}));
   return r;

@@ -41,9 +41,9 @@ inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) {
   ref.Start();
   ref.program.Language = language;
   const CaptionText& c = GetCaption(n);
-  FillRect(ref.program, c.rect, 15);
+  FillRect(ref.program.gfx, c.rect, 15);
   ref.program.gfx.SetColour(0);
-  DrawCaption(ref.program, c);
+  DrawCaption(ref.program.gfx, c, ref.program.Language);
   std::vector<uint8_t> px;
   for (int y = c.rect.y1; y <= c.rect.y2; ++y)
     for (int x = c.rect.x1; x <= c.rect.x2; ++x) px.push_back(ref.Pixel(x, y));
