@@ -5,7 +5,7 @@
 #include "app/dispatch.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "panels/layout.h"
+#include "app/screen.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -30,10 +30,10 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
     if (!(ok = u.AddLoaded(c.x, c.y))) break;
   u.generation = state.generation;
   u.name = state.name;
-  HidePointer(p);
-  DrawField(p);
-  RedrawAllCells(p);
-  ShowPointer(p);
+  HidePointer(p.mouse);
+  DrawField(p.field);
+  RedrawAllCells(p.field);
+  ShowPointer(p.mouse);
   HoldRunKeys held(p);
   ok = ok && u.FinishLoad(ScreenHost(p));
   if (ok) {
@@ -45,9 +45,9 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   } else {
     ReportOutOfMemory(p);
   }
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   return ok;
 }
 

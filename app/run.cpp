@@ -5,17 +5,20 @@
 
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
-#include "files/load_pattern.h"
-#include "files/writer.h"
+#include "app/screen.h"
 #include "life/step.h"
 #include "life/toggle.h"
-#include "panels/layout.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
 #include "view/cursor.h"
 #include "view/field.h"
+
+using platform::InterruptsOff;
 
 #ifndef LIFEPLANE_VERSION
 #define LIFEPLANE_VERSION "unknown"
@@ -32,7 +35,7 @@ void ServeCloseRequest(Program& p) {
   p.QuitRequested = true;
   p.ClearRequested = true;
   if (p.PendingKey == 0) {
-    p.PendingKey = 0x01;
+    p.PendingKey = platform::scan::kEsc;
     p.ExtendedKey = 0;
     Raise(p, KeyPending);
   }
@@ -43,41 +46,41 @@ class ScreenHostImpl : public life::StepHost {
  public:
   explicit ScreenHostImpl(Program& p) : p_(p) {}
 
-  void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_, x, y, colour); }
+  void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_.field, x, y, colour); }
 
   // A survivor only matters when it lies outside the field window (the red frame).
   life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
     // Below one pixel a cell the window spans CellsPerSide blocks; at the
     // lowest level it holds the whole plane and nothing can lie outside.
-    const uint64_t cells = WindowCellsPerSide(p_);
+    const uint64_t cells = WindowCellsPerSide(p_.field);
     if (cells >> 32) return life::SurvivorReports::None;
-    w.x0 = int32_t(uint32_t(p_.originX) + 1u);
-    w.y0 = int32_t(uint32_t(p_.originY) + 1u);
+    w.x0 = int32_t(uint32_t(p_.field.originX) + 1u);
+    w.y0 = int32_t(uint32_t(p_.field.originY) + 1u);
     w.w = w.h = uint32_t(cells);
     return life::SurvivorReports::OneOutside;
   }
 
   void BeginCellPasses() override {
-    p_.frame.wanted = 0;
-    if (p_.PointerZone == 1) HidePointer(p_);
+    p_.field.frame.wanted = 0;
+    if (p_.mouse.PointerZone == kFieldZone) HidePointer(p_.mouse);
   }
 
-  void EndCellPasses() override { ShowPointer(p_); }
+  void EndCellPasses() override { ShowPointer(p_.mouse); }
 
   void RequestStop() override { p_.StopAfterStep = true; }
 
   void GenerationCounted() override {
     if (p_.StopAfterStep && p_.commandSet == RunningCommands) SetCommandSet(p_, EvolvedCommands);
-    if (p_.PointerZone == 0) HidePointer(p_);
+    if (p_.mouse.PointerZone == 0) HidePointer(p_.mouse);
     DrawStatus(p_);
-    RefreshStaleBlocks(p_);
-    UpdateFrame(p_);
-    ShowPointer(p_);
+    RefreshStaleBlocks(p_.field);
+    UpdateFrame(p_.field);
+    ShowPointer(p_.mouse);
   }
 
   void UpdateStarted() override {
     if (p_.commandSet == RunningCommands) {
-      InterruptsOff held(p_);
+      InterruptsOff held;
       p_.StepCountdown = uint8_t(uint32_t(p_.speed.maximum) - uint32_t(p_.speed.value));
     }
   }
@@ -91,7 +94,7 @@ class ScreenHostImpl : public life::StepHost {
   }
 
   void UpdateFinished() override {
-    ResetProgress(p_, p_.progress);
+    ResetProgress(p_.screen, p_.progress);
     // The speed wait: input is served at least once, and at every tick while
     // the countdown runs; with nothing to serve the machine may sleep.
     for (;;) {
@@ -117,9 +120,9 @@ class ToggleHost : public ScreenHostImpl {
  public:
   using ScreenHostImpl::ScreenHostImpl;
   void DrawCell(int32_t x, int32_t y, uint8_t colour) override {
-    HidePointer(p_);
-    ::DrawCell(p_, x, y, colour);
-    ShowPointer(p_);
+    HidePointer(p_.mouse);
+    ::DrawCell(p_.field, x, y, colour);
+    ShowPointer(p_.mouse);
   }
 };
 
@@ -151,7 +154,7 @@ void ProcessCommandLine(Program& p, const std::vector<std::string>& args) {
   if (args.empty()) return;
   const std::string& arg = args[0];
   if (arg == "/r" || arg == "/R" || arg == "-r" || arg == "-R") {
-    p.DialogRequest = 6;
+    p.DialogRequest = kReturnToBirth;
     return;
   }
   p.history.Begin(p);
@@ -263,27 +266,27 @@ int StartProgram(Program& p) {
 
   DrawStartupLayout(p);
   // Movement and the three buttons, and the wheel's events besides.
-  InstallMouseHandler(p, 127 | platform::kWheelMoved);
+  InstallMouseHandler(p.mouse, &p, 127 | platform::kWheelMoved);
   m.InstallTick(&p);
   // From here on a cell node that cannot be had is a null answer, not the end
   // of the program: the cell store reports it and its callers handle it.
-  if (!InitCursor(p)) {
+  if (!InitCursor(p.field.cursor)) {
     std::fprintf(stderr, "lifeplane: no memory for the cursor box\n");
     m.RestoreTick();
-    RemoveMouseHandler(p);
+    RemoveMouseHandler(p.mouse);
     m.RestoreKeyboard();
     return 1;
   }
-  ComputeZoom(p);
+  ComputeZoom(p.field);
   Clear(p);
   return -1;
 }
 
 void ShutDownProgram(Program& p) {
   // Nothing of ours stays installed on the machine.
-  DoneCursor(p);
+  DoneCursor(p.field.cursor);
   p.machine.RestoreTick();
-  RemoveMouseHandler(p);
+  RemoveMouseHandler(p.mouse);
   p.machine.RestoreKeyboard();
 }
 
@@ -306,14 +309,14 @@ void Clear(Program& p) {
   const bool notice = p.OutOfMemory && p.commandSet == EmptyFieldCommands;
   p.OutOfMemory = false;
   p.Running = false;
-  ResetCursor(p);
-  HidePointer(p);
+  ResetCursor(p.field);
+  HidePointer(p.mouse);
   if (notice) DrawMenu(p);
-  DrawField(p);
-  p.frame.wanted = 0;
-  UpdateFrame(p);
+  DrawField(p.field);
+  p.field.frame.wanted = 0;
+  UpdateFrame(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   p.ClearRequested = false;
 }
 
@@ -333,7 +336,7 @@ void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 void ToggleTarget(Program& p) {
   int32_t x, y;
   {
-    InterruptsOff held(p);
+    InterruptsOff held;
     x = p.TargetX;
     y = p.TargetY;
   }
@@ -368,7 +371,7 @@ void ToggleTarget(Program& p) {
     p.universe.name.clear();
     SetCommandSet(p, EmptyFieldCommands);
   }
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }

@@ -34,7 +34,7 @@ constexpr uint64_t kMostGeneration = UINT64_MAX;
 // Lines of text from a byte source: LF, CR LF or CR end a line.
 class Lines {
  public:
-  Lines(files::ByteSource& source, files::CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
+  Lines(ByteSource& source, CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
 
   // The next line; false at the end, on a read failure (Failed) or a line
   // longer than kLongestLine (TooLong).
@@ -84,8 +84,8 @@ class Lines {
     if (got == 0) eof_ = true;
     return got != 0;
   }
-  files::ByteSource& source_;
-  files::CellSink& sink_;
+  ByteSource& source_;
+  CellSink& sink_;
   std::vector<char> buffer_;
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false, ended_ = false;
@@ -144,28 +144,28 @@ Leaf FromQuarters(const uint64_t q[4]) {
 
 class Reader {
  public:
-  Reader(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap)
+  Reader(ByteSource& source, CellSink& sink, uint64_t nodeCap)
       : lines_(source, sink), sink_(sink), budget_(nodeCap > UINT64_MAX / life::BytesPerListNode()
                                                         ? UINT64_MAX
                                                         : nodeCap * life::BytesPerListNode()) {}
 
-  files::ReadStatus Read() { return ReadAll(); }
+  ReadStatus Read() { return ReadAll(); }
 
  private:
-  files::ReadStatus Refuse(const std::string& why) {
-    if (lines_.stopped) return files::ReadStatus::Stopped;
+  ReadStatus Refuse(const std::string& why) {
+    if (lines_.stopped) return ReadStatus::Stopped;
     sink_.Problem(why);
-    return files::ReadStatus::Invalid;
+    return ReadStatus::Invalid;
   }
-  files::ReadStatus AtLine(const std::string& why) {
+  ReadStatus AtLine(const std::string& why) {
     return Refuse("line " + std::to_string(lines_.number) + ": " + why);
   }
-  files::ReadStatus NoMemory() {
+  ReadStatus NoMemory() {
     sink_.ReaderOutOfMemory();
-    return files::ReadStatus::Ok;
+    return ReadStatus::Ok;
   }
 
-  files::ReadStatus ReadAll() {
+  ReadStatus ReadAll() {
     std::string line;
     if (!lines_.Next(line)) return Refuse("no header line");
     ++lines_.number;
@@ -177,10 +177,10 @@ class Reader {
     store_->SetCollection(false);
     while (lines_.Next(line)) {
       ++lines_.number;
-      const files::ReadStatus s = Line(line);
-      if (s != files::ReadStatus::Ok || outOfMemory_) return s;
+      const ReadStatus s = Line(line);
+      if (s != ReadStatus::Ok || outOfMemory_) return s;
     }
-    if (lines_.stopped) return files::ReadStatus::Stopped;
+    if (lines_.stopped) return ReadStatus::Stopped;
     if (lines_.failed) return Refuse("the file cannot be read to its end (damaged or cut short)");
     // Text throughout, or the bytes only begin like it (records of a cell list may).
     if (lines_.notText) return Refuse("a byte that no text holds");
@@ -188,32 +188,32 @@ class Reader {
     return Finish();
   }
 
-  files::ReadStatus Line(const std::string& line) {
+  ReadStatus Line(const std::string& line) {
     if (line.empty() || Trim(line).empty() || line[0] == '#' || line[0] == '[') {
       comments_ += line.size() + 1;
       if (comments_ > kCommentBytes) return AtLine("more than 1 MiB of comments");
       if (line.size() >= 2 && line[0] == '#' && (line[1] == 'R' || line[1] == 'r')) return Rule(Trim(line, 2));
       if (line.size() >= 2 && line[0] == '#' && (line[1] == 'G' || line[1] == 'g')) return GenerationLine(line);
-      return files::ReadStatus::Ok;
+      return ReadStatus::Ok;
     }
     if (line[0] == '.' || line[0] == '*' || line[0] == '$') return LeafLine(line);
     if (IsDigit(line[0])) return NodeLine(line);
     return AtLine("neither a leaf, a node nor a comment");
   }
 
-  files::ReadStatus Rule(const std::string& rule) {
-    if (rule.empty() || files::IsLifeRule(rule)) return files::ReadStatus::Ok;
+  ReadStatus Rule(const std::string& rule) {
+    if (rule.empty() || IsLifeRule(rule)) return ReadStatus::Ok;
     return Refuse("rule " + rule + " is not B3/S23");
   }
 
-  files::ReadStatus GenerationLine(const std::string& line) {
+  ReadStatus GenerationLine(const std::string& line) {
     const std::string t = Trim(line, 2);
     size_t i = 0;
     uint64_t g = 0;
     if (!ParseNumber(t, i, kMostGeneration, g) || i != t.size())
       return AtLine("the generation is not a number below 2^64");
     generation_ = g;
-    return files::ReadStatus::Ok;
+    return ReadStatus::Ok;
   }
 
   bool Room() {
@@ -231,7 +231,7 @@ class Reader {
     return true;
   }
 
-  files::ReadStatus LeafLine(const std::string& line) {
+  ReadStatus LeafLine(const std::string& line) {
     uint64_t bits = 0;
     int row = 0, col = 0;
     for (char c : line) {
@@ -246,15 +246,15 @@ class Reader {
       ++col;
     }
     if (!Add({bits, kLeaf8Level, bits == 0, false})) return Out();
-    return files::ReadStatus::Ok;
+    return ReadStatus::Ok;
   }
 
-  files::ReadStatus Out() {
+  ReadStatus Out() {
     outOfMemory_ = true;
     return NoMemory();
   }
 
-  files::ReadStatus NodeLine(const std::string& line) {
+  ReadStatus NodeLine(const std::string& line) {
     size_t i = 0;
     uint64_t level = 0, child[4];
     if (!ParseNumber(line, i, kHighestLevel, level)) return AtLine("a level above " + std::to_string(kHighestLevel));
@@ -299,7 +299,7 @@ class Reader {
       s.value = talls_.size() - 1;
     }
     if (!Add(s)) return Out();
-    return files::ReadStatus::Ok;
+    return ReadStatus::Ok;
   }
 
   // The square of the plane's store for file square n of level 31 or 32, or its empty square.
@@ -348,7 +348,7 @@ class Reader {
     return store_->MakeNode(kPlaneLevel, c[0], c[1], c[2], c[3]);
   }
 
-  files::ReadStatus Finish() {
+  ReadStatus Finish() {
     Ref plane = store_->Empty(kPlaneLevel);
     if (!squares_.empty()) {
       for (size_t k = 0; k + 1 < squares_.size(); ++k)
@@ -404,14 +404,14 @@ class Reader {
     tree.generation = generation_;
     tree.store = std::move(store_);
     tree.store->Pin(0, plane);
-    if (sink_.TakeTree(tree)) return files::ReadStatus::Ok;
+    if (sink_.TakeTree(tree)) return ReadStatus::Ok;
     return HandCells(tree);
   }
 
   // Runs of live cells, row by row, to a sink that takes cells.
-  files::ReadStatus HandCells(life::hash::Tree& tree) {
+  ReadStatus HandCells(life::hash::Tree& tree) {
     struct Runs final : life::hash::RowVisitor {
-      explicit Runs(files::CellSink& s) : sink(s) {}
+      explicit Runs(CellSink& s) : sink(s) {}
       bool Bits(uint32_t Y, uint32_t X, uint16_t bits) override {
         const int32_t y = life::hash::PlaneY(Y);
         for (uint32_t b = bits; b != 0;) {
@@ -421,16 +421,16 @@ class Reader {
         }
         return true;
       }
-      files::CellSink& sink;
+      CellSink& sink;
     } runs(sink_);
     const uint64_t side = uint64_t{1} << kPlaneLevel;
     if (life::hash::WalkRows(*tree.store, tree.plane, uint32_t(side - 1), uint32_t(side - 1), runs))
       life::hash::WalkRows(*tree.store, tree.plane, 0, uint32_t(side - 2), runs);
-    return files::ReadStatus::Ok;
+    return ReadStatus::Ok;
   }
 
   Lines lines_;
-  files::CellSink& sink_;
+  CellSink& sink_;
   uint64_t budget_;
   std::unique_ptr<NodeStore> store_;
   std::vector<Square> squares_;
@@ -638,7 +638,7 @@ bool Write(const life::World& w, Output& out) {
 
 bool LooksMacrocell(const char* head, size_t n) { return n >= 4 && std::memcmp(head, "[M2]", 4) == 0; }
 
-files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap) {
+ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap) {
   Reader reader(source, sink, nodeCap);
   return reader.Read();
 }

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/readers.h"
+#include "formats/readers.h"
 #include "life/world.h"
 
 namespace formats {
@@ -46,7 +46,7 @@ bool LooksMacrocell(const char* head, size_t n);
 // CellSink::Problem; a file with a byte that no text holds is invalid too
 // (it may be the records of a cell list that only begin like a macrocell
 // file: the caller decides). The node cap bounds the squares read.
-files::ReadStatus ReadMacrocell(files::ByteSource& source, files::CellSink& sink, uint64_t nodeCap);
+ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap);
 
 // Writes the World's cells as a macrocell file with its generation (#G when
 // not 0): the smallest tree centred as above that holds them (at least

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "formats/macrocell.h"
 #include "life/step.h"
 #include "life/world.h"
@@ -34,7 +34,7 @@ class QuietHost final : public life::StepHost {
   bool Quiet() const override { return true; }
 };
 
-struct Cells final : files::CellSink {
+struct Cells final : formats::CellSink {
   void Begin() override { cells.clear(); }
   bool Add(int32_t x, int32_t y) override {
     if (cells.size() >= kMostCells) return false;
@@ -68,12 +68,12 @@ std::vector<life::Point> Live(const life::World& w) {
   return v;
 }
 
-files::ReadStatus Load(life::World& w, const std::string& bytes, bool& outOfMemory) {
-  files::StoreSink sink(w);
-  const files::ReadStatus s = files::ReadPatternBytes(bytes, sink);
+formats::ReadStatus Load(life::World& w, const std::string& bytes, bool& outOfMemory) {
+  formats::StoreSink sink(w);
+  const formats::ReadStatus s = formats::ReadPatternBytes(bytes, sink);
   outOfMemory = sink.outOfMemory;
   QuietHost host;
-  if (s == files::ReadStatus::Ok && !outOfMemory && !w.FinishLoad(host)) outOfMemory = true;
+  if (s == formats::ReadStatus::Ok && !outOfMemory && !w.FinishLoad(host)) outOfMemory = true;
   return s;
 }
 
@@ -90,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   life::World far("hash");
   far.SetNodeCap(kNodeCap);
   bool farFull = false;
-  const files::ReadStatus s = Load(far, bytes, farFull);
-  if (s == files::ReadStatus::NotFound || s == files::ReadStatus::AccessError)
+  const formats::ReadStatus s = Load(far, bytes, farFull);
+  if (s == formats::ReadStatus::NotFound || s == formats::ReadStatus::AccessError)
     Fail("open errors from memory");
-  if (s != files::ReadStatus::Ok || farFull) return 0;
+  if (s != formats::ReadStatus::Ok || farFull) return 0;
   if (!far.SelfCheck().empty()) Fail(far.SelfCheck().c_str());
   if (far.population != int32_t(uint32_t(far.Population64()))) Fail("the 32-bit population");
 
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   life::World back("hash");
   back.SetNodeCap(kNodeCap);
   bool backFull = false;
-  if (Load(back, text, backFull) != files::ReadStatus::Ok) Fail("written text does not read back");
+  if (Load(back, text, backFull) != formats::ReadStatus::Ok) Fail("written text does not read back");
   if (backFull) return 0;
   if (back.Population64() != far.Population64()) Fail("written text reads back as another population");
   if (far.Population64() > kMostCells) return 0;
@@ -114,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // get the same cells, the list in the order the sink got them.
   if (Sorted(order) != order) Fail("the far engine's order is not the canonical one");
   Cells cells;
-  if (files::ReadPatternBytes(bytes, cells) != files::ReadStatus::Ok) Fail("the cell sink reads another status");
+  if (formats::ReadPatternBytes(bytes, cells) != formats::ReadStatus::Ok) Fail("the cell sink reads another status");
   if (cells.cells.size() >= kMostCells) return 0;
   if (Sorted(cells.cells) != order) Fail("the cell sink gets other cells");
   life::World list("list");
   list.SetNodeCap(kNodeCap);
   bool listFull = false;
-  if (Load(list, bytes, listFull) != files::ReadStatus::Ok) Fail("the list reads another status");
+  if (Load(list, bytes, listFull) != formats::ReadStatus::Ok) Fail("the list reads another status");
   if (!listFull) {
     if (Live(list) != FirstPlaces(cells.cells)) Fail("the list gets other cells or another order");
     if (!list.SelfCheck(true).empty()) Fail(list.SelfCheck(true).c_str());

@@ -13,7 +13,7 @@ struct Source {
 };
 
 // Written in UTF-8 for the reader; the program only ever sees the code page 866 form.
-constexpr Source kSources[26] = {
+constexpr Source kSources[27] = {
     {{460, 120, 630, 135}, "ДВИЖЕНИЕ КУРСОРА:", "MOVE OF CURSOR:"},
     {{460, 135, 630, 150}, "Up,Down,Right,Left,", "Up,Down,Right,Left,"},
     {{460, 150, 630, 165}, "правая кнопка мыши", "right mouse button"},
@@ -41,11 +41,15 @@ constexpr Source kSources[26] = {
     {{460, 350, 630, 370}, "ПЕРЕПОЛНЕНИЕ ПАМЯТИ", "OUT OF MEMORY"},
     {{470, 95, 620, 113}, "НЕТ ДОСТУПА", "ACCESS ERROR"},
     {{470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
+    // Beyond the original table: a save that fails for want of space.
+    {{470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
 };
 
-const std::array<CaptionText, 26>& Table() {
-  static const std::array<CaptionText, 26> table = [] {
-    std::array<CaptionText, 26> t;
+constexpr int kCaptions = 27;
+
+const std::array<CaptionText, kCaptions>& Table() {
+  static const std::array<CaptionText, kCaptions> table = [] {
+    std::array<CaptionText, kCaptions> t;
     for (size_t i = 0; i < t.size(); ++i) {
       t[i].rect = kSources[i].rect;
       t[i].russian = platform::Utf8ToCp866(kSources[i].russian);
@@ -61,6 +65,6 @@ const std::array<CaptionText, 26>& Table() {
 const CaptionText& GetCaption(int n) {
   // A number outside the table gets an empty caption rather than a stray read.
   static const CaptionText none;
-  if (n < 1 || n > 26) return none;
+  if (n < 1 || n > kCaptions) return none;
   return Table()[size_t(n - 1)];
 }

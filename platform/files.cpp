@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
 namespace {
 
 int64_t g_failAfter = -1;
+int g_failError = EIO;
 
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
@@ -75,6 +79,7 @@ int CodeFromErrno(int e, const std::string& path) {
       return kFileAccessDenied;
     case ENOSPC:
     case EDQUOT:
+      return kDiskFull;
     case EFBIG:
     case EIO:
       return kFileWriteFault;
@@ -103,6 +108,65 @@ bool WriteAll(int fd, const unsigned char* data, size_t n, int& err) {
     n -= static_cast<size_t>(w);
   }
   return true;
+}
+
+const char kTempTag[] = ".tmp-";
+// Temporaries of the form without a process id, which older versions wrote,
+// count as abandoned only when nothing has changed them for this long.
+constexpr time_t kUnnamedWriterStale = 24 * 60 * 60;
+
+// Whether a directory entry is a temporary file of SafeWriter, by its exact
+// form: "." NAME ".tmp-" PID "-" and the six letters or digits that mkostemp
+// puts in, or the older form without "PID-" (pid 0).
+bool ParseTempName(const std::string& name, pid_t& pid) {
+  const size_t tag = name.rfind(kTempTag);
+  if (name.size() < 2 || name[0] != '.' || tag == std::string::npos || tag < 2) return false;
+  const std::string rest = name.substr(tag + sizeof kTempTag - 1);
+  if (rest.size() < 6) return false;
+  for (size_t i = rest.size() - 6; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  pid = 0;
+  if (rest.size() == 6) return true;
+  const std::string digits = rest.substr(0, rest.size() - 7);
+  if (rest[rest.size() - 7] != '-' || digits.empty() || digits.size() > 9 || digits[0] == '0') return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  pid = static_cast<pid_t>(std::stol(digits));
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporaries that no live writer is writing: ours by name and
+// owner, their process gone (the id in the name exists no more) and their lock
+// free (a writer holds it until its rename, also one in another process
+// namespace or on another host that shares the directory). Anything in doubt
+// stays.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const pid_t self = getpid();
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    pid_t pid;
+    if (!ParseTempName(name, pid)) continue;
+    if (pid != 0 && (pid == self || kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (pid == 0 && !(st.st_mtime < now && now - st.st_mtime >= kUnnamedWriterStale)) continue;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened, again;
+    if (fstat(fd, &opened) == 0 && SameFile(opened, st) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &again) == 0 && SameFile(again, st))
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
 }
 
 }  // namespace
@@ -262,12 +326,16 @@ int SafeWriter::Begin(const std::string& given) {
   std::string dir, base;
   SplitPath(target_, dir, base);
   if (base.empty()) return error_ = kFileAccessDenied;
+  // What a killed save left goes first; on a full disk that may be the room this one needs.
+  RemoveStaleTemporaries(dir);
   // Hidden, so the pattern list never shows a half-written file.
-  std::string tmpl = JoinPath(target_, "." + base + ".tmp-XXXXXX");
+  std::string tmpl = JoinPath(target_, "." + base + kTempTag + std::to_string(getpid()) + "-XXXXXX");
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return error_ = CodeFromErrno(errno, target_);
+  // Held until the rename: it tells the temporary of a live writer from an abandoned one.
+  flock(fd, LOCK_EX | LOCK_NB);
   fd_ = fd;
   temp_ = name.data();
   buffer_.clear();
@@ -286,7 +354,7 @@ int SafeWriter::FlushBuffer() {
       WriteAll(fd_, buffer_.data(), static_cast<size_t>(g_failAfter), e);
       g_failAfter = 0;
       Abort();
-      return error_ = kFileWriteFault;
+      return error_ = CodeFromErrno(g_failError, target_);
     }
     g_failAfter -= static_cast<int64_t>(n);
   }
@@ -330,18 +398,18 @@ int SafeWriter::Commit() {
   }
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
+  // A second descriptor keeps the lock past the close (which may report a
+  // late write failure) until the rename is done.
+  const int lock = dup(fd);
+  const bool closed = close(fd) == 0;
+  if (!closed || rename(temp_.c_str(), target_.c_str()) != 0) {
     code = CodeFromErrno(errno, target_);
     unlink(temp_.c_str());
     temp_.clear();
+    if (lock >= 0) close(lock);
     return error_ = code;
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
-    code = CodeFromErrno(errno, target_);
-    unlink(temp_.c_str());
-    temp_.clear();
-    return error_ = code;
-  }
+  if (lock >= 0) close(lock);
   temp_.clear();
   // The rename itself reaches the medium only with its directory.
   std::string dir, base;
@@ -362,6 +430,9 @@ void SafeWriter::Abort() {
   buffer_.clear();
 }
 
-void InjectWriteFailureAfter(int64_t bytes) { g_failAfter = bytes; }
+void InjectWriteFailureAfter(int64_t bytes, int error) {
+  g_failAfter = bytes;
+  g_failError = error;
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // case: on a case-sensitive file system "GLIDER.LIF" finds an existing
 // "glider.lif". A new file is created under the name as given.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,8 @@ constexpr int kPathNotFound = 3;
 constexpr int kFileAccessDenied = 5;
 constexpr int kFileWriteFault = 29;
 constexpr int kFileReadFault = 30;
+// No space left on the medium, or the user's quota is used up.
+constexpr int kDiskFull = 39;
 
 // Regular, non-hidden files of the directory whose names end in ".lif" in any
 // case, sorted by name without regard to case.
@@ -77,7 +80,9 @@ int EraseFile(const std::string& path);
 // to a temporary file in the same directory, are flushed to the medium, and the
 // temporary file is renamed over the old one. Until Commit succeeds the old
 // file is untouched; a writer that is destroyed uncommitted removes its
-// temporary file.
+// temporary file. The temporary file is named ".NAME.tmp-PID-XXXXXX" and
+// locked while it is written; Begin removes the temporaries of writers that
+// died (a killed save) from the target's directory.
 class SafeWriter {
  public:
   SafeWriter() = default;
@@ -105,7 +110,8 @@ class SafeWriter {
 };
 
 // Test hook: the next writes of SafeWriter fail once this many more bytes have
-// been written (negative: never). A stand-in for a full or failing medium.
-void InjectWriteFailureAfter(int64_t bytes);
+// been written (negative: never), as a write failing with `error` (an errno
+// value) would. A stand-in for a full or failing medium.
+void InjectWriteFailureAfter(int64_t bytes, int error = EIO);
 
 }  // namespace platform

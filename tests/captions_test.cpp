@@ -26,6 +26,7 @@ TEST(Captions, RecordsHoldTheirPlacesAndTexts) {
       {23, {460, 445, 630, 461}, "Место курсора", "Point of cursor"},
       {24, {460, 350, 630, 370}, "ПЕРЕПОЛНЕНИЕ ПАМЯТИ", "OUT OF MEMORY"},
       {26, {470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
+      {27, {470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
   };
   for (const CaptionRow& r : rows) {
     SCOPED_TRACE(r.number);
@@ -44,7 +45,7 @@ TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
   EXPECT_EQ(GetCaption(1).russian.substr(0, 8), "\x84\x82\x88\x86\x85\x8D\x88\x85");
   EXPECT_EQ(GetCaption(3).russian.size(), 18u);  // "правая кнопка мыши"
   EXPECT_EQ(GetCaption(5).russian.size(), 24u);
-  for (int n = 1; n <= 26; ++n) {
+  for (int n = 1; n <= 27; ++n) {
     SCOPED_TRACE(n);
     const CaptionText& c = GetCaption(n);
     EXPECT_LE(c.russian.size(), 25u);
@@ -58,7 +59,7 @@ TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
 }
 
 TEST(Captions, DialogMessagesShareTheHeaderPlace) {
-  for (int n : {13, 14, 15, 16, 17, 18, 19, 20, 25, 26}) {
+  for (int n : {13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27}) {
     const Rect& r = GetCaption(n).rect;
     EXPECT_EQ(r.x1, 470);
     EXPECT_EQ(r.y1, 95);
@@ -69,7 +70,7 @@ TEST(Captions, DialogMessagesShareTheHeaderPlace) {
 
 TEST(Captions, NumbersOutsideTheTableAreEmpty) {
   EXPECT_TRUE(GetCaption(0).russian.empty());
-  EXPECT_TRUE(GetCaption(27).english.empty());
+  EXPECT_TRUE(GetCaption(28).english.empty());
 }
 
 }  // namespace

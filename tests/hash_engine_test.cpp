@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/hash/hash_engine.h"
 #include "life/universe.h"
 #include "life/world.h"
@@ -244,8 +244,8 @@ TEST(WorldAdvance, AResultTooLargeForTheCapStaysFar) {
   QuietHost host;
   World w("list"), reference("hash");
   for (World* x : {&w, &reference}) {
-    files::StoreSink sink(*x);
-    ASSERT_EQ(files::ReadPatternBytes(kGliderGun, sink), files::ReadStatus::Ok);
+    formats::StoreSink sink(*x);
+    ASSERT_EQ(formats::ReadPatternBytes(kGliderGun, sink), formats::ReadStatus::Ok);
     ASSERT_TRUE(x->FinishLoad(host));
   }
   // Room for the far engine to work, not for the gun's stream of 4096 generations in the list.
@@ -336,8 +336,8 @@ TEST(HashEngine, PopulationsPast32Bits) {
     mc += std::to_string(level) + " " + k + " " + k + " " + k + " " + k + "\n";
   }
   World w("hash");
-  files::StoreSink sink(w);
-  ASSERT_EQ(files::ReadPatternBytes(mc, sink), files::ReadStatus::Ok);
+  formats::StoreSink sink(w);
+  ASSERT_EQ(formats::ReadPatternBytes(mc, sink), formats::ReadStatus::Ok);
   EXPECT_FALSE(sink.outOfMemory);
   QuietHost host;
   ASSERT_TRUE(w.FinishLoad(host));
@@ -442,8 +442,8 @@ TEST(HashEngine, TogglesAndAddedCells) {
 TEST(HashMemory, ALoadBeyondTheCapIsRefused) {
   World w("hash");
   w.SetNodeCap(4000);
-  files::StoreSink sink(w);
-  EXPECT_EQ(files::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), files::ReadStatus::Ok);
+  formats::StoreSink sink(w);
+  EXPECT_EQ(formats::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), formats::ReadStatus::Ok);
   EXPECT_TRUE(sink.outOfMemory);
   EXPECT_EQ(w.population, 3);
 }

@@ -16,9 +16,9 @@ const char kGliderMc[] = "[M2] (any program)\n#R B3/S23\n#C a glider\n$$$$$$*$.*
 class MacrocellLoad : public pftest::Scenario {
  protected:
   void LoadByDialog(const std::string& name) {
-    script.Key(key::F3);
+    script.Key(scan::kF3);
     script.Type(name);
-    script.Key(key::Enter);
+    script.Key(scan::kEnter);
   }
 };
 
@@ -41,7 +41,7 @@ TEST_F(MacrocellLoad, ThroughTheDialogAndAnotherRuleIsInvalid) {
   script.Check([&] { EXPECT_EQ(p.universe.population, 5); });
   LoadByDialog("OTHER");
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });  // INVALID FILE
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
@@ -75,7 +75,7 @@ TEST_F(MacrocellLoad, APatternTooLargeForAListIsKeptFar) {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(CellColour(s, 0, 0), 4);
   });
-  script.Key(key::Del, true);
+  script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.universe.HeldFar());
     EXPECT_EQ(p.universe.population, 0);

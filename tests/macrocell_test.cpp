@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "files/cell_list.h"
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/cell_list.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "formats/macrocell.h"
 #include "life/hash/hash_engine.h"
 #include "life/hash/plane.h"
@@ -56,7 +56,7 @@ class QuietHost final : public life::StepHost {
 };
 
 // A sink that keeps what the reader says besides cells.
-class Sink final : public files::StoreSink {
+class Sink final : public formats::StoreSink {
  public:
   explicit Sink(World& w) : StoreSink(w) {}
   void Generation(uint64_t g) override { generation = g; }
@@ -66,20 +66,20 @@ class Sink final : public files::StoreSink {
 };
 
 // Loads a file or bytes into a World; the status, with the counts built.
-files::ReadStatus LoadFile(World& w, const std::string& path, Sink* keep = nullptr) {
+formats::ReadStatus LoadFile(World& w, const std::string& path, Sink* keep = nullptr) {
   Sink own(w);
   Sink& sink = keep ? *keep : own;
-  const files::ReadStatus s = files::ReadPatternFile(path, sink);
+  const formats::ReadStatus s = formats::ReadPatternFile(path, sink);
   QuietHost host;
-  if (s == files::ReadStatus::Ok && !sink.outOfMemory) {
+  if (s == formats::ReadStatus::Ok && !sink.outOfMemory) {
     EXPECT_TRUE(w.FinishLoad(host));
   }
   return s;
 }
-files::ReadStatus LoadBytes(World& w, const std::string& bytes, Sink& sink) {
-  const files::ReadStatus s = files::ReadPatternBytes(bytes, sink);
+formats::ReadStatus LoadBytes(World& w, const std::string& bytes, Sink& sink) {
+  const formats::ReadStatus s = formats::ReadPatternBytes(bytes, sink);
   QuietHost host;
-  if (s == files::ReadStatus::Ok && !sink.outOfMemory) {
+  if (s == formats::ReadStatus::Ok && !sink.outOfMemory) {
     EXPECT_TRUE(w.FinishLoad(host));
   }
   return s;
@@ -171,8 +171,8 @@ TEST_F(PeerMacrocell, CellsLieWhereThePeerPutsThem) {
     std::ofstream("in.rle") << rle;
     ASSERT_EQ(std::system("bgolly -a HashLife -q -q -m 0 -o out.mc in.rle >/dev/null 2>&1"), 0);
     World theirs("hash"), mine("list");
-    ASSERT_EQ(LoadFile(theirs, "out.mc"), files::ReadStatus::Ok);
-    ASSERT_EQ(LoadFile(mine, "in.rle"), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadFile(theirs, "out.mc"), formats::ReadStatus::Ok);
+    ASSERT_EQ(LoadFile(mine, "in.rle"), formats::ReadStatus::Ok);
     EXPECT_EQ(LiveSet(theirs), LiveSet(mine));
   }
 }
@@ -222,21 +222,21 @@ TEST_P(PeerCollection, RunsAsThePeerRunsIt) {
     // A rule of one dimension: refused with its name.
     World w("hash");
     Sink sink(w);
-    EXPECT_EQ(files::ReadPatternFile(f.string(), sink), files::ReadStatus::Invalid);
+    EXPECT_EQ(formats::ReadPatternFile(f.string(), sink), formats::ReadStatus::Invalid);
     EXPECT_NE(sink.problem.find("rule w22"), std::string::npos) << sink.problem;
     return;
   }
   // Fewer generations where the checks make everything slow.
   const uint64_t g = kSanitized ? 256 : GetParam().generations;
   World ours("hash");
-  ASSERT_EQ(LoadFile(ours, f.string()), files::ReadStatus::Ok);
+  ASSERT_EQ(LoadFile(ours, f.string()), formats::ReadStatus::Ok);
   QuietHost host;
   ASSERT_TRUE(ours.Advance(g, host));
   const std::string peerMc = (scratch.path() / "peer.mc").string(), peerRle = (scratch.path() / "peer.rle").string();
   ASSERT_TRUE(Peer(f, g, peerMc));
   World theirs("hash");
   Sink theirSink(theirs);
-  ASSERT_EQ(LoadFile(theirs, peerMc, &theirSink), files::ReadStatus::Ok);
+  ASSERT_EQ(LoadFile(theirs, peerMc, &theirSink), formats::ReadStatus::Ok);
   EXPECT_EQ(theirSink.generation, g);
   EXPECT_EQ(ours.Population64(), theirs.Population64());
   EXPECT_TRUE(SameCells(ours, theirs));
@@ -250,7 +250,7 @@ TEST_P(PeerCollection, RunsAsThePeerRunsIt) {
   ASSERT_EQ(std::system(("bgolly -a HashLife -q -q -m 0 -o '" + peerRle + "' '" + peerMc + "' >/dev/null 2>&1").c_str()),
             0);
   World shape("hash");
-  ASSERT_EQ(LoadFile(shape, peerRle), files::ReadStatus::Ok);
+  ASSERT_EQ(LoadFile(shape, peerRle), formats::ReadStatus::Ok);
   EXPECT_EQ(Normalised(mine), Normalised(LiveOrder(shape)));
 }
 
@@ -286,7 +286,7 @@ TEST_F(PeerMacrocell, ThePeerReadsOurFiles) {
     ASSERT_EQ(std::system((std::string("bgolly -a HashLife -q -q -m 0 -o back.mc ") + name + " >/dev/null 2>&1").c_str()), 0);
     World back("list");
     Sink sink(back);
-    ASSERT_EQ(LoadFile(back, "back.mc", &sink), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadFile(back, "back.mc", &sink), formats::ReadStatus::Ok);
     EXPECT_EQ(LiveSet(back), LiveSet(w));
     EXPECT_EQ(sink.generation, 1000u);
   }
@@ -314,7 +314,7 @@ TEST(Macrocell, WhatIsWrittenLoadsBackTheSame) {
       ASSERT_EQ(text.rfind("[M2]", 0), 0u);
       World back("hash");
       Sink sink(back);
-      ASSERT_EQ(LoadBytes(back, text, sink), files::ReadStatus::Ok) << text << sink.problem;
+      ASSERT_EQ(LoadBytes(back, text, sink), formats::ReadStatus::Ok) << text << sink.problem;
       EXPECT_EQ(LiveSet(back), CellSet(cells.begin(), cells.end())) << text;
     }
   }
@@ -332,13 +332,13 @@ TEST(Macrocell, OtherEnginesGetTheCanonicalOrder) {
   for (std::string_view kind : life::EngineKinds()) {
     World w(kind);
     Sink sink(w);
-    ASSERT_EQ(LoadBytes(w, text, sink), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadBytes(w, text, sink), formats::ReadStatus::Ok);
     EXPECT_EQ(LiveOrder(w), (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}})) << kind;
     EXPECT_FALSE(w.HeldFar());
     EXPECT_EQ(w.SelfCheck(true), "");
   }
   // A sink that takes cells gets them in the same order.
-  struct Cells final : files::CellSink {
+  struct Cells final : formats::CellSink {
     void Begin() override { cells.clear(); }
     bool Add(int32_t x, int32_t y) override {
       cells.push_back({x, y});
@@ -346,7 +346,7 @@ TEST(Macrocell, OtherEnginesGetTheCanonicalOrder) {
     }
     std::vector<Cell> cells;
   } plain;
-  ASSERT_EQ(files::ReadPatternBytes(text, plain), files::ReadStatus::Ok);
+  ASSERT_EQ(formats::ReadPatternBytes(text, plain), formats::ReadStatus::Ok);
   EXPECT_EQ(plain.cells, (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
 }
 
@@ -361,7 +361,7 @@ TEST(Macrocell, RecordsThatBeginLikeAMacrocellFileAreACellList) {
       {{word("[M2]"), int32_t(0x0A000000)}, {word("*$\n4"), word(" 1 0")}, {word(" 0 0"), word("\n\n\n\n")}}};
   for (const std::vector<Cell>& cells : lists) {
     size_t i = 0;
-    ASSERT_EQ(files::WriteCellRecords("records.lif",
+    ASSERT_EQ(formats::WriteCellRecords("records.lif",
                                       [&](int32_t& x, int32_t& y) {
                                         if (i == cells.size()) return false;
                                         x = cells[i].first;
@@ -370,7 +370,7 @@ TEST(Macrocell, RecordsThatBeginLikeAMacrocellFileAreACellList) {
                                       }),
               0);
     World w("list");
-    ASSERT_EQ(LoadFile(w, "records.lif"), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadFile(w, "records.lif"), formats::ReadStatus::Ok);
     EXPECT_EQ(LiveOrder(w), cells);
   }
 }
@@ -391,7 +391,7 @@ TEST(Macrocell, AHugePatternStaysATree) {
   for (std::string_view kind : {"tiles", "list", "hash"}) {
     World w(kind);
     Sink sink(w);
-    ASSERT_EQ(LoadBytes(w, text, sink), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadBytes(w, text, sink), formats::ReadStatus::Ok);
     EXPECT_FALSE(sink.outOfMemory);
     EXPECT_EQ(w.Population64(), uint64_t{1} << 40) << kind;
     EXPECT_EQ(w.HeldFar(), kind != "hash");
@@ -402,12 +402,12 @@ TEST(Macrocell, AHugePatternStaysATree) {
     EXPECT_LT(w.Population64(), uint64_t{1} << 40);
   }
   // A sink of cells that runs out of room stops the reading.
-  struct Few final : files::CellSink {
+  struct Few final : formats::CellSink {
     void Begin() override {}
     bool Add(int32_t, int32_t) override { return ++n < 1000; }
     uint64_t n = 0;
   } few;
-  EXPECT_EQ(files::ReadPatternBytes(text, few), files::ReadStatus::Ok);
+  EXPECT_EQ(formats::ReadPatternBytes(text, few), formats::ReadStatus::Ok);
   EXPECT_EQ(few.n, 1000u);
 }
 
@@ -436,7 +436,7 @@ TEST(Macrocell, ATallerTreeLoadsWhenNothingLivesBeyondThePlane) {
   for (int level : {4, 5, 12, 31, 32, 33, 34, 40}) {
     World w("hash");
     Sink sink(w);
-    ASSERT_EQ(LoadBytes(w, CentredGlider(level), sink), files::ReadStatus::Ok) << level << ": " << sink.problem;
+    ASSERT_EQ(LoadBytes(w, CentredGlider(level), sink), formats::ReadStatus::Ok) << level << ": " << sink.problem;
     EXPECT_EQ(LiveSet(w), glider) << level;
   }
 }
@@ -446,7 +446,7 @@ TEST(Macrocell, ATallerTreeLoadsWhenNothingLivesBeyondThePlane) {
 struct Hostile {
   const char* name;
   std::string bytes;
-  files::ReadStatus status;
+  formats::ReadStatus status;
   const char* problem;  // part of what the reader says; "" for out of memory
 };
 
@@ -460,34 +460,34 @@ std::vector<Hostile> HostileCases() {
     full += std::to_string(l) + " " + k + " " + k + " " + k + " " + k + "\n";
   }
   return {
-      {"forward_child", head + "*$\n4 2 0 0 0\n", files::ReadStatus::Invalid, "not defined before"},
-      {"itself_as_child", head + "*$\n4 1 0 0 0\n5 3 0 0 0\n", files::ReadStatus::Invalid, "not defined before"},
-      {"child_of_the_wrong_level", head + "*$\n4 1 0 0 0\n5 1 0 0 0\n", files::ReadStatus::Invalid,
+      {"forward_child", head + "*$\n4 2 0 0 0\n", formats::ReadStatus::Invalid, "not defined before"},
+      {"itself_as_child", head + "*$\n4 1 0 0 0\n5 3 0 0 0\n", formats::ReadStatus::Invalid, "not defined before"},
+      {"child_of_the_wrong_level", head + "*$\n4 1 0 0 0\n5 1 0 0 0\n", formats::ReadStatus::Invalid,
        "of level 3 in a node of level 5"},
-      {"leaf_as_a_large_node", head + "*$\n6 1 1 1 1\n", files::ReadStatus::Invalid, "of level 3 in a node of level 6"},
-      {"level_of_a_leaf", head + "*$\n3 1 0 0 0\n", files::ReadStatus::Invalid, "node of level 3"},
-      {"level_one_of_many_states", head + "1 0 1 0 1\n", files::ReadStatus::Invalid, "node of level 1"},
-      {"level_beyond_any_tree", head + "*$\n4 1 0 0 0\n4294967301 2 0 0 0\n", files::ReadStatus::Invalid,
+      {"leaf_as_a_large_node", head + "*$\n6 1 1 1 1\n", formats::ReadStatus::Invalid, "of level 3 in a node of level 6"},
+      {"level_of_a_leaf", head + "*$\n3 1 0 0 0\n", formats::ReadStatus::Invalid, "node of level 3"},
+      {"level_one_of_many_states", head + "1 0 1 0 1\n", formats::ReadStatus::Invalid, "node of level 1"},
+      {"level_beyond_any_tree", head + "*$\n4 1 0 0 0\n4294967301 2 0 0 0\n", formats::ReadStatus::Invalid,
        "level above 255"},
-      {"cells_beyond_the_plane", tall, files::ReadStatus::Invalid, "beyond the plane"},
-      {"a_full_plane", full, files::ReadStatus::Invalid, "64 bits"},
-      {"child_number_past_32_bits", head + "*$\n4 99999999999999999999 0 0 0\n", files::ReadStatus::Invalid,
+      {"cells_beyond_the_plane", tall, formats::ReadStatus::Invalid, "beyond the plane"},
+      {"a_full_plane", full, formats::ReadStatus::Invalid, "64 bits"},
+      {"child_number_past_32_bits", head + "*$\n4 99999999999999999999 0 0 0\n", formats::ReadStatus::Invalid,
        "below 2^32"},
-      {"generation_past_64_bits", head + "#G 18446744073709551616\n*$\n", files::ReadStatus::Invalid, "2^64"},
-      {"generation_not_a_number", head + "#G soon\n*$\n", files::ReadStatus::Invalid, "2^64"},
-      {"three_children", head + "*$\n4 1 0 0\n", files::ReadStatus::Invalid, "four children"},
-      {"five_children", head + "*$\n4 1 0 0 0 0\n", files::ReadStatus::Invalid, "more than four"},
-      {"leaf_row_of_nine", head + "*********$\n", files::ReadStatus::Invalid, "more than 8 cells"},
-      {"leaf_of_nine_rows", head + "$$$$$$$$$*$\n", files::ReadStatus::Invalid, "more than 8 rows"},
-      {"leaf_of_other_signs", head + "*o*$\n", files::ReadStatus::Invalid, "only ., * and $"},
-      {"another_rule", "[M2]\n#R B36/S23\n*$\n", files::ReadStatus::Invalid, "rule B36/S23"},
-      {"a_line_of_neither", head + "*$\nhello\n", files::ReadStatus::Invalid, "neither"},
-      {"a_line_too_long", head + std::string(5000, '.') + "\n", files::ReadStatus::Invalid, "longer than 4096"},
-      {"cut_short_after_its_leaves", head + "$$$$$$*$.*$\n.......*$\n**$\n", files::ReadStatus::Invalid,
+      {"generation_past_64_bits", head + "#G 18446744073709551616\n*$\n", formats::ReadStatus::Invalid, "2^64"},
+      {"generation_not_a_number", head + "#G soon\n*$\n", formats::ReadStatus::Invalid, "2^64"},
+      {"three_children", head + "*$\n4 1 0 0\n", formats::ReadStatus::Invalid, "four children"},
+      {"five_children", head + "*$\n4 1 0 0 0 0\n", formats::ReadStatus::Invalid, "more than four"},
+      {"leaf_row_of_nine", head + "*********$\n", formats::ReadStatus::Invalid, "more than 8 cells"},
+      {"leaf_of_nine_rows", head + "$$$$$$$$$*$\n", formats::ReadStatus::Invalid, "more than 8 rows"},
+      {"leaf_of_other_signs", head + "*o*$\n", formats::ReadStatus::Invalid, "only ., * and $"},
+      {"another_rule", "[M2]\n#R B36/S23\n*$\n", formats::ReadStatus::Invalid, "rule B36/S23"},
+      {"a_line_of_neither", head + "*$\nhello\n", formats::ReadStatus::Invalid, "neither"},
+      {"a_line_too_long", head + std::string(5000, '.') + "\n", formats::ReadStatus::Invalid, "longer than 4096"},
+      {"cut_short_after_its_leaves", head + "$$$$$$*$.*$\n.......*$\n**$\n", formats::ReadStatus::Invalid,
        "cut short"},
-      {"cut_short_within_its_nodes", head + "*$\n.*$\n4 1 0 0 0\n4 0 2 0 0\n5 3 0 0 0\n", files::ReadStatus::Invalid,
+      {"cut_short_within_its_nodes", head + "*$\n.*$\n4 1 0 0 0\n4 0 2 0 0\n5 3 0 0 0\n", formats::ReadStatus::Invalid,
        "cut short"},
-      {"no_header", "#R B3/S23\n[M2]\n*$\n", files::ReadStatus::Invalid, ""},
+      {"no_header", "#R B3/S23\n[M2]\n*$\n", formats::ReadStatus::Invalid, ""},
   };
 }
 
@@ -498,7 +498,7 @@ TEST_P(HostileMacrocell, EndsInAClearMessage) {
   for (std::string_view kind : {"hash", "list"}) {
     World w(kind);
     Sink sink(w);
-    EXPECT_EQ(files::ReadPatternBytes(h.bytes, sink), h.status) << kind;
+    EXPECT_EQ(formats::ReadPatternBytes(h.bytes, sink), h.status) << kind;
     if (std::string(h.name) != "no_header") {
       EXPECT_NE(sink.problem.find(h.problem), std::string::npos) << sink.problem;
       EXPECT_EQ(sink.begun, 1);
@@ -516,7 +516,7 @@ TEST(Macrocell, RuleSpellingsAndTheGeneration) {
     World w("hash");
     Sink sink(w);
     EXPECT_EQ(LoadBytes(w, std::string("[M2]\n#R ") + rule + "\n#G 4096\n#C any\n#FRAMES 3\n*$\n", sink),
-              files::ReadStatus::Ok)
+              formats::ReadStatus::Ok)
         << rule << sink.problem;
     EXPECT_EQ(sink.generation, 4096u);
     EXPECT_EQ(w.population, 1);
@@ -537,7 +537,7 @@ TEST(Macrocell, DamagedAndBombedCompressedFilesEndSoon) {
     std::ofstream("cut.mc.gz", std::ios::binary) << gz;
     World w("hash");
     Sink sink(w);
-    EXPECT_EQ(files::ReadPatternFile("cut.mc.gz", sink), files::ReadStatus::Invalid);
+    EXPECT_EQ(formats::ReadPatternFile("cut.mc.gz", sink), formats::ReadStatus::Invalid);
     EXPECT_NE(sink.problem.find("cut short"), std::string::npos) << sink.problem;
   }
   // 64 MB of comments.
@@ -545,7 +545,7 @@ TEST(Macrocell, DamagedAndBombedCompressedFilesEndSoon) {
   {
     World w("hash");
     Sink sink(w);
-    EXPECT_EQ(files::ReadPatternFile("comments.mc.gz", sink), files::ReadStatus::Invalid);
+    EXPECT_EQ(formats::ReadPatternFile("comments.mc.gz", sink), formats::ReadStatus::Invalid);
     EXPECT_NE(sink.problem.find("1 MiB of comments"), std::string::npos) << sink.problem;
   }
   // 64 MB of empty squares: each counts against the node cap.
@@ -554,7 +554,7 @@ TEST(Macrocell, DamagedAndBombedCompressedFilesEndSoon) {
     ScopedEnv cap{"LIFEPLANE_MAX_NODES", "100000"};
     World w("hash");
     Sink sink(w);
-    EXPECT_EQ(files::ReadPatternFile("squares.mc.gz", sink), files::ReadStatus::Ok);
+    EXPECT_EQ(formats::ReadPatternFile("squares.mc.gz", sink), formats::ReadStatus::Ok);
     EXPECT_TRUE(sink.outOfMemory);
     EXPECT_EQ(w.population, 0);
   }
@@ -598,13 +598,13 @@ TEST_F(BatchMacrocell, FarCountsAndEveryFormat) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Run(std::string("--engine hash --generations 1 --output ") + name + " g.mc"), 0);
     World w("list");
-    ASSERT_EQ(LoadFile(w, name), files::ReadStatus::Ok);
+    ASSERT_EQ(LoadFile(w, name), formats::ReadStatus::Ok);
     EXPECT_EQ(LiveSet(w), (CellSet{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
   }
   // The cell list of the hash engine is in the canonical order.
   EXPECT_EQ(Run("--engine hash --output order.lif glider.rle"), 0);
   World w("list");
-  ASSERT_EQ(LoadFile(w, "order.lif"), files::ReadStatus::Ok);
+  ASSERT_EQ(LoadFile(w, "order.lif"), formats::ReadStatus::Ok);
   EXPECT_EQ(LiveOrder(w), (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
   // A file's generation and more cannot pass 2^64 - 1.
   std::ofstream("late.mc") << "[M2]\n#G 18446744073709551000\n*$\n";

@@ -41,9 +41,9 @@ inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) {
   ref.Start();
   ref.program.Language = language;
   const CaptionText& c = GetCaption(n);
-  FillRect(ref.program, c.rect, 15);
+  FillRect(ref.program.gfx, c.rect, 15);
   ref.program.gfx.SetColour(0);
-  DrawCaption(ref.program, c);
+  DrawCaption(ref.program.gfx, c, ref.program.Language);
   std::vector<uint8_t> px;
   for (int y = c.rect.y1; y <= c.rect.y2; ++y)
     for (int x = c.rect.x1; x <= c.rect.x2; ++x) px.push_back(ref.Pixel(x, y));
@@ -52,7 +52,7 @@ inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) {
 
 // Built before a session runs: a second program must not start inside a running one.
 inline const std::vector<uint8_t>& Reference(int n, uint8_t language) {
-  static std::vector<uint8_t> cache[2][27];
+  static std::vector<uint8_t> cache[2][28];
   std::vector<uint8_t>& r = cache[language & 1][n];
   if (r.empty()) r = CaptionPixels(n, language & 1);
   return r;
@@ -72,7 +72,7 @@ inline bool Shows(Session& s, int n) {
 class Scenario : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (int n : {18, 19, 20, 24, 25, 26})
+    for (int n : {18, 19, 20, 24, 25, 26, 27})
       for (uint8_t lang : {0, 1}) Reference(n, lang);
   }
   ScopedTempDir dir;

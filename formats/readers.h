@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/life_rule.h"
+
 namespace platform {
 class File;
 }
@@ -20,7 +22,7 @@ namespace life::hash {
 struct Tree;
 }
 
-namespace files {
+namespace formats {
 
 enum class ReadStatus {
   Ok,           // accepted (also when the sink ran out of memory part-way)
@@ -85,8 +87,4 @@ ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink);
 // (the generation-0 snapshot, whose caller clears the field itself).
 ReadStatus ReadCellRecords(platform::File& file, CellSink& sink);
 
-// The rule names this system accepts outside Life 1.05: 23/3 in the usual
-// notations, without regard to case ("23/3", "B3/S23", "b3s23", "S23/B3").
-bool IsLifeRule(const std::string& rule);
-
-}  // namespace files
+}  // namespace formats

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace files {
+namespace formats {
 
 struct PatternCell {
   int32_t x, y;
@@ -32,4 +32,4 @@ bool ParseFormat(const std::string& word, OutputFormat& format);
 // when the format cannot hold the pattern.
 int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells);
 
-}  // namespace files
+}  // namespace formats

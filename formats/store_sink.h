@@ -2,10 +2,10 @@
 #pragma once
 #include <algorithm>
 
-#include "files/readers.h"
+#include "formats/readers.h"
 #include "life/world.h"
 
-namespace files {
+namespace formats {
 
 class StoreSink : public CellSink {
  public:
@@ -67,4 +67,4 @@ class StoreSink : public CellSink {
   uint32_t sincePause_ = 0;
 };
 
-}  // namespace files
+}  // namespace formats

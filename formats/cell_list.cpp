@@ -1,8 +1,9 @@
-#include "files/cell_list.h"
+#include "formats/cell_list.h"
 
+#include "formats/input.h"
 #include "platform/files.h"
 
-namespace files {
+namespace formats {
 
 namespace {
 
@@ -43,8 +44,21 @@ int WriteCellListRecords(const std::string& path, const life::World& u, life::Po
   });
 }
 
+ReadStatus ReadCellList(Input& in, CellSink& sink) {
+  for (;;) {
+    size_t n = in.Available(8);
+    if (n == 0) return in.Failed() ? ReadStatus::Invalid : ReadStatus::Ok;
+    if (n < 8) return ReadStatus::Invalid;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(in.Peek());
+    uint32_t ux = b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24;
+    uint32_t uy = b[4] | b[5] << 8 | b[6] << 16 | uint32_t{b[7]} << 24;
+    in.Skip(8);
+    if (!sink.Add(static_cast<int32_t>(ux), static_cast<int32_t>(uy))) return ReadStatus::Ok;
+  }
+}
+
 bool WriteCellListFile(const std::string& path, const life::World& u) {
   return WriteCellListRecords(path, u) == platform::kFileOk;
 }
 
-}  // namespace files
+}  // namespace formats

@@ -1,3 +1,4 @@
+// The commands of the pattern files besides loading: save, remove, the generation-0 snapshot and the return to it.
 #pragma once
 #include <string>
 

@@ -1,12 +1,12 @@
-#include "files/pattern_text.h"
+#include "formats/pattern_text.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "files/cell_list.h"
+#include "formats/cell_list.h"
 #include "platform/files.h"
 
-namespace files {
+namespace formats {
 
 namespace {
 
@@ -174,4 +174,4 @@ int WritePatternFile(const std::string& path, OutputFormat format, const std::ve
   return out.Commit();
 }
 
-}  // namespace files
+}  // namespace formats

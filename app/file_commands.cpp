@@ -1,16 +1,17 @@
-#include "files/writer.h"
+#include "app/file_commands.h"
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/cell_list.h"
-#include "files/load_pattern.h"
+#include "app/screen.h"
+#include "formats/cell_list.h"
 #include "life/recentre.h"
 #include "life/step.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "platform/files.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -20,7 +21,8 @@ constexpr int kReplaceCaption = 18;
 constexpr int kDeleteCaption = 19;
 constexpr int kFileNotFoundCaption = 20;
 constexpr int kAccessErrorCaption = 25;
-constexpr uint8_t kYes = 0x15;  // Y, and the Yes button
+constexpr int kDiskFullCaption = 27;
+constexpr uint8_t kYes = platform::scan::kY;  // Y, and the Yes button
 constexpr size_t kNameLength = 12;
 const char kSnapshot[] = "WORK.TIM";
 
@@ -58,22 +60,23 @@ void SavePattern(Program& p, const std::string& fileName) {
   // and takes the name only once the file is written, so a failed save leaves
   // both as they were.
   const life::Centre c = u.FindCentre();
-  if (files::WriteCellListRecords(name, u, {c.x, c.y}) != platform::kFileOk) {
-    Tell(p, kAccessErrorCaption);
+  const int written = formats::WriteCellListRecords(name, u, {c.x, c.y});
+  if (written != platform::kFileOk) {
+    Tell(p, written == platform::kDiskFull ? kDiskFullCaption : kAccessErrorCaption);
     return;
   }
   u.Recentre();
   u.name = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
   if (u.name.size() > 8) u.name.resize(8);
-  ResetCursor(p);
-  HidePointer(p);
-  DrawField(p);
-  RedrawAllCells(p);
-  ShowPointer(p);
+  ResetCursor(p.field);
+  HidePointer(p.mouse);
+  DrawField(p.field);
+  RedrawAllCells(p.field);
+  ShowPointer(p.mouse);
   // The status panel shows the name and the cursor point the save has set.
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }
 
 void RemovePatternFile(Program& p, const std::string& fileName) {
@@ -92,7 +95,7 @@ void RemovePatternFile(Program& p, const std::string& fileName) {
 
 void WriteSnapshot(Program& p) {
   // A snapshot that cannot be written leaves the older one (or none) and the run goes on.
-  files::WriteCellListRecords(kSnapshot, p.universe);
+  formats::WriteCellListRecords(kSnapshot, p.universe);
 }
 
 void ReturnToBirth(Program& p) {
@@ -104,7 +107,7 @@ void ReturnToBirth(Program& p) {
   if (size > 0 && size % 8 == 0) {
     Clear(p);
     UniverseSink sink(p);
-    files::ReadCellRecords(file, sink);
+    formats::ReadCellRecords(file, sink);
     file.Close();
     // When memory ran out part-way the cells read so far stay, live and undrawn;
     // when the program is ending they go.

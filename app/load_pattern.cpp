@@ -1,13 +1,13 @@
-#include "files/load_pattern.h"
+#include "app/load_pattern.h"
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/readers.h"
+#include "app/screen.h"
+#include "formats/readers.h"
 #include "life/step.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -49,32 +49,32 @@ std::string PatternNameFromPath(const std::string& path) {
 
 void LoadPattern(Program& p, const std::string& path) {
   UniverseSink sink(p);
-  const files::ReadStatus status = files::ReadPatternFile(path, sink);
+  const formats::ReadStatus status = formats::ReadPatternFile(path, sink);
   if (sink.stopped) {
     // The program is ending: what was read goes.
     Clear(p);
     return;
   }
   switch (status) {
-    case files::ReadStatus::NotFound:
+    case formats::ReadStatus::NotFound:
       Tell(p, kFileNotFoundCaption);
       return;
-    case files::ReadStatus::AccessError:
+    case formats::ReadStatus::AccessError:
       Tell(p, kAccessErrorCaption);
       return;
-    case files::ReadStatus::TooShort:
+    case formats::ReadStatus::TooShort:
       Tell(p, kInvalidFileCaption);
       return;
-    case files::ReadStatus::Invalid:
+    case formats::ReadStatus::Invalid:
       // Whatever was read before the fault goes: the field is left empty.
       Clear(p);
       Tell(p, kInvalidFileCaption);
       return;
-    case files::ReadStatus::Stopped:
+    case formats::ReadStatus::Stopped:
       // The program is ending: what was read goes.
       Clear(p);
       return;
-    case files::ReadStatus::Ok:
+    case formats::ReadStatus::Ok:
       break;
   }
   // The caller redraws the menu.
@@ -85,11 +85,11 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   life::World& u = p.universe;
   p.commandSet = BirthCommands;
   u.name = name;
-  HidePointer(p);
+  HidePointer(p.mouse);
   if (redrawMenu) DrawMenu(p);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   // The update handles every loaded cell: that is what its progress is measured against.
   u.changeCount = u.population;
   bool counted;

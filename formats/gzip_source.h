@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "files/readers.h"
+#include "formats/readers.h"
 
-namespace files {
+namespace formats {
 
 class GzipSource : public ByteSource {
  public:
@@ -41,4 +41,4 @@ class GzipSource : public ByteSource {
 // method 8, no reserved flag set).
 bool LooksGzipped(const unsigned char* head, size_t n);
 
-}  // namespace files
+}  // namespace formats

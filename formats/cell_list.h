@@ -6,7 +6,14 @@
 
 #include "life/world.h"
 
-namespace files {
+namespace formats {
+
+class CellSink;
+class Input;
+enum class ReadStatus;
+
+// The records from the reading position to the end, into the sink.
+ReadStatus ReadCellList(Input& in, CellSink& sink);
 
 // Writes the live cells in list order. The old file, if any, is replaced only
 // once the new one is complete; false (and the old file untouched) on failure.
@@ -20,4 +27,4 @@ int WriteCellRecords(const std::string& path, const CellSource& next);
 // recentring will place them).
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0});
 
-}  // namespace files
+}  // namespace formats

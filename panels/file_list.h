@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/list_box.h"
@@ -9,13 +11,13 @@
 class FileList : public ListBox {
  public:
   FileList() : ListBox(470, 143, 15, 1, 1) {}
-  void Draw(Program& p) override;
-  std::string ItemText(Program& p, int32_t n) override;
-  void MoveSelection(Program& p, int32_t n) override;
-  void Scroll(Program& p, int32_t n) override;
+  void Draw(Screen& s) override;
+  std::string ItemText(int32_t n) override;
+  void MoveSelection(Screen& s, int32_t n) override;
+  void Scroll(Screen& s, int32_t n) override;
 
   // The item text of row n, noting the row's file as `taken` (one reading).
-  std::string TakeRow(Program& p, int32_t n);
+  std::string TakeRow(int32_t n);
   // The file whose row last gave the name field its text, as the directory
   // spells it: a name taken from a row names that very file, also beside
   // another whose name differs only in case.
@@ -44,7 +46,3 @@ class FileList : public ListBox {
 // The item text of a directory entry: the name without its ".lif" extension; empty
 // for a name the dialog cannot name again (no stem, or a stem over 8 characters).
 std::string PatternStem(const std::string& fileName);
-
-void FileDialog(Program& p);
-void FileDialogKeys(Program& p);
-void TakeFileName(Program& p);

@@ -1,11 +1,11 @@
-#include "files/gzip_source.h"
+#include "formats/gzip_source.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace files {
+namespace formats {
 
 struct GzipSource::Stream {
   z_stream z{};
@@ -123,4 +123,4 @@ bool GzipSource::Read(char* buffer, size_t n, size_t& got) {
   return true;
 }
 
-}  // namespace files
+}  // namespace formats

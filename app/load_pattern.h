@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "files/store_sink.h"
+#include "formats/store_sink.h"
 
 struct Program;
 
@@ -16,7 +16,7 @@ std::string PatternNameFromPath(const std::string& path);
 // Cells into the program's universe, appended to the live part with count 0:
 // Begin clears the field (with its redraw); Add skips a cell that already has
 // a node and, when no memory is left, reports it and answers false.
-class UniverseSink : public files::StoreSink {
+class UniverseSink : public formats::StoreSink {
  public:
   explicit UniverseSink(Program& p);
   void Begin() override;
