@@ -82,7 +82,7 @@ void NodeStore::Reset() {
   empty_[kLeafLevel] = 0;
   for (int level = kLeafLevel + 1; level <= kMaxLevel; ++level) {
     const Ref below = Empty(level - 1);
-    empty_[level] = MakeNode(level, below, below, below, below);
+    empty_[level] = NewNode(HashNode(level, below, below, below, below), level, below, below, below, below);
   }
   budget_ = budget;
 }
@@ -226,18 +226,25 @@ Ref NodeStore::NewNode(uint64_t h, int level, Ref nw, Ref ne, Ref sw, Ref se) {
 
 bool NodeStore::MakeNodes(int level, const Ref (*kids)[4], int n, Ref* out) {
   uint64_t h[16];
+  const Ref e = Empty(level - 1);
   for (int i = 0; i < n; ++i) {
     h[i] = HashNode(level, kids[i][0], kids[i][1], kids[i][2], kids[i][3]);
+    if (kids[i][0] == e && kids[i][1] == e && kids[i][2] == e && kids[i][3] == e) continue;
     if (nodeHeadCount_ != 0) __builtin_prefetch(&nodeHeads_[h[i] & (nodeHeadCount_ - 1)]);
   }
   if (nodeHeadCount_ != 0)
     for (int i = 0; i < n; ++i) {
+      if (kids[i][0] == e && kids[i][1] == e && kids[i][2] == e && kids[i][3] == e) continue;
       const Ref first = nodeHeads_[h[i] & (nodeHeadCount_ - 1)];
       if (first != kNone) __builtin_prefetch(&nodes_[first]);
     }
   for (int i = 0; i < n; ++i) {
     const Ref* k = kids[i];
     Ref found = kNone;
+    if (k[0] == e && k[1] == e && k[2] == e && k[3] == e) {
+      out[i] = empty_[level];
+      continue;
+    }
     // The head is read again: a node made earlier in the batch may lead the chain now.
     if (nodeHeadCount_ != 0)
       for (Ref r = nodeHeads_[h[i] & (nodeHeadCount_ - 1)]; r != kNone;) {

@@ -86,6 +86,9 @@ class NodeStore {
   // from a root (see Roots).
   Ref MakeLeaf(const Leaf& l);
   Ref MakeNode(int level, Ref nw, Ref ne, Ref sw, Ref se) {
+    // Empty squares are common and need no lookup.
+    const Ref e = Empty(level - 1);
+    if (nw == e && ne == e && sw == e && se == e) return empty_[level];
     const uint64_t h = detail::HashNode(level, nw, ne, sw, se);
     const Ref r = Find(h, level, nw, ne, sw, se);
     return r != kNone ? r : NewNode(h, level, nw, ne, sw, se);
