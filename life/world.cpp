@@ -218,12 +218,12 @@ bool World::LoadFromFar() {
   return runs.ok && runs.Put();
 }
 
-bool World::SettleFar(StepHost* host) {
+bool World::SettleFar(StepHost* host, bool keepFar) {
   const hash::FarEngine& far = *hash::AsFar(*far_);
   const uint64_t pop = far.Population64();
   const uint64_t cap = e_->NodeCap(), used = far_->NodesInUse();
   // The chosen engine needs a node for each cell and its candidates (3 n + 6, as a load counts them).
-  const bool fits = pop <= uint64_t(INT32_MAX) && used <= cap && 3 * pop + 6 <= cap - used;
+  const bool fits = !keepFar && pop <= uint64_t(INT32_MAX) && used <= cap && 3 * pop + 6 <= cap - used;
   // Both engines write the World's counters; what they say now is what stays.
   const Counters now = *this;
   if (!fits) {
@@ -242,19 +242,20 @@ bool World::SettleFar(StepHost* host) {
   return ok;
 }
 
-bool World::Advance(uint64_t n, StepHost& host) {
+bool World::Advance(uint64_t n, StepHost& host, bool settle) {
   if (n == 0) return true;
   const uint64_t start = Generation64();
   NotingHost noting(host);
+  if (n == 1) {
+    e_->Step(noting);
+    return !noting.failed;
+  }
   if (hash::FarEngine* far = hash::AsFar(*e_)) {
     uint64_t done = 0;
     const bool ok = far->Advance(n, noting, done);
     SetGeneration64(start + done);
+    if (ok && settle && parked_) Settle(host);
     return ok;
-  }
-  if (n == 1) {
-    e_->Step(noting);
-    return !noting.failed;
   }
   // The cells go to the far engine, which takes the generation and the name along.
   const std::string nameNow = name;
@@ -277,11 +278,23 @@ bool World::Advance(uint64_t n, StepHost& host) {
   }
   uint64_t done = 0;
   const bool advanced = hash::AsFar(*far_)->Advance(n, noting, done);
-  const bool settled = SettleFar(&noting);
+  const bool settled = SettleFar(&noting, !settle);
   name = nameNow;
   SetGeneration64(start + done);
   if (!settled && !noting.failed) host.OutOfMemory();
   return advanced && settled;
+}
+
+bool World::Settle(StepHost& host) {
+  if (!parked_) return true;
+  const uint64_t g = Generation64();
+  far_ = std::move(e_);
+  e_ = std::move(parked_);
+  NotingHost noting(host);
+  const bool ok = SettleFar(&noting, false);
+  SetGeneration64(g);
+  if (!ok && !noting.failed) host.OutOfMemory();
+  return ok && !parked_;
 }
 
 bool World::LoadTree(hash::Tree& tree) {
@@ -292,7 +305,7 @@ bool World::LoadTree(hash::Tree& tree) {
     Clear();
     return false;
   }
-  if (!SettleFar(nullptr)) return false;
+  if (!SettleFar(nullptr, false)) return false;
   genBase_ = 0;
   genLow_ = uint32_t(generation);
   return true;

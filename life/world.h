@@ -177,8 +177,15 @@ class World : public Counters {
   // (step 1 too, the live cells in the canonical order), until Clear or a
   // load brings the chosen engine back. False when memory ran out (the host
   // was told): the cells are then those of the last whole power of two
-  // reached, and the counters say which.
-  bool Advance(uint64_t n, StepHost& host);
+  // reached, and the counters say which. With settle false the far engine
+  // keeps the cells even when they would fit (a run of far steps then pays
+  // for no moves between them); Settle brings them back later.
+  bool Advance(uint64_t n, StepHost& host, bool settle = true);
+  // Cells the far engine holds go back to the chosen engine (in the canonical
+  // order, counts built through the host) when they fit its node cap; true
+  // when they are there (or were never away), false when they stay far or
+  // memory ran out on the way (the host was told).
+  bool Settle(StepHost& host);
   // A pattern read whole as a quadtree (a macrocell file), as a load: Clear,
   // then the cells, into the engine in use in the canonical order when they
   // fit its node cap, else kept by the far engine (HeldFar). FinishLoad
@@ -194,7 +201,7 @@ class World : public Counters {
   // The far engine's cells into the engine in use (cleared first), in the canonical order; false: no memory.
   bool LoadFromFar();
   // After the far engine computed or took cells: back to the engine in use when they fit, else it keeps them.
-  bool SettleFar(StepHost* host);
+  bool SettleFar(StepHost* host, bool keepFar);
   void PrepareFar();
 
   std::unique_ptr<Engine> e_;

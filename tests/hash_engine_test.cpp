@@ -153,6 +153,43 @@ TEST(HashEngine, OneStepTellsTheHostWhatTheListTellsIt) {
   }
 }
 
+// A host that watches a window hears of every change inside it, and of a
+// live cell outside it when there is one (for the frame), and counts
+// agree with the list's: a step costs what the window and the tree cost.
+TEST(HashEngine, AWindowedHostHearsOfItsWindowAndOneCellOutside) {
+  struct Windowed final : life::StepHost {
+    life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
+      w = window;
+      return life::SurvivorReports::OneOutside;
+    }
+    void DrawCell(int32_t x, int32_t y, uint8_t c) override {
+      const bool inside = uint32_t(x) - uint32_t(window.x0) < window.w && uint32_t(y) - uint32_t(window.y0) < window.h;
+      if (inside && c != 0) changes.insert({x, y, c});
+      if (!inside && c != 11) ++outside;
+    }
+    life::CellWindow window;
+    std::set<std::tuple<int32_t, int32_t, uint8_t>> changes;
+    int outside = 0;
+  };
+  const std::vector<Cell> soup = Concat({RandomSoup(17, Add(kMax, -30), -30, 60, 35), Glider(500, 500, 1, 1)});
+  World list("list"), far("hash");
+  ASSERT_TRUE(lifetest::Load(list, soup));
+  ASSERT_TRUE(lifetest::Load(far, soup));
+  for (const life::CellWindow w : {life::CellWindow{Add(kMax, -10), -10, 25, 25}, life::CellWindow{-1000, -1000, 3000, 3000}}) {
+    for (int g = 0; g < 3; ++g) {
+      Windowed a, b;
+      a.window = b.window = w;
+      list.Step(a);
+      far.Step(b);
+      EXPECT_EQ(a.changes, b.changes);
+      EXPECT_EQ(a.outside > 0, b.outside > 0);
+      EXPECT_LE(b.outside, 1);
+      EXPECT_EQ(list.changeCount, far.changeCount);
+      EXPECT_EQ(LiveSet(list), LiveSet(far));
+    }
+  }
+}
+
 // The plane wraps at 2^32: a glider is back where it began after 2^34
 // generations, so any multiple of that leaves it as it was, and 2^63 - 1 is
 // one generation short of one.
@@ -232,6 +269,28 @@ TEST(WorldAdvance, TheEngineInUseCarriesOnFromTheCanonicalOrder) {
       EXPECT_EQ(LiveOrder(w), LiveOrder(loaded));
     }
   }
+}
+
+// A run of far steps may keep the cells far, and Settle brings them back.
+TEST(WorldAdvance, FarStepsMayKeepTheCellsFarUntilSettled) {
+  const std::vector<Cell> soup = RandomSoup(12, -20, -20, 40, 35);
+  QuietHost host;
+  World w("tiles"), reference("tiles");
+  ASSERT_TRUE(lifetest::Load(w, soup));
+  ASSERT_TRUE(lifetest::Load(reference, soup));
+  ASSERT_TRUE(w.Advance(50, host, false));
+  EXPECT_TRUE(w.HeldFar());
+  ASSERT_TRUE(w.Advance(50, host, false));
+  ASSERT_TRUE(w.Advance(1, host));  // a single step runs where the cells are
+  EXPECT_TRUE(w.HeldFar());
+  for (int g = 0; g < 101; ++g) reference.Step(host);
+  EXPECT_EQ(LiveSet(w), LiveSet(reference));
+  EXPECT_TRUE(w.Settle(host));
+  EXPECT_FALSE(w.HeldFar());
+  EXPECT_EQ(w.Generation64(), 101u);
+  EXPECT_EQ(LiveOrder(w), Canonical(LiveSet(reference)));
+  EXPECT_EQ(w.SelfCheck(true), "");
+  EXPECT_TRUE(w.Settle(host));  // nothing far: nothing to do
 }
 
 const char kGliderGun[] =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <unordered_map>
 #include <vector>
 
 #include "life/hash/evolve.h"
@@ -37,43 +38,88 @@ class HostPoller final : public Poller {
   StepHost& h_;
 };
 
-// Births, deaths and survivors between two planes, skipping what they share.
+// Births and deaths between two planes, counted pair of squares by pair of
+// squares (a pair met again is counted once, so a pattern of 10^12 cells
+// costs what its tree costs), and told to a host: every change, or for a
+// host that notices cells outside its window only as a whole (OneOutside),
+// the changes inside the window and one live cell outside it, if any.
 class Differ {
  public:
-  Differ(const NodeStore& s, StepHost* host, SurvivorReports survivors, const CellWindow& window)
-      : s_(s), host_(host), survivors_(survivors), window_(window) {}
+  explicit Differ(NodeStore& s) : s_(s) {}
 
-  void Run(Ref a, Ref b) { Walk(a, b, kPlaneLevel, 0, 0); }
+  void Count(Ref a, Ref b) {
+    const Changes c = CountPair(a, b, kPlaneLevel);
+    births = c.births;
+    deaths = c.deaths;
+  }
+  void Tell(Ref a, Ref b, StepHost& host, SurvivorReports survivors, const CellWindow& window) {
+    host_ = &host;
+    survivors_ = survivors;
+    window_ = window;
+    X0_ = TreeX(window.x0);
+    Y0_ = TreeY(window.y0);
+    windowed_ = survivors == SurvivorReports::OneOutside;
+    Walk(a, b, kPlaneLevel, 0, 0);
+    if (windowed_) Outside(b, kPlaneLevel, 0, 0);
+  }
   uint64_t births = 0, deaths = 0;
 
  private:
+  struct Changes {
+    uint64_t births = 0, deaths = 0;
+  };
+  static constexpr int kMemoLevel = 8;
+
+  Changes CountPair(Ref a, Ref b, int level) {
+    if (a == b) return {};
+    if (s_.IsEmpty(a, level)) return {s_.Population(b, level), 0};
+    if (s_.IsEmpty(b, level)) return {0, s_.Population(a, level)};
+    if (level == kLeafLevel) {
+      Changes c;
+      const Leaf &la = s_.leaf(a), &lb = s_.leaf(b);
+      for (int row = 0; row < 16; ++row) {
+        c.births += uint64_t(std::popcount(uint32_t(lb.rows[row] & ~la.rows[row])));
+        c.deaths += uint64_t(std::popcount(uint32_t(la.rows[row] & ~lb.rows[row])));
+      }
+      return c;
+    }
+    const uint64_t key = uint64_t(a) << 32 | b;
+    if (level >= kMemoLevel) {
+      if (auto it = memo_.find(key); it != memo_.end()) return it->second;
+    }
+    s_.PollNow();
+    Changes c;
+    for (int q = 0; q < 4; ++q) {
+      const Changes part = CountPair(s_.Child(a, q), s_.Child(b, q), level - 1);
+      c.births += part.births;
+      c.deaths += part.deaths;
+    }
+    if (level >= kMemoLevel) memo_.emplace(key, c);
+    return c;
+  }
+
+  // Whether a square of tree cells reaches into the window (which may wrap).
+  bool Reaches(uint32_t X, uint32_t Y, int level) const {
+    const uint64_t size = uint64_t{1} << level, side = uint64_t{1} << kPlaneLevel;
+    const uint64_t ox = uint32_t(X - X0_), oy = uint32_t(Y - Y0_);
+    return (ox < window_.w || ox + size > side) && (oy < window_.h || oy + size > side);
+  }
+  bool Within(uint32_t X, uint32_t Y, int level) const {
+    const uint64_t size = uint64_t{1} << level;
+    const uint64_t ox = uint32_t(X - X0_), oy = uint32_t(Y - Y0_);
+    return ox + size <= window_.w && oy + size <= window_.h;
+  }
   bool Inside(int32_t x, int32_t y) const {
     return uint32_t(x) - uint32_t(window_.x0) < window_.w && uint32_t(y) - uint32_t(window_.y0) < window_.h;
   }
-  void Survivor(int32_t x, int32_t y) {
-    if (survivors_ == SurvivorReports::Every) {
-      host_->DrawCell(x, y, 0);
-    } else if (survivors_ == SurvivorReports::OneOutside && !Inside(x, y)) {
-      host_->DrawCell(x, y, 0);
-      survivors_ = SurvivorReports::None;  // one is enough
-    }
-  }
-  // Survivors of a square both planes share.
+  // Survivors of a square both planes share (every one, for a host that asks so).
   void Same(Ref r, int level, uint32_t X, uint32_t Y) {
-    if (host_ == nullptr || survivors_ == SurvivorReports::None || s_.IsEmpty(r, level)) return;
-    if (survivors_ == SurvivorReports::OneOutside) {
-      // Skip a square that lies inside the window.
-      const uint64_t size = uint64_t{1} << level;
-      const uint64_t ox = uint32_t(PlaneX(X) - window_.x0), oy = uint32_t(PlaneY(Y) - window_.y0);
-      if (ox + size <= window_.w && oy + size <= window_.h) return;
-    }
+    if (survivors_ != SurvivorReports::Every || s_.IsEmpty(r, level)) return;
     if (level == kLeafLevel) {
       const Leaf& l = s_.leaf(r);
       for (uint32_t row = 0; row < 16; ++row)
-        for (uint32_t bits = l.rows[row]; bits != 0; bits &= bits - 1) {
-          Survivor(PlaneX(X + uint32_t(std::countr_zero(bits))), PlaneY(Y + row));
-          if (survivors_ == SurvivorReports::None) return;
-        }
+        for (uint32_t bits = l.rows[row]; bits != 0; bits &= bits - 1)
+          host_->DrawCell(PlaneX(X + uint32_t(std::countr_zero(bits))), PlaneY(Y + row), 0);
       return;
     }
     const uint32_t half = uint32_t(1) << (level - 1);
@@ -81,21 +127,21 @@ class Differ {
   }
   void Walk(Ref a, Ref b, int level, uint32_t X, uint32_t Y) {
     if (a == b) return Same(a, level, X, Y);
+    if (windowed_ && !Reaches(X, Y, level)) return;
+    s_.PollNow();
     if (level == kLeafLevel) {
       const Leaf &la = s_.leaf(a), &lb = s_.leaf(b);
       for (uint32_t row = 0; row < 16; ++row) {
         const uint32_t was = la.rows[row], now = lb.rows[row];
-        births += uint64_t(std::popcount(now & ~was));
-        deaths += uint64_t(std::popcount(was & ~now));
-        if (host_ == nullptr) continue;
         for (uint32_t bits = was | now; bits != 0; bits &= bits - 1) {
           const int i = std::countr_zero(bits);
           const int32_t x = PlaneX(X + uint32_t(i)), y = PlaneY(Y + row);
+          if (windowed_ && !Inside(x, y)) continue;
           const bool before = (was >> i) & 1, after = (now >> i) & 1;
-          if (before && after)
-            Survivor(x, y);
-          else
+          if (!before || !after)
             host_->DrawCell(x, y, after ? 4 : 11);
+          else if (survivors_ == SurvivorReports::Every)
+            host_->DrawCell(x, y, 0);
         }
       }
       return;
@@ -104,11 +150,33 @@ class Differ {
     for (int q = 0; q < 4; ++q)
       Walk(s_.Child(a, q), s_.Child(b, q), level - 1, X + (q & 1) * half, Y + (q >> 1) * half);
   }
+  // One live cell of the plane outside the window, told as a survivor would be.
+  bool Outside(Ref r, int level, uint32_t X, uint32_t Y) {
+    if (s_.IsEmpty(r, level) || Within(X, Y, level)) return false;
+    if (level == kLeafLevel) {
+      const Leaf& l = s_.leaf(r);
+      for (uint32_t row = 0; row < 16; ++row)
+        for (uint32_t bits = l.rows[row]; bits != 0; bits &= bits - 1) {
+          const int32_t x = PlaneX(X + uint32_t(std::countr_zero(bits))), y = PlaneY(Y + row);
+          if (Inside(x, y)) continue;
+          host_->DrawCell(x, y, 0);
+          return true;
+        }
+      return false;
+    }
+    const uint32_t half = uint32_t(1) << (level - 1);
+    for (int q = 0; q < 4; ++q)
+      if (Outside(s_.Child(r, q), level - 1, X + (q & 1) * half, Y + (q >> 1) * half)) return true;
+    return false;
+  }
 
-  const NodeStore& s_;
-  StepHost* host_;
-  SurvivorReports survivors_;
+  NodeStore& s_;
+  StepHost* host_ = nullptr;
+  SurvivorReports survivors_ = SurvivorReports::None;
   CellWindow window_;
+  uint32_t X0_ = 0, Y0_ = 0;
+  bool windowed_ = false;
+  std::unordered_map<uint64_t, Changes> memo_;
 };
 
 class Batches final : public CellVisitor {
@@ -161,8 +229,9 @@ class HashEngine final : public Engine, public FarEngine {
     CellWindow window;
     const SurvivorReports wanted = host.Quiet() ? SurvivorReports::None : host.SurvivorsWanted(window);
     host.BeginCellPasses();
-    Differ diff(*store_, host.Quiet() ? nullptr : &host, wanted, window);
-    diff.Run(old, next);
+    Differ diff(*store_);
+    diff.Count(old, next);
+    if (!host.Quiet()) diff.Tell(old, next, host, wanted, window);
     host.EndCellPasses();
     store_->Pin(1, kNone);
     pop_ = store_->Population(plane_, kPlaneLevel);
@@ -218,6 +287,8 @@ class HashEngine final : public Engine, public FarEngine {
   }
 
   bool FinishLoad(StepHost& host) override {
+    HostPoller poller(host);
+    Watch watch(*this, host.Quiet() ? nullptr : &poller);
     if (!Flush()) return false;
     host.UpdateStarted();
     if (!host.Quiet()) {
@@ -379,8 +450,8 @@ class HashEngine final : public Engine, public FarEngine {
     c_.generation = Wrap32(uint64_t(uint32_t(c_.generation)) + done);
     uint64_t changed = plane_ == start ? 0 : 1;
     if (changed != 0 && !host.Quiet()) {
-      Differ diff(*store_, nullptr, SurvivorReports::None, CellWindow{});
-      diff.Run(start, plane_);
+      Differ diff(*store_);
+      diff.Count(start, plane_);
       changed = diff.births + diff.deaths;
     }
     store_->Pin(1, kNone);

@@ -3,6 +3,10 @@
 // by the node cap at the bytes a list node stands for. Its live cells come
 // in the canonical order (life/hash/plane.h), not in the list's order, and
 // its counts go past 32 bits (Population64; the World counts generations).
+// A step tells its host of every birth and death, as the list does, except
+// to a host that asks for survivors outside a window only (OneOutside): it
+// hears of the changes inside the window and of one live cell outside it
+// (the frame), so that a step of 10^12 cells costs what its tree costs.
 #pragma once
 #include <cstdint>
 #include <memory>

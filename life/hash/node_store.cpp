@@ -272,6 +272,7 @@ uint64_t NodeStore::Population(Ref r, int level) {
   if (r == empty_[level]) return 0;
   Node& n = nodes_[r];
   if (n.pop != kUnknown) return level <= kNarrowLevels ? n.pop : wide_[n.pop];
+  PollNow();
   uint64_t sum = 0;
   for (int i = 0; i < 4; ++i) {
     const uint64_t p = Population(n.child[i], level - 1);

@@ -149,6 +149,8 @@ class NodeStore {
   void SetCollection(bool allowed) { collectionAllowed_ = allowed; }
   void SetPoller(Poller* p) { poller_ = p; }
   Poller* poller() const { return poller_; }
+  // Counts one piece of a long walk; the poller is called every so many.
+  void PollNow();
 
   // For tests: the checks of the hash-consing (each node once, in its chain;
   // children of the right level), empty when they hold.
@@ -186,7 +188,6 @@ class NodeStore {
   void RehashNodes();
   void RehashLeaves();
   void Reset();
-  void PollNow();
 
   uint64_t budget_;
   platform::AddressSpace nodeSpace_, leafSpace_, nodeHeadSpace_, leafHeadSpace_;

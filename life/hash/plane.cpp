@@ -41,6 +41,7 @@ inline int Quadrant(uint32_t X, uint32_t Y, int level) {
 }
 
 Ref Write(NodeStore& s, Ref node, int level, const PlacedLeaf* b, const PlacedLeaf* e) {
+  s.PollNow();
   if (level == kLeafLevel) return s.MakeLeaf(b->leaf);
   const int shift = 2 * (level - kLeafLevel - 1);
   Ref ch[4];
