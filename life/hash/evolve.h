@@ -14,7 +14,7 @@ class Evolver {
  public:
   explicit Evolver(NodeStore& s) : s_(s) {}
 
-  // The wrapping plane (a node of level 32) 2^k generations on, 0 <= k <= 62;
+  // The wrapping plane (a node of level 32) 2^k generations on, 0 <= k <= 63;
   // kNone when memory ran out. The plane must be held by the caller; the
   // answer is held by nobody yet.
   Ref AdvancePlane(Ref plane, int k);

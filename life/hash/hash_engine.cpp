@@ -433,18 +433,23 @@ class HashEngine final : public Engine, public FarEngine {
     Evolver ev(*store_);
     ev.SetPoller(host.Quiet() ? nullptr : &poller);
     const Ref start = plane_;
-    store_->Pin(1, start);
+    // Whoever is polled meanwhile sees the start; the result replaces it at the end.
+    Ref cur = start;
     bool ok = true;
-    for (int k = 62; k >= 0 && ok; --k) {
+    for (int k = 63; k >= 0 && ok; --k) {
       if (((n >> k) & 1) == 0) continue;
-      const Ref next = ev.AdvancePlane(plane_, k);
+      const Ref next = ev.AdvancePlane(cur, k);
       if (next == kNone) {
         ok = false;
         break;
       }
-      SetPlane(next);
+      cur = next;
+      store_->Pin(2, cur);
       done += uint64_t{1} << k;
     }
+    store_->Pin(1, start);
+    SetPlane(cur);
+    store_->Pin(2, kNone);
     pop_ = store_->Population(plane_, kPlaneLevel);
     c_.population = Wrap32(pop_);
     c_.generation = Wrap32(uint64_t(uint32_t(c_.generation)) + done);

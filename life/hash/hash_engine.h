@@ -27,7 +27,7 @@ const FarEngine* AsFar(const Engine& e);
 class FarEngine {
  public:
   virtual ~FarEngine() = default;
-  // n generations on (n < 2^63), the step sizes powers of two, the largest
+  // n generations on (any n below 2^64), the step sizes powers of two, the largest
   // first. During the computation the host's CellHandled is called now and
   // then, as the poll, with the counters still those of the start. At the
   // end: the counters (changeCount the cells that differ, or for a quiet

@@ -22,7 +22,7 @@ constexpr int kLeafLevel = 4;
 constexpr int kLeafSide = 16;
 // The wrapping plane of 2^32 cells a side.
 constexpr int kPlaneLevel = 32;
-// Advancing the plane by 2^62 generations takes a node of level 64.
+// Advancing the plane by 2^63 generations takes a node of level 65.
 constexpr int kMaxLevel = 66;
 constexpr uint8_t kNoStep = 0xFF;
 
