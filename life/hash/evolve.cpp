@@ -41,7 +41,6 @@ Ref Evolver::Base(Ref n, int j) {
     tilerows::Next(around, 0, 32, false, rows[cur ^ 1], sums);
     cur ^= 1;
   }
-  ++baseSteps_;
   Leaf out;
   for (int i = 0; i < 16; ++i) out.rows[i] = uint16_t(rows[cur][i + 8] >> 8);
   return s_.MakeLeaf(out);
@@ -145,11 +144,6 @@ Ref Evolver::Combine(Ref n, int level, int j) {
   const Ref res = s_.MakeNode(sub, q[0], q[1], q[2], q[3]);
   s_.PopTo(mark);
   return res;
-}
-
-Ref Evolver::Future(Ref n, int level, int k) {
-  k_ = k;
-  return Result(n, level);
 }
 
 // The plane wraps: a node of four copies of it, and of four of those, and so

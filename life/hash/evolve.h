@@ -19,14 +19,8 @@ class Evolver {
   // answer is held by nobody yet.
   Ref AdvancePlane(Ref plane, int k);
 
-  // The centre of a node of the given level (>= 6), 2^k generations on with
-  // k <= level - 2; kNone when memory ran out. The node must be held.
-  Ref Future(Ref n, int level, int k);
-
   // Called now and then while computing (also by collections).
   void SetPoller(Poller* p) { poller_ = p; }
-  // Squares of level 5 computed cell by cell so far.
-  uint64_t BaseSteps() const { return baseSteps_; }
 
  private:
   Ref Result(Ref n, int level);
@@ -40,7 +34,6 @@ class Evolver {
   int k_ = 0;
   Poller* poller_ = nullptr;
   uint32_t ticks_ = 0;
-  uint64_t baseSteps_ = 0;
 };
 
 // The middle 16 x 16 cells of four leaves side by side (nw, ne, sw, se).

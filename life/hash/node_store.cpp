@@ -313,8 +313,8 @@ void NodeStore::Collect(bool keepResults) {
   for (int level = kLeafLevel + 1; level <= kMaxLevel; ++level) MarkNode(empty_[level], keepResults);
   for (Ref r : pinned_)
     if (r != kNone) MarkNode(r, keepResults);
-  for (size_t i = 0; i < nodeTop_; ++i) MarkNode(nodeRoots_[i], keepResults);
-  for (size_t i = 0; i < leafTop_; ++i) MarkLeaf(leafRoots_[i]);
+  for (size_t i = 0; i < std::min(nodeTop_, kStackDepth); ++i) MarkNode(nodeRoots_[i], keepResults);
+  for (size_t i = 0; i < std::min(leafTop_, kStackDepth); ++i) MarkLeaf(leafRoots_[i]);
 
   // Wide counts go in one piece, before anyone polled may count again.
   for (uint64_t i = 0; i < nodeHigh_; ++i)
@@ -396,10 +396,6 @@ void NodeStore::RehashLeaves() {
       head = Ref(i);
     }
   }
-}
-
-void NodeStore::ForgetResults() {
-  for (uint64_t i = 0; i < nodeHigh_; ++i) nodes_[i].step = kNoStep;
 }
 
 std::string NodeStore::SelfCheck() const {

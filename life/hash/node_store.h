@@ -78,12 +78,11 @@ class NodeStore {
   // Bytes held now (what the system backs).
   uint64_t Bytes() const;
   uint64_t NodesInUse() const { return nodesInUse_; }
-  uint64_t LeavesInUse() const { return leavesInUse_; }
   uint64_t Collections() const { return collections_; }
 
   // The one leaf or node with these contents, made when new. kNone when no
   // memory is left even after a collection; every argument must be reachable
-  // from a root (see Roots).
+  // from a root (Hold, Pin).
   Ref MakeLeaf(const Leaf& l);
   Ref MakeNode(int level, Ref nw, Ref ne, Ref sw, Ref se) {
     // Empty squares are common and need no lookup.
@@ -130,7 +129,7 @@ class NodeStore {
   }
   // Roots that stay across operations: slot 0..3 (kNone: unused), nodes of level > 4.
   void Pin(int slot, Ref r) { pinned_[slot] = r; }
-  // The stacks are deep enough for every computation (a few dozen a level).
+  // The stacks are deep enough for every computation (a few dozen a level, 66 levels).
   void Hold(Ref r, int level) {
     if (level == kLeafLevel)
       leafRoots_[leafTop_++ & (kStackDepth - 1)] = r;
@@ -142,8 +141,6 @@ class NodeStore {
   // remembered futures of what survives survive too (and what they reach);
   // without, only the trees of the roots. Polls as it goes.
   void Collect(bool keepResults);
-  // Forgets every remembered future (results of a changed step size stay, keyed).
-  void ForgetResults();
 
   // Whether a full store may collect (a reader that needs every square it made says no).
   void SetCollection(bool allowed) { collectionAllowed_ = allowed; }

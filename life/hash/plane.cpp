@@ -20,16 +20,6 @@ uint64_t Spread(uint32_t v) {
   return x;
 }
 
-uint32_t Gather(uint64_t x) {
-  x &= 0x5555555555555555ull;
-  x = (x | x >> 1) & 0x3333333333333333ull;
-  x = (x | x >> 2) & 0x0F0F0F0F0F0F0F0Full;
-  x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
-  x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
-  x = (x | x >> 16) & 0x00000000FFFFFFFFull;
-  return uint32_t(x);
-}
-
 inline uint64_t MixKey(uint64_t h) {
   h ^= h >> 31;
   h *= 0x9E3779B97F4A7C15ull;
@@ -266,11 +256,6 @@ class BlockMarker {
 }  // namespace
 
 uint64_t LeafKey(uint32_t X, uint32_t Y) { return Spread(X >> 4) | Spread(Y >> 4) << 1; }
-
-void LeafPlace(uint64_t key, uint32_t& X, uint32_t& Y) {
-  X = Gather(key) << 4;
-  Y = Gather(key >> 1) << 4;
-}
 
 Leaf* LeafBatch::Find(uint64_t key) {
   if (index_.empty()) return nullptr;

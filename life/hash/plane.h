@@ -31,7 +31,6 @@ struct PlacedLeaf {
   Leaf leaf;
 };
 uint64_t LeafKey(uint32_t X, uint32_t Y);
-void LeafPlace(uint64_t key, uint32_t& X, uint32_t& Y);
 
 // Leaves gathered by place before they go into the tree in one pass.
 class LeafBatch {
