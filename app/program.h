@@ -8,6 +8,7 @@
 #include "app/dispatch.h"
 #include "app/edit_history.h"
 #include "app/menu.h"
+#include "app/stroke.h"
 #include "life/world.h"
 #include "panels/file_list.h"
 #include "panels/organism_list.h"
@@ -79,6 +80,8 @@ struct Program : platform::InterruptSink, FieldEvents {
     int16_t anchorX = 0, anchorY = 0;  // the window cell under the pointer the view has followed to
   } pan;
   ScrollRequest scrollRequest;
+  // A left drag in the field that sets or clears cells (app/stroke.h).
+  Stroke stroke;
 
   life::World universe;
 
