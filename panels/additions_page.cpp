@@ -45,9 +45,10 @@ std::string Line(const char* what, const char* key) {
   return w + std::string(used < kAdditionsLineWidth ? kAdditionsLineWidth - used : 1, ' ') + k;
 }
 
-CaptionText Row(int n, std::string russian, std::string english) {
+// Centred on the white box (a caption is drawn 5 pixels right of its rect's middle).
+CaptionText Row(int n, std::string russian, std::string english, int16_t x2 = 620) {
   CaptionText c;
-  c.rect = {460, int16_t(kFirstRow + n * kRowHeight), 630, int16_t(kFirstRow + (n + 1) * kRowHeight)};
+  c.rect = {460, int16_t(kFirstRow + n * kRowHeight), x2, int16_t(kFirstRow + (n + 1) * kRowHeight)};
   c.russian = std::move(russian);
   c.english = std::move(english);
   return c;
@@ -56,9 +57,10 @@ CaptionText Row(int n, std::string russian, std::string english) {
 }  // namespace
 
 const CaptionText& AdditionsPageHint() {
-  // The row after a blank one under record 11, the last described line.
+  // The row after a blank one under record 11, the last described line, and
+  // centred as the described lines are.
   static const CaptionText hint =
-      Row(15, platform::Utf8ToCp866("ДОПОЛНЕНИЯ: PgDn"), platform::Utf8ToCp866("ADDITIONS: PgDn"));
+      Row(15, platform::Utf8ToCp866("ДОПОЛНЕНИЯ: PgDn"), platform::Utf8ToCp866("ADDITIONS: PgDn"), 630);
   return hint;
 }
 

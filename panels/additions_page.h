@@ -7,8 +7,8 @@
 #include "ui/rect.h"
 #include "ui/screen.h"
 
-// The widest a line of the page may be, in characters: what the white box
-// holds around the centre captions are drawn at.
+// The widest a line of the page may be, in characters: what the 150-pixel
+// white box holds with a few pixels to spare.
 constexpr size_t kAdditionsLineWidth = 23;
 
 // On the first page's free row, under the described lines: "ДОПОЛНЕНИЯ: PgDn".
