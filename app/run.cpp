@@ -187,8 +187,8 @@ void MainLoop(Program& p) {
       p.Running = !p.StopAfterStep;
       worked = true;
     }
-    // Before the keys and actions: the recorded positions are drawn over the
-    // view they were seen over.
+    // A stroke's positions recorded before this pass's keys go first: a key
+    // that ends editing (Enter) ends the stroke after them.
     if (ServeStroke(p)) worked = true;
     if (p.ActionFlags != 0) {
       HandleKeys(p);

@@ -41,8 +41,8 @@ void RecordStrokePoint(Program& p, uint16_t buttonsBefore) {
   uint16_t n = s.count;
   if (n > 0) {
     const StrokePoint& prior = s.points[n - 1];
-    if (prior.x == point.x && prior.y == point.y && prior.originX == point.originX &&
-        prior.originY == point.originY && prior.cellSize == point.cellSize && prior.zoomShift == point.zoomShift)
+    if (prior.x == point.x && prior.y == point.y && prior.originX == point.originX && prior.originY == point.originY &&
+        prior.cellSize == point.cellSize && prior.zoomShift == point.zoomShift)
       return;  // the wheel, or a button: no new place
   }
   if (n == Stroke::kPoints) --n;  // the line goes straight on to the newest

@@ -13,7 +13,7 @@ struct Program;
 
 // One position of the pointer while the left button was down.
 struct StrokePoint {
-  int16_t x = 0, y = 0;            // on the surface
+  int16_t x = 0, y = 0;              // on the surface
   int32_t originX = 0, originY = 0;  // the view it was over
   int16_t cellSize = 0;
   uint8_t zoomShift = 0;

@@ -14,6 +14,7 @@
 #include "app/menu.h"
 #include "platform/files.h"
 #include "tests/dialog_script.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -157,6 +158,43 @@ TEST_F(EditFromHereScenario, OfferedOnlyAfterAGenerationAndNotWhileRunning) {
     EXPECT_EQ(set, c.set);
     EXPECT_EQ(snapshot, c.snapshot);
   }
+}
+
+TEST(EditFromHere, NotOfferedOutOfMemory) {
+  // A row of ten loads within the cap; its first generation does not.
+  ScopedEnv nodes("LIFEPLANE_MAX_NODES", "50");
+  ScopedTempDir dir;
+  std::vector<std::pair<int32_t, int32_t>> row;
+  for (int32_t x = 0; x < 10; ++x) row.push_back({x, 0});
+  WriteCellList("row.lif", row);
+  Session s;
+  DialogScript script(s);
+  script.Key(scan::kEnter);
+  script.Wait(3);
+  struct Seen {
+    int32_t generation = -1;
+    CommandSet set{};
+    Points cells;
+  } out, after;
+  const auto look = [&](Seen& into) {
+    script.Check([&] {
+      into.generation = s.program.universe.generation;
+      into.set = s.program.commandSet;
+      into.cells = LiveCells(s.program);
+    });
+  };
+  look(out);
+  s.machine.KeyBytes(script.Time(), {scan::kCtrl});
+  script.Key(scan::kE);
+  s.machine.KeyBytes(script.Time(), {scan::Released(scan::kCtrl)});
+  script.Wait(2);
+  look(after);
+  ASSERT_TRUE(script.RunToQuit({"row.lif"}));
+  ASSERT_EQ(out.set, OutOfMemoryCommands);
+  ASSERT_GT(out.generation, 0);
+  EXPECT_EQ(after.generation, out.generation);
+  EXPECT_EQ(after.set, OutOfMemoryCommands);
+  EXPECT_EQ(after.cells, out.cells);
 }
 
 TEST_F(EditFromHereScenario, InsBringsBackTheStateAtCtrlE) {

@@ -24,8 +24,8 @@ TEST(StartLanguage, EnOrRuSetsItAnythingElseIsSaidAndRussianStays) {
     bool said;
   };
   const Case cases[] = {
-      {nullptr, 0, false}, {"", 0, false},     {"ru", 0, false}, {"en", 1, false},
-      {"fr", 0, true},     {"EN", 0, true},    {" en", 0, true}, {"english", 0, true},
+      {nullptr, 0, false}, {"", 0, false},  {"ru", 0, false}, {"en", 1, false},
+      {"fr", 0, true},     {"EN", 0, true}, {" en", 0, true}, {"english", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(not set)");
