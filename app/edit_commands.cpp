@@ -11,6 +11,7 @@
 #include "app/screen.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
+#include "panels/captions.h"
 #include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -91,9 +92,13 @@ bool HandleCtrlStepKeys(Program& p) {
 
 void PastePattern(Program& p) {
   PointSink sink;
-  if (formats::ReadPatternText(p.machine.ClipboardText(), sink) != formats::ReadStatus::Ok) {
+  const formats::ReadStatus status = formats::ReadPatternText(p.machine.ClipboardText(), sink);
+  if (status != formats::ReadStatus::Ok) {
     const CommandSet shown = p.commandSet;
-    ShowMessage(p, kInvalidFileCaption, MessageCommands);
+    if (status == formats::ReadStatus::OtherRule)
+      ShowMessage(p, RuleCaption(sink.otherRule), MessageCommands);
+    else
+      ShowMessage(p, kInvalidFileCaption, MessageCommands);
     ConsumeKey(p);
     SetCommandSet(p, shown);
     return;

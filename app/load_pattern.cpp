@@ -7,6 +7,7 @@
 #include "app/run.h"
 #include "app/screen.h"
 #include "formats/readers.h"
+#include "panels/captions.h"
 #include "life/step.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -70,6 +71,12 @@ void LoadPattern(Program& p, const std::string& path) {
       Clear(p);
       Tell(p, kInvalidFileCaption);
       return;
+    case formats::ReadStatus::OtherRule:
+      // As an invalid file, but saying why.
+      Clear(p);
+      ShowMessage(p, RuleCaption(sink.otherRule), MessageCommands);
+      ConsumeKey(p);
+      return;
     case formats::ReadStatus::Stopped:
       // The program is ending: what was read goes.
       Clear(p);
@@ -77,6 +84,9 @@ void LoadPattern(Program& p, const std::string& path) {
     case formats::ReadStatus::Ok:
       break;
   }
+  // A pattern far from where the view looks would open on an empty window:
+  // the view goes to it, at the zoom in use.
+  if (ShowsNoLiveCell(p.field)) CentreOnPattern(p.field);
   // The caller redraws the menu.
   ShowLoadedPattern(p, PatternNameFromPath(path), false);
 }
