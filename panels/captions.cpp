@@ -45,9 +45,14 @@ constexpr Source kSources[] = {
     {{470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
     // A pattern of another rule, when its rule is too long to name (see RuleCaption).
     {{470, 95, 620, 113}, "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+    // The file browser: the headers of Open and Save as, and what its list shows (Tab switches).
+    {{470, 95, 620, 113}, "ОТКРЫТЬ", "OPEN"},
+    {{470, 95, 620, 113}, "ЗАПИСАТЬ КАК", "SAVE AS"},
+    {{470, 353, 620, 371}, "Только образцы   Tab", "Pattern files    Tab"},
+    {{470, 353, 620, 371}, "Все файлы        Tab", "All files        Tab"},
 };
 
-constexpr int kCaptions = 28;
+constexpr int kCaptions = 32;
 static_assert(std::size(kSources) == kCaptions);
 
 // "ПРАВИЛО " and a rule fit the 25 characters of a caption.

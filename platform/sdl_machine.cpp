@@ -485,6 +485,9 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         SDL_free(e.drop.file);
       }
       break;
+    case SDL_TEXTINPUT:
+      QueueText(time, e.text.text);
+      break;
     case SDL_DROPTEXT:
       SDL_free(e.drop.file);
       break;
@@ -590,6 +593,16 @@ std::string SdlMachine::ClipboardText() {
 
 bool SdlMachine::SetClipboardText(const std::string& text) {
   return impl_->window && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void SdlMachine::SetTextInput(bool on) {
+  if (on == textInput_) return;
+  Machine::SetTextInput(on);
+  if (!impl_->window) return;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 void SdlMachine::Idle() {

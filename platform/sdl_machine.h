@@ -58,6 +58,7 @@ class SdlMachine : public Machine {
   bool CloseRequested() const override;
   std::string ClipboardText() override;
   bool SetClipboardText(const std::string& text) override;
+  void SetTextInput(bool on) override;
 
  protected:
   double Now() override;

@@ -28,6 +28,10 @@ TEST(Captions, RecordsHoldTheirPlacesAndTexts) {
       {26, {470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
       {27, {470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
       {28, {470, 95, 620, 113}, "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+      {29, {470, 95, 620, 113}, "ОТКРЫТЬ", "OPEN"},
+      {30, {470, 95, 620, 113}, "ЗАПИСАТЬ КАК", "SAVE AS"},
+      {31, {470, 353, 620, 371}, "Только образцы   Tab", "Pattern files    Tab"},
+      {32, {470, 353, 620, 371}, "Все файлы        Tab", "All files        Tab"},
   };
   for (const CaptionRow& r : rows) {
     SCOPED_TRACE(r.number);
@@ -46,7 +50,7 @@ TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
   EXPECT_EQ(GetCaption(1).russian.substr(0, 8), "\x84\x82\x88\x86\x85\x8D\x88\x85");
   EXPECT_EQ(GetCaption(3).russian.size(), 18u);  // "правая кнопка мыши"
   EXPECT_EQ(GetCaption(5).russian.size(), 24u);
-  for (int n = 1; n <= 28; ++n) {
+  for (int n = 1; n <= 32; ++n) {
     SCOPED_TRACE(n);
     const CaptionText& c = GetCaption(n);
     EXPECT_LE(c.russian.size(), 25u);
@@ -71,7 +75,7 @@ TEST(Captions, DialogMessagesShareTheHeaderPlace) {
 
 TEST(Captions, NumbersOutsideTheTableAreEmpty) {
   EXPECT_TRUE(GetCaption(0).russian.empty());
-  EXPECT_TRUE(GetCaption(29).english.empty());
+  EXPECT_TRUE(GetCaption(33).english.empty());
 }
 
 // A refused rule is named when it fits the 25 characters of a caption and

@@ -35,13 +35,15 @@ inline std::string Records(const std::vector<lifetest::Cell>& cells) {
   return s;
 }
 
-// The pixels of a message box showing the caption, drawn on a separate surface.
-inline std::vector<uint8_t> CaptionPixels(const CaptionText& c, uint8_t language) {
+// The pixels of a message box showing the caption (or of the caption in other
+// colours), drawn on a separate surface.
+inline std::vector<uint8_t> CaptionPixels(const CaptionText& c, uint8_t language, uint8_t paper = 15,
+                                          uint8_t ink = 0) {
   Session ref;
   ref.Start();
   ref.program.Language = language;
-  FillRect(ref.program.gfx, c.rect, 15);
-  ref.program.gfx.SetColour(0);
+  FillRect(ref.program.gfx, c.rect, paper);
+  ref.program.gfx.SetColour(ink);
   DrawCaption(ref.program.gfx, c, ref.program.Language);
   std::vector<uint8_t> px;
   for (int y = c.rect.y1; y <= c.rect.y2; ++y)
@@ -52,7 +54,7 @@ inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) { return Capt
 
 // Built before a session runs: a second program must not start inside a running one.
 inline const std::vector<uint8_t>& Reference(int n, uint8_t language) {
-  static std::vector<uint8_t> cache[2][29];
+  static std::vector<uint8_t> cache[2][33];
   std::vector<uint8_t>& r = cache[language & 1][n];
   if (r.empty()) r = CaptionPixels(n, language & 1);
   return r;
@@ -73,7 +75,7 @@ inline bool Shows(Session& s, int n) { return ShowsPixels(s, GetCaption(n), Refe
 class Scenario : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (int n : {18, 19, 20, 24, 25, 26, 27, 28})
+    for (int n : {18, 19, 20, 24, 25, 26, 27, 28, 29, 30, 31, 32})
       for (uint8_t lang : {0, 1}) Reference(n, lang);
   }
   ScopedTempDir dir;
