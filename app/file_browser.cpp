@@ -25,7 +25,7 @@ namespace scan = platform::scan;
 constexpr int kReplaceCaption = 18;
 constexpr int kAccessErrorCaption = 25;
 constexpr int kDiskFullCaption = 27;
-constexpr Rect kFolderLine = {462, 116, 628, 129};
+constexpr Rect kFolderLine = {464, 116, 628, 129};
 
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 

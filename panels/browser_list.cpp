@@ -6,8 +6,9 @@
 
 namespace {
 
-// A row is 140 pixels wide: 23 characters of the 6-pixel font fit it.
-constexpr size_t kRowColumns = 23;
+// A row is 140 pixels wide and its text centred 5 pixels right of its middle:
+// 21 characters of the 6-pixel font fit it.
+constexpr size_t kRowColumns = 21;
 
 int CharWidth(const platform::Surface& g) { return g.GetFont() ? g.GetFont()->Width() : 6; }
 
