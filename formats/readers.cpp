@@ -223,8 +223,9 @@ ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
     if (!IsTextByte(c)) return ReadStatus::Invalid;
   // Line ends add no cell in any text kind, and make a short text long enough
   // for the test of the head.
-  const std::string padded = text.size() >= 8 ? text : text + std::string(8 - text.size(), '\n');
-  MemorySource source(padded);
+  // A long text is read where it lies: a copy would double what a paste holds.
+  const std::string padded = text.size() >= 8 ? std::string() : text + std::string(8 - text.size(), '\n');
+  MemorySource source(text.size() >= 8 ? text : padded);
   return ReadFrom(source, sink, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "platform/scan_codes.h"
 
@@ -52,6 +53,16 @@ void HeadlessMachine::Text(double at, const std::string& utf8) {
 
 void HeadlessMachine::PutClipboard(double at, const std::string& text) {
   At(at, [this, text] { clipboard_ = text; });
+}
+
+ClipboardRead HeadlessMachine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  if (clipboardFault_ == ClipboardFault::NoMemory) throw std::bad_alloc();
+  return Machine::ReadClipboard(text, maxBytes);
+}
+
+bool HeadlessMachine::SetClipboardText(std::string text) {
+  if (clipboardFault_ == ClipboardFault::NoMemory) throw std::bad_alloc();
+  return clipboardFault_ == ClipboardFault::None && Machine::SetClipboardText(std::move(text));
 }
 
 void HeadlessMachine::Wheel(double at, int clicks, int16_t x, int16_t y, uint16_t buttons) {

@@ -49,6 +49,20 @@ void Machine::QueueText(double time, const std::string& utf8) {
   queue_.push_back(std::move(e));
 }
 
+ClipboardRead Machine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  text.clear();
+  if (clipboard_.empty()) return ClipboardRead::NoText;
+  if (clipboard_.size() > maxBytes) return ClipboardRead::TooLarge;
+  text = clipboard_;
+  return ClipboardRead::Text;
+}
+
+std::string Machine::ClipboardText() {
+  std::string text;
+  if (ReadClipboard(text, UINT64_MAX) != ClipboardRead::Text) text.clear();
+  return text;
+}
+
 bool Machine::HasQueuedKeyMake(uint8_t byte, uint8_t prefix) const {
   for (const RawEvent& e : queue_)
     if (e.kind == EventKind::KeyUnit && e.byte == byte && e.prefix == prefix) return true;

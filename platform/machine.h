@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/surface.h"
 
@@ -61,6 +62,14 @@ class InterruptSink {
   // Text the keyboard typed, in UTF-8, after the key events that typed it;
   // only while the program asks for text (Machine::SetTextInput).
   virtual void TextInput(const std::string& /*utf8*/) {}
+};
+
+// What a read of the clipboard found.
+enum class ClipboardRead : uint8_t {
+  Text,      // the whole text
+  NoText,    // the clipboard is empty or holds nothing as text
+  TooLarge,  // more bytes than were allowed: none of them is kept
+  Failed,    // the program holding it did not hand it over in time
 };
 
 // A graphic pointer shape as the mouse driver takes it.
@@ -121,10 +130,14 @@ class Machine {
   bool TextInputOn() const { return textInput_; }
 
   // The clipboard that other programs share, read and written from the main
-  // flow like a file. Empty when it holds no text.
-  virtual std::string ClipboardText() { return clipboard_; }
-  virtual bool SetClipboardText(const std::string& text) {
-    clipboard_ = text;
+  // flow like a file. A read takes the whole text, NUL bytes and all, or
+  // nothing: no more than maxBytes of it are ever held.
+  virtual ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes);
+  // The text, empty when the clipboard holds none.
+  std::string ClipboardText();
+  // False when the clipboard could not be taken; it is then as it was.
+  virtual bool SetClipboardText(std::string text) {
+    clipboard_ = std::move(text);
     return true;
   }
 

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/scan_codes.h"
+#include "platform/x11_clipboard.h"
 
 namespace platform {
 
@@ -266,7 +267,13 @@ struct SdlMachine::Impl {
   bool handlersInstalled = false;
   struct sigaction oldInt {}, oldTerm {};
 
+  // On the X11 video driver the clipboard is ours to serve (SDL hands neither
+  // large texts nor NUL bytes over); elsewhere SDL's calls do.
+  std::unique_ptr<X11Clipboard> clipboard;
+  int windowSystemFd = -1;  // SDL's own connection, watched while a transfer runs
+
   ~Impl() {
+    clipboard.reset();
     if (handlersInstalled) {
       sigaction(SIGINT, &oldInt, nullptr);
       sigaction(SIGTERM, &oldTerm, nullptr);
@@ -381,6 +388,7 @@ bool SdlMachine::OpenGraphics() {
 
   SDL_StopTextInput();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  OpenClipboard();
   SDL_ShowCursor(SDL_DISABLE);
   m.shown = false;
 
@@ -547,6 +555,22 @@ void SdlMachine::Pump() {
   const double time = double(counter - m.start) * m.counterToTicks;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, time);
+  if (m.clipboard) m.clipboard->Serve();
+}
+
+void SdlMachine::OpenClipboard() {
+  Impl& m = *impl_;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(m.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // An X error (a request the server finds too long, a window gone) must not
+  // end the program, as the library's default would.
+  KeepRunningOnXErrors();
+  Display* display = info.info.x11.display;
+  m.windowSystemFd = ConnectionNumber(display);
+  m.clipboard = X11Clipboard::Open(DisplayString(display));
+#endif
 }
 
 void SdlMachine::Present() {
@@ -582,17 +606,31 @@ void SdlMachine::Present() {
   m.forcePresent = false;
 }
 
-std::string SdlMachine::ClipboardText() {
-  if (!impl_->window) return {};
-  char* text = SDL_GetClipboardText();
-  if (!text) return {};
-  std::string s = text;
-  SDL_free(text);
-  return s;
+ClipboardRead SdlMachine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  Impl& m = *impl_;
+  text.clear();
+  if (!m.window) return ClipboardRead::NoText;
+  if (m.clipboard) return m.clipboard->Read(text, maxBytes, [] { return gEndSignal != 0; });
+  if (!SDL_HasClipboardText()) return ClipboardRead::NoText;
+  char* got = SDL_GetClipboardText();
+  if (!got) return ClipboardRead::NoText;
+  const size_t size = std::strlen(got);
+  ClipboardRead result = ClipboardRead::NoText;
+  if (size > maxBytes) {
+    result = ClipboardRead::TooLarge;
+  } else if (size > 0) {
+    text.assign(got, size);
+    result = ClipboardRead::Text;
+  }
+  SDL_free(got);
+  return result;
 }
 
-bool SdlMachine::SetClipboardText(const std::string& text) {
-  return impl_->window && SDL_SetClipboardText(text.c_str()) == 0;
+bool SdlMachine::SetClipboardText(std::string text) {
+  Impl& m = *impl_;
+  if (!m.window) return false;
+  if (m.clipboard) return m.clipboard->Own(std::move(text));
+  return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 void SdlMachine::SetTextInput(bool on) {
@@ -615,7 +653,16 @@ void SdlMachine::Idle() {
   const double waitTicks = until - Now();
   const int ms = waitTicks <= 0 ? 0 : int(std::ceil(waitTicks / kTicksPerSecond * 1000.0));
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, std::min(ms, 100))) HandleEvent(e, Now());
+  if (m.clipboard && m.clipboard->Busy()) {
+    // A transfer in pieces goes on while the program waits: each piece is
+    // asked for on our connection, which SDL's wait does not watch.
+    if (SDL_PollEvent(&e))
+      HandleEvent(e, Now());
+    else
+      m.clipboard->WaitAlongside(m.windowSystemFd, std::min(ms, 100));
+  } else if (SDL_WaitEventTimeout(&e, std::min(ms, 100))) {
+    HandleEvent(e, Now());
+  }
   m.pumpNow = true;
   Service();
 }

@@ -136,21 +136,37 @@ TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
 }
 
 TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
-  script.Key(scan::kSpace);
-  script.Clipboard("Dear all, see you at 5.\n");
-  script.Ctrl(scan::kV);
-  CommandSet during{}, after{};
-  Points cells;
-  script.Check([&] { during = p().commandSet; });
-  script.Key(scan::kEsc);
-  script.Check([&] {
-    after = p().commandSet;
-    cells = LiveCells(p());
-  });
-  ASSERT_TRUE(script.RunToQuit());
-  EXPECT_EQ(during, MessageCommands);
-  EXPECT_EQ(after, BirthCommands);
-  EXPECT_EQ(cells, (Points{{0, 0}}));
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"prose", "Dear all, see you at 5.\n"},
+      // The whole text or nothing: the cells before the NUL are no pattern either.
+      {"a NUL byte inside a cell list", std::string("#Life 1.06\n0 1\n1 1\n\0" "2 1\n", 24)},
+      {"nothing at all", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session one;
+    EditScript e(one);
+    e.Key(scan::kSpace);
+    e.Clipboard(c.text);
+    e.Ctrl(scan::kV);
+    CommandSet during{}, after{};
+    Points cells;
+    e.Check([&] { during = one.program.commandSet; });
+    e.Key(scan::kEsc);
+    e.Check([&] {
+      after = one.program.commandSet;
+      cells = LiveCells(one.program);
+    });
+    ScopedTempDir d;
+    ASSERT_TRUE(e.RunToQuit());
+    EXPECT_EQ(during, MessageCommands);
+    EXPECT_EQ(after, BirthCommands);
+    EXPECT_EQ(cells, (Points{{0, 0}}));
+  }
 }
 
 TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
@@ -223,6 +239,68 @@ TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
   EXPECT_GT(generation, 0);
   EXPECT_NE(running.find("#CXRLE Pos="), std::string::npos);
   EXPECT_NE(running.find("rule = B3/S23"), std::string::npos);
+}
+
+TEST_F(EditAdditions, ACopyTheClipboardCannotTakeSaysSoAndChangesNothing) {
+  using Fault = platform::HeadlessMachine::ClipboardFault;
+  struct Case {
+    const char* what;
+    Fault fault;
+    int16_t boxX, boxY;  // inside the message's box
+  };
+  const Case cases[] = {
+      {"refused: ACCESS ERROR", Fault::Refused, 472, 97},
+      {"no memory for the text: OUT OF MEMORY", Fault::NoMemory, 462, 352},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir d;
+    WriteCellList("glider.lif", Pairs(kGlider));
+    Session one;
+    EditScript e(one);
+    e.Clipboard("held before");
+    one.machine.At(e.Time(), [&] { one.machine.SetClipboardFault(c.fault); });
+    e.Ctrl(scan::kC);
+    CommandSet during{}, after{};
+    uint8_t box = 0;
+    e.Check([&] {
+      during = one.program.commandSet;
+      box = one.Pixel(c.boxX, c.boxY);
+    });
+    e.Key(scan::kEsc);
+    Points cells;
+    bool outOfMemory = true;
+    e.Check([&] {
+      after = one.program.commandSet;
+      cells = LiveCells(one.program);
+      outOfMemory = one.program.OutOfMemory;
+      one.machine.SetClipboardFault(Fault::None);
+    });
+    ASSERT_TRUE(e.RunToQuit({"glider.lif"}));
+    EXPECT_EQ(during, MessageCommands);
+    EXPECT_EQ(box, 15);
+    EXPECT_EQ(after, BirthCommands);
+    EXPECT_EQ(one.machine.ClipboardText(), "held before");
+    EXPECT_EQ(cells, kGlider);
+    EXPECT_FALSE(outOfMemory);
+  }
+}
+
+TEST_F(EditAdditions, APasteWithoutTheMemoryForItsTextEndsInOutOfMemory) {
+  using Fault = platform::HeadlessMachine::ClipboardFault;
+  script.Key(scan::kSpace);
+  script.Clipboard("x = 3, y = 1\n3o!");
+  s.machine.At(script.Time(), [&] { s.machine.SetClipboardFault(Fault::NoMemory); });
+  script.Ctrl(scan::kV);
+  Points cells;
+  bool outOfMemory = false;
+  script.Check([&] {
+    cells = LiveCells(p());
+    outOfMemory = p().OutOfMemory;
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(cells, (Points{{0, 0}}));
+  EXPECT_TRUE(outOfMemory);
 }
 
 std::string Gzip(const std::string& data) {
@@ -713,6 +791,88 @@ TEST(EditHistoryMemory, AnUndoThatRunsOutOfMemoryKeepsBothStates) {
   EXPECT_TRUE(p.history.Redo(p));
   EXPECT_EQ(p.universe.population, 0);
   EXPECT_FALSE(p.history.Redo(p));
+}
+
+}  // namespace
+
+namespace {
+
+// A paste under a node cap: what a load of the same text gives (the same
+// cells, out of memory), at once, with the field usable after it.
+struct CappedResult {
+  Points cells;
+  bool outOfMemory = false;
+  CommandSet set{};
+  int32_t afterDelAndSpace = -1;
+};
+
+CappedResult PasteOrLoadUnderCap(const std::string& text, const char* cap, bool paste) {
+  ScopedEnv nodes{"LIFEPLANE_MAX_NODES", cap};
+  ScopedTempDir d;
+  std::ofstream("text.rle", std::ios::binary) << text;
+  Session one;
+  EditScript e(one);
+  one.machine.SetTimeLimit(3000);
+  CappedResult r;
+  if (paste) {
+    e.Clipboard(text);
+    e.Ctrl(scan::kV);
+  }
+  e.Wait(4);
+  e.Check([&] {
+    r.cells = LiveCells(one.program);
+    r.outOfMemory = one.program.OutOfMemory;
+    r.set = one.program.commandSet;
+  });
+  e.Key(scan::kDel, true);
+  e.Key(scan::kSpace);
+  e.Check([&] { r.afterDelAndSpace = one.program.universe.population; });
+  EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"text.rle"}));
+  return r;
+}
+
+TEST(EditAdditionsMemory, APasteTheNodesCannotHoldEndsAsALoadOfTheTextDoes) {
+  std::string scattered = "#Life 1.06\n";
+  for (int i = 0; i < 1200; ++i) scattered += std::to_string(i * 3) + " 0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t cells;  // what the load keeps
+  };
+  const Case cases[] = {
+      // 20 bytes naming 2^31 - 1 cells: refused before any of them is taken.
+      {"a run of 2147483647 cells", "x = 1, y = 1\n2147483647o!", 0},
+      {"a run whose counts would pass the cap", "#CXRLE Pos=0,0\nx = 400, y = 1\n400o!", 0},
+      {"cells before a run that cannot fit", "#CXRLE Pos=0,0\nx = 3, y = 2\n3o$2147483647o!", 3},
+      {"more single cells than the cap", scattered, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CappedResult pasted = PasteOrLoadUnderCap(c.text, "1000", true);
+    const CappedResult loaded = PasteOrLoadUnderCap(c.text, "1000", false);
+    EXPECT_TRUE(loaded.outOfMemory);
+    EXPECT_EQ(loaded.cells.size(), c.cells);
+    EXPECT_EQ(pasted.cells, loaded.cells);
+    EXPECT_TRUE(pasted.outOfMemory);
+    // The notice stays, on an empty field too.
+    EXPECT_TRUE(pasted.set == OutOfMemoryCommands || (pasted.set == EmptyFieldCommands && pasted.cells.empty()));
+    EXPECT_EQ(pasted.afterDelAndSpace, 1);
+  }
+}
+
+// The text itself counts against the budget: no more of it is taken than the
+// free nodes stand for (64 bytes a node).
+TEST(EditAdditionsMemory, AClipboardTextLargerThanTheBudgetIsRefusedAsOutOfMemory) {
+  std::string text;
+  while (text.size() < 70000) text += "#C " + std::string(60, 'c') + "\n";
+  text += "#CXRLE Pos=0,0\nx = 1, y = 1\no!";
+  const CappedResult under = PasteOrLoadUnderCap(text, "1000", true);
+  EXPECT_EQ(under.cells, Points{});
+  EXPECT_TRUE(under.outOfMemory);
+  EXPECT_EQ(under.afterDelAndSpace, 1);
+  const CappedResult room = PasteOrLoadUnderCap(text, "2000", true);
+  EXPECT_EQ(room.cells, (Points{{0, 0}}));
+  EXPECT_FALSE(room.outOfMemory);
 }
 
 }  // namespace
