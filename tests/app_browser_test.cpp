@@ -444,7 +444,9 @@ TEST_P(SaveAsFormats, WritesWhereTheCellsAreAndOpensBackTheSame) {
   Enter(c.file);
   extra.Check([&] {
     EXPECT_EQ(CellsOf(p.universe), cells);
-    if (c.ordered) EXPECT_EQ(lifetest::LiveOrder(p.universe), order);
+    if (c.ordered) {
+      EXPECT_EQ(lifetest::LiveOrder(p.universe), order);
+    }
     EXPECT_EQ(p.universe.generation, 0);
   });
   EXPECT_TRUE(extra.RunToQuit());
