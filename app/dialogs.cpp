@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "panels/additions_page.h"
+#include "panels/captions.h"
 #include "panels/messages.h"
 #include "panels/organism_list.h"
 #include "platform/colours.h"
@@ -49,8 +50,12 @@ void ShowHelp(Program& p) {
 }
 
 void ShowMessage(Program& p, int number, CommandSet commands) {
+  ShowMessage(p, GetCaption(number), commands);
+}
+
+void ShowMessage(Program& p, const CaptionText& caption, CommandSet commands) {
   HidePointer(p.mouse);
-  DrawMessage(p.gfx, number, p.Language);
+  DrawMessage(p.gfx, caption, p.Language);
   p.commandSet = commands;
   DrawMenu(p);
   ShowPointer(p.mouse);

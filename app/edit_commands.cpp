@@ -16,6 +16,7 @@
 #include "formats/collect_sink.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
+#include "panels/captions.h"
 #include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -29,12 +30,13 @@ constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCa
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
 
 // A message until a key, then the menu as it was.
-void Tell(Program& p, int caption) {
+void Tell(Program& p, const CaptionText& caption) {
   const CommandSet shown = p.commandSet;
   ShowMessage(p, caption, MessageCommands);
   ConsumeKey(p);
   SetCommandSet(p, shown);
 }
+void Tell(Program& p, int caption) { Tell(p, GetCaption(caption)); }
 
 void UseKey(Program& p) {
   p.ExtendedKey = 0;
@@ -126,13 +128,14 @@ void PastePattern(Program& p) {
   life::World& u = p.universe;
   const uint64_t room = PasteRoom(u);
   PasteSink sink(p, room);
-  bool valid = false, tooLarge = false;
+  formats::ReadStatus status = formats::ReadStatus::Invalid;
+  bool tooLarge = false;
   try {
     std::string text;
     const platform::ClipboardRead read =
         p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
     tooLarge = read == platform::ClipboardRead::TooLarge;
-    valid = read == platform::ClipboardRead::Text && formats::ReadPatternText(text, sink) == formats::ReadStatus::Ok;
+    if (read == platform::ClipboardRead::Text) status = formats::ReadPatternText(text, sink);
   } catch (const std::bad_alloc&) {
     tooLarge = true;
   }
@@ -143,7 +146,11 @@ void PastePattern(Program& p) {
   }
   // The program is ending.
   if (sink.stopped) return;
-  if (!valid) {
+  if (status == formats::ReadStatus::OtherRule) {
+    Tell(p, RuleCaption(sink.otherRule));
+    return;
+  }
+  if (status != formats::ReadStatus::Ok) {
     Tell(p, kInvalidFileCaption);
     return;
   }

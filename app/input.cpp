@@ -87,6 +87,7 @@ void TickHandler(Program& p) {
     p.speed.anchor = 0;
     p.organismList.DragOffset = -1;
     p.fileList.DragOffset = -1;
+    p.browser.list.DragOffset = -1;
     p.NewPress = 1;
   }
 
@@ -130,8 +131,10 @@ void UpdatePointerZone(Program& p) {
 
 namespace {
 
+// The described file dialog or the browser: the file list's action bits serve both.
 bool FileDialogOpen(const Program& p) {
-  return p.DialogRequest >= kLoadDialog && p.DialogRequest <= kRemoveDialog;
+  return (p.DialogRequest >= kLoadDialog && p.DialogRequest <= kRemoveDialog) || p.DialogRequest == kOpenDialog ||
+         p.DialogRequest == kSaveAsDialog;
 }
 
 // The item of the row under the pointer (an empty row past the end counts as
@@ -214,7 +217,8 @@ void PanelPress(Program& p) {
       row = RowUnderPointer(p, p.organismList);
       Raise(p, SecondOnRow(p, row) ? OrganismListDoubleClick : OrganismListClick);
     } else if (FileDialogOpen(p)) {
-      row = RowUnderPointer(p, p.fileList);
+      row = RowUnderPointer(p, p.DialogRequest >= kOpenDialog ? static_cast<const ListBox&>(p.browser.list)
+                                                               : static_cast<const ListBox&>(p.fileList));
       Raise(p, SecondOnRow(p, row) ? FileListDoubleClick : FileListClick);
     } else if (p.commandSet == RunningCommands && PointInRect(p.mouse, p.speed.thumb)) {
       p.speed.anchor = p.mouse.MouseX;

@@ -27,6 +27,7 @@ enum class ReadStatus {
   AccessError,  // "ACCESS ERROR"
   TooShort,     // "INVALID FILE", the sink was never begun
   Invalid,      // "INVALID FILE", after the sink was begun
+  OtherRule,    // a pattern of another rule than 23/3 (CellSink::otherRule names it), the sink begun
   Stopped,      // the sink asked to stop (the program is ending)
 };
 
@@ -49,6 +50,9 @@ class CellSink {
   }
   // Asked between pieces of a long reading; false stops it (ReadStatus::Stopped).
   virtual bool KeepReading() { return true; }
+
+  // The rule of a file refused as ReadStatus::OtherRule, named as RuleName does.
+  std::string otherRule;
 };
 
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);

@@ -23,7 +23,10 @@ void DrawHelpPage(Screen& s, uint8_t language) {
 }
 
 void DrawMessage(platform::Surface& g, int number, uint8_t language) {
-  const CaptionText& caption = GetCaption(number);
+  DrawMessage(g, GetCaption(number), language);
+}
+
+void DrawMessage(platform::Surface& g, const CaptionText& caption, uint8_t language) {
   FillRect(g, caption.rect, platform::kWhite);
   // One fixed colour, whatever the drawing before left behind.
   g.SetColour(platform::kBlack);
