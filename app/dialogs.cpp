@@ -3,6 +3,7 @@
 #include "app/dispatch.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "panels/additions_page.h"
 #include "panels/captions.h"
 #include "panels/messages.h"
 #include "panels/organism_list.h"
@@ -19,10 +20,27 @@ void ShowHelp(Program& p) {
   SetCommandSet(p, MessageCommands);
   DrawHelpPage(p.screen, p.Language);
 
-  // Only Esc or Cancel closes the page; any other key waits to be replaced.
+  // Only Esc or Cancel closes the page; PgDn turns to the additions' page and
+  // PgUp back; any other key waits to be replaced.
+  bool additions = false;
   while (p.PendingKey != kCloseCode) {
     PollInput(p);
     if (p.machine.CloseRequested()) break;
+    if (p.ActionFlags & KeyPending) {
+      const uint8_t key = p.PendingKey;
+      if (key == scan::kPageDown || key == scan::kPageUp) {
+        const bool turnTo = key == scan::kPageDown;
+        if (turnTo != additions) {
+          additions = turnTo;
+          if (additions)
+            DrawAdditionsPage(p.screen, p.Language);
+          else
+            DrawHelpPage(p.screen, p.Language);
+        }
+        p.ExtendedKey = 0;
+        ConsumeKey(p);
+      }
+    }
     if (p.ActionFlags != 0)
       ServeActions(p, kMessageMask);
     else

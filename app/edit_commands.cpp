@@ -7,6 +7,7 @@
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/edit_from_here.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -23,7 +24,7 @@
 namespace {
 
 namespace scan = platform::scan;
-constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY;
+constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY, kKeyE = scan::kE;
 constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
@@ -87,7 +88,7 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
 bool HandleCtrlKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   // Undo and redo extend the edits of the idle main states; a run has its own keys.
   const bool editing = MainMenuShown(p) && !(p.commandSet == RunningCommands);
@@ -105,6 +106,9 @@ bool HandleCtrlKeys(Program& p) {
     case kKeyY:
       if (editing) p.history.Redo(p);
       break;
+    case kKeyE:
+      if (EditFromHereOffered(p)) EditFromHere(p);
+      break;
     default:
       break;
   }
@@ -114,7 +118,7 @@ bool HandleCtrlKeys(Program& p) {
 bool HandleCtrlStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   if (key == kKeyC && MainMenuShown(p)) p.CopyRequested = true;
   return true;

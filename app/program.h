@@ -9,6 +9,7 @@
 #include "app/edit_history.h"
 #include "app/file_browser.h"
 #include "app/menu.h"
+#include "app/stroke.h"
 #include "life/world.h"
 #include "panels/file_list.h"
 #include "panels/organism_list.h"
@@ -80,6 +81,8 @@ struct Program : platform::InterruptSink, FieldEvents {
     int16_t anchorX = 0, anchorY = 0;  // the window cell under the pointer the view has followed to
   } pan;
   ScrollRequest scrollRequest;
+  // A left drag in the field that sets or clears cells (app/stroke.h).
+  Stroke stroke;
 
   life::World universe;
 
