@@ -196,6 +196,10 @@ int RunBatch(const BatchOptions& o) {
   life::World u(o.engine);
   BatchSink sink(u);
   formats::ReadStatus status = formats::ReadPatternFile(o.pattern, sink);
+  if (status == formats::ReadStatus::OtherRule) {
+    std::fprintf(stderr, "%s: OTHER RULE %s (only B3/S23 is computed)\n", o.pattern.c_str(), sink.otherRule.c_str());
+    return 2;
+  }
   if (status != formats::ReadStatus::Ok) {
     if (sink.problem.empty())
       std::fprintf(stderr, "%s: %s\n", o.pattern.c_str(), Message(status));

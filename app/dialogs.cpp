@@ -3,6 +3,8 @@
 #include "app/dispatch.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "panels/additions_page.h"
+#include "panels/captions.h"
 #include "panels/messages.h"
 #include "panels/organism_list.h"
 #include "platform/colours.h"
@@ -18,10 +20,27 @@ void ShowHelp(Program& p) {
   SetCommandSet(p, MessageCommands);
   DrawHelpPage(p.screen, p.Language);
 
-  // Only Esc or Cancel closes the page; any other key waits to be replaced.
+  // Only Esc or Cancel closes the page; PgDn turns to the additions' page and
+  // PgUp back; any other key waits to be replaced.
+  bool additions = false;
   while (p.PendingKey != kCloseCode) {
     PollInput(p);
     if (p.machine.CloseRequested()) break;
+    if (p.ActionFlags & KeyPending) {
+      const uint8_t key = p.PendingKey;
+      if (key == scan::kPageDown || key == scan::kPageUp) {
+        const bool turnTo = key == scan::kPageDown;
+        if (turnTo != additions) {
+          additions = turnTo;
+          if (additions)
+            DrawAdditionsPage(p.screen, p.Language);
+          else
+            DrawHelpPage(p.screen, p.Language);
+        }
+        p.ExtendedKey = 0;
+        ConsumeKey(p);
+      }
+    }
     if (p.ActionFlags != 0)
       ServeActions(p, kMessageMask);
     else
@@ -31,8 +50,12 @@ void ShowHelp(Program& p) {
 }
 
 void ShowMessage(Program& p, int number, CommandSet commands) {
+  ShowMessage(p, GetCaption(number), commands);
+}
+
+void ShowMessage(Program& p, const CaptionText& caption, CommandSet commands) {
   HidePointer(p.mouse);
-  DrawMessage(p.gfx, number, p.Language);
+  DrawMessage(p.gfx, caption, p.Language);
   p.commandSet = commands;
   DrawMenu(p);
   ShowPointer(p.mouse);

@@ -8,6 +8,7 @@ struct Program;
 void ShowHelp(Program& p);
 // Returns when a key is pending; the key stays in PendingKey for the caller.
 void ShowMessage(Program& p, int number, CommandSet commands);
+void ShowMessage(Program& p, const CaptionText& caption, CommandSet commands);
 
 void OrganismDialog(Program& p);
 void OrganismDialogKeys(Program& p);

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/edit_commands.h"
 #include "app/file_commands.h"
+#include "app/file_browser.h"
 #include "app/file_dialog.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -109,11 +110,24 @@ void ServeBit(Program& p, ActionBit bit) {
       SetPointerShape(p.mouse, kPointerShapes[p.mouse.PointerZone <= 9 ? p.mouse.PointerZone : 0]);
       break;
     case HighlightDue: UpdateHighlight(p); break;
-    case FileListClick: p.fileList.MousePress(p.screen, p.PendingKey); break;
-    case FileListDoubleClick:
-      if (PointInRect(p.mouse, p.fileList.ItemArea)) TakeFileName(p);
+    case FileListClick:
+      if (BrowserOpen(p))
+        BrowserClick(p);
+      else
+        p.fileList.MousePress(p.screen, p.PendingKey);
       break;
-    case FileListHeld: p.fileList.MouseTrack(p.screen, p.PendingKey); break;
+    case FileListDoubleClick:
+      if (BrowserOpen(p))
+        BrowserDoubleClick(p);
+      else if (PointInRect(p.mouse, p.fileList.ItemArea))
+        TakeFileName(p);
+      break;
+    case FileListHeld:
+      if (BrowserOpen(p))
+        BrowserHeld(p);
+      else
+        p.fileList.MouseTrack(p.screen, p.PendingKey);
+      break;
     case OrganismListClick: p.organismList.MousePress(p.screen, p.PendingKey); break;
     case OrganismListDoubleClick:
       if (PointInRect(p.mouse, p.organismList.ItemArea)) JumpToOrganism(p);
@@ -188,7 +202,7 @@ void SwitchLanguage(Program& p) {
 
 void HandleKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
-  if (HandleCtrlKeys(p)) return;
+  if (HandleCtrlKeys(p) || HandleBrowserKeys(p)) return;
   const CommandSet set = p.commandSet;
   const uint8_t key = p.PendingKey;
   if (key == scan::kSpace) {
@@ -347,7 +361,10 @@ void RunModalAction(Program& p) {
   g.Bar(458, 88, 632, 442);
   g.Rectangle(460, 90, 630, 440);
   // Captions 13 to 17 are the headers of requests 1 to 5.
-  DrawCaption(g, GetCaption(12 + request), p.Language);
+  DrawCaption(g, GetCaption(request == kOpenDialog     ? kOpenCaption
+                            : request == kSaveAsDialog ? kSaveAsCaption
+                                                       : 12 + request),
+              p.Language);
   ShowPointer(p.mouse);
 
   switch (request) {
@@ -356,6 +373,8 @@ void RunModalAction(Program& p) {
     case kRemoveDialog: FileDialog(p); break;
     case kOrganismDialog: OrganismDialog(p); break;
     case kHotKeysDialog: ShowHelp(p); break;
+    case kOpenDialog:
+    case kSaveAsDialog: BrowserDialog(p); break;
     default: break;
   }
 

@@ -47,6 +47,9 @@ enum : uint8_t {
   kOrganismDialog = 4,
   kHotKeysDialog = 5,
   kReturnToBirth = 6,
+  // The additions' file browser.
+  kOpenDialog = 7,
+  kSaveAsDialog = 8,
 };
 // PendingKey's close code of the dialog loops: Esc, the Cancel button, the name field's Enter.
 constexpr uint8_t kCloseCode = 1;

@@ -7,6 +7,7 @@
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/edit_from_here.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -15,6 +16,7 @@
 #include "formats/collect_sink.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
+#include "panels/captions.h"
 #include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -22,18 +24,19 @@
 namespace {
 
 namespace scan = platform::scan;
-constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY;
+constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY, kKeyE = scan::kE;
 constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
 
 // A message until a key, then the menu as it was.
-void Tell(Program& p, int caption) {
+void Tell(Program& p, const CaptionText& caption) {
   const CommandSet shown = p.commandSet;
   ShowMessage(p, caption, MessageCommands);
   ConsumeKey(p);
   SetCommandSet(p, shown);
 }
+void Tell(Program& p, int caption) { Tell(p, GetCaption(caption)); }
 
 void UseKey(Program& p) {
   p.ExtendedKey = 0;
@@ -85,7 +88,7 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
 bool HandleCtrlKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   // Undo and redo extend the edits of the idle main states; a run has its own keys.
   const bool editing = MainMenuShown(p) && !(p.commandSet == RunningCommands);
@@ -103,6 +106,9 @@ bool HandleCtrlKeys(Program& p) {
     case kKeyY:
       if (editing) p.history.Redo(p);
       break;
+    case kKeyE:
+      if (EditFromHereOffered(p)) EditFromHere(p);
+      break;
     default:
       break;
   }
@@ -112,7 +118,7 @@ bool HandleCtrlKeys(Program& p) {
 bool HandleCtrlStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   if (key == kKeyC && MainMenuShown(p)) p.CopyRequested = true;
   return true;
@@ -122,13 +128,14 @@ void PastePattern(Program& p) {
   life::World& u = p.universe;
   const uint64_t room = PasteRoom(u);
   PasteSink sink(p, room);
-  bool valid = false, tooLarge = false;
+  formats::ReadStatus status = formats::ReadStatus::Invalid;
+  bool tooLarge = false;
   try {
     std::string text;
     const platform::ClipboardRead read =
         p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
     tooLarge = read == platform::ClipboardRead::TooLarge;
-    valid = read == platform::ClipboardRead::Text && formats::ReadPatternText(text, sink) == formats::ReadStatus::Ok;
+    if (read == platform::ClipboardRead::Text) status = formats::ReadPatternText(text, sink);
   } catch (const std::bad_alloc&) {
     tooLarge = true;
   }
@@ -139,7 +146,11 @@ void PastePattern(Program& p) {
   }
   // The program is ending.
   if (sink.stopped) return;
-  if (!valid) {
+  if (status == formats::ReadStatus::OtherRule) {
+    Tell(p, RuleCaption(sink.otherRule));
+    return;
+  }
+  if (status != formats::ReadStatus::Ok) {
     Tell(p, kInvalidFileCaption);
     return;
   }

@@ -95,7 +95,40 @@ void RemovePatternFile(Program& p, const std::string& fileName) {
 
 void WriteSnapshot(Program& p) {
   // A snapshot that cannot be written leaves the older one (or none) and the run goes on.
-  formats::WriteCellListRecords(kSnapshot, p.universe);
+  WriteSnapshotFile(p);
+}
+
+int WriteSnapshotFile(Program& p) { return formats::WriteCellListRecords(kSnapshot, p.universe); }
+
+bool ReadSnapshotBytes(std::string& bytes, bool& existed, uint64_t maxBytes) {
+  bytes.clear();
+  existed = false;
+  platform::File file;
+  const int opened = platform::OpenForReading(kSnapshot, file);
+  if (opened == platform::kFileNotFound) return true;
+  if (opened != platform::kFileOk) return false;
+  const int64_t size = file.Size();
+  if (size < 0 || uint64_t(size) > maxBytes) return false;
+  existed = true;
+  bytes.resize(size_t(size));
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t got = 0;
+    if (file.Read(bytes.data() + at, bytes.size() - at, got) != platform::kFileOk || got == 0) return false;
+    at += got;
+  }
+  return true;
+}
+
+void PutSnapshotBytes(const std::string& bytes, bool existed) {
+  // As the snapshot's own writes, a failure leaves the file as it is.
+  if (!existed) {
+    platform::EraseFile(kSnapshot);
+    return;
+  }
+  platform::SafeWriter out;
+  if (out.Begin(kSnapshot) == platform::kFileOk && out.Write(bytes.data(), bytes.size()) == platform::kFileOk)
+    out.Commit();
 }
 
 void ReturnToBirth(Program& p) {

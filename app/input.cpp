@@ -5,6 +5,7 @@
 #include "app/dispatch.h"
 #include "app/menu.h"
 #include "app/program.h"
+#include "app/stroke.h"
 #include "platform/scan_codes.h"
 #include "ui/list_box.h"
 #include "ui/slider.h"
@@ -40,6 +41,7 @@ void KeyboardHandler(Program& p, uint8_t byte) {
 }
 
 void MouseEventHandler(Program& p, uint16_t condition, uint16_t buttons, int16_t x, int16_t y) {
+  const uint16_t before = p.MouseButtons;
   // The button word's high byte carries the wheel's clicks, not buttons.
   p.MouseButtons = uint16_t(buttons & 0x00FF);
   if (condition & platform::kWheelMoved)
@@ -47,6 +49,8 @@ void MouseEventHandler(Program& p, uint16_t condition, uint16_t buttons, int16_t
   p.mouse.MouseX = x;
   p.mouse.MouseY = y;
   p.MouseEvent = 1;
+  // Every position of a left drag, not only those the ticks see: a stroke follows them all.
+  RecordStrokePoint(p, before);
 }
 
 namespace {
@@ -83,9 +87,11 @@ void TickHandler(Program& p) {
     p.speed.anchor = 0;
     p.organismList.DragOffset = -1;
     p.fileList.DragOffset = -1;
+    p.browser.list.DragOffset = -1;
     p.NewPress = 1;
   }
 
+  StrokeTick(p);
   MiddleDragPan(p);
   WheelZoom(p);
 
@@ -125,8 +131,10 @@ void UpdatePointerZone(Program& p) {
 
 namespace {
 
+// The described file dialog or the browser: the file list's action bits serve both.
 bool FileDialogOpen(const Program& p) {
-  return p.DialogRequest >= kLoadDialog && p.DialogRequest <= kRemoveDialog;
+  return (p.DialogRequest >= kLoadDialog && p.DialogRequest <= kRemoveDialog) || p.DialogRequest == kOpenDialog ||
+         p.DialogRequest == kSaveAsDialog;
 }
 
 // The item of the row under the pointer (an empty row past the end counts as
@@ -209,7 +217,8 @@ void PanelPress(Program& p) {
       row = RowUnderPointer(p, p.organismList);
       Raise(p, SecondOnRow(p, row) ? OrganismListDoubleClick : OrganismListClick);
     } else if (FileDialogOpen(p)) {
-      row = RowUnderPointer(p, p.fileList);
+      row = RowUnderPointer(p, p.DialogRequest >= kOpenDialog ? static_cast<const ListBox&>(p.browser.list)
+                                                               : static_cast<const ListBox&>(p.fileList));
       Raise(p, SecondOnRow(p, row) ? FileListDoubleClick : FileListClick);
     } else if (p.commandSet == RunningCommands && PointInRect(p.mouse, p.speed.thumb)) {
       p.speed.anchor = p.mouse.MouseX;
@@ -264,6 +273,8 @@ void FieldPress(Program& p) {
       if (p.field.ZoomShift > 0) return;
       const Cell c = CellUnderPointer(p);
       RequestToggle(p, c.x, c.y);
+      // Held down, the press goes on as a stroke.
+      ArmStroke(p, c.x, c.y);
     } else if (p.commandSet == ListDialogCommands) {
       const Cell c = CellUnderPointer(p);
       RequestLocate(p, c.x, c.y);

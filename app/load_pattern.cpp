@@ -7,6 +7,8 @@
 #include "app/run.h"
 #include "app/screen.h"
 #include "formats/readers.h"
+#include "panels/captions.h"
+#include "platform/font.h"
 #include "life/step.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -43,42 +45,55 @@ std::string PatternNameFromPath(const std::string& path) {
   start = start == std::string::npos ? 0 : start + 1;
   size_t dot = path.find('.', start);
   std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-  if (name.size() > 8) name.resize(8);
+  // Eight characters, not bytes: a name in another script is not cut inside a letter.
+  size_t end = 0;
+  for (int n = 0; n < 8 && end < name.size(); ++n) end = platform::NextCharacter(name, end);
+  name.resize(end);
   return name;
 }
 
-void LoadPattern(Program& p, const std::string& path) {
+bool LoadPattern(Program& p, const std::string& path) {
   UniverseSink sink(p);
   const formats::ReadStatus status = formats::ReadPatternFile(path, sink);
   if (sink.stopped) {
     // The program is ending: what was read goes.
     Clear(p);
-    return;
+    return false;
   }
   switch (status) {
     case formats::ReadStatus::NotFound:
       Tell(p, kFileNotFoundCaption);
-      return;
+      return false;
     case formats::ReadStatus::AccessError:
       Tell(p, kAccessErrorCaption);
-      return;
+      return false;
     case formats::ReadStatus::TooShort:
       Tell(p, kInvalidFileCaption);
-      return;
+      return false;
     case formats::ReadStatus::Invalid:
       // Whatever was read before the fault goes: the field is left empty.
       Clear(p);
       Tell(p, kInvalidFileCaption);
-      return;
+      return false;
+    case formats::ReadStatus::OtherRule:
+      // As an invalid file, but saying why.
+      Clear(p);
+      ShowMessage(p, RuleCaption(sink.otherRule), MessageCommands);
+      ConsumeKey(p);
+      return false;
     case formats::ReadStatus::Stopped:
       // The program is ending: what was read goes.
       Clear(p);
-      return;
+      return false;
     case formats::ReadStatus::Ok:
       break;
   }
+  // A pattern far from where the view looks would open on an empty window:
+  // the view goes to it, at the zoom in use.
+  if (ShowsNoLiveCell(p.field)) CentreOnPattern(p.field);
   // The caller redraws the menu.
   ShowLoadedPattern(p, PatternNameFromPath(path), false);
+  return true;
 }
 
 void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {

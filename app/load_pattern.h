@@ -5,8 +5,9 @@
 
 struct Program;
 
-// Replaces the universe with the cells of a pattern file; shows a message on failure.
-void LoadPattern(Program& p, const std::string& path);
+// Replaces the universe with the cells of a pattern file; shows a message on
+// failure. True when the pattern was loaded.
+bool LoadPattern(Program& p, const std::string& path);
 // The cells just read become the pattern: live cells only, BirthCommands, the
 // name, the field and status redrawn (and the menu when asked), the counts built.
 void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/edit_commands.h"
+#include "app/file_browser.h"
 #include "app/input.h"
 #include "life/step.h"
 #include "panels/layout.h"
@@ -26,6 +27,8 @@ void Program::MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, in
 void Program::TimerInterrupt() { TickHandler(*this); }
 
 void Program::FileDropped(const std::string& path) { TakeDroppedFile(*this, path); }
+
+void Program::TextInput(const std::string& utf8) { TakeBrowserText(*this, utf8); }
 
 void Program::CursorMoved() { DrawCursorPoint(gfx, field.cursor); }
 

@@ -7,7 +7,9 @@
 
 #include "app/dispatch.h"
 #include "app/edit_history.h"
+#include "app/file_browser.h"
 #include "app/menu.h"
+#include "app/stroke.h"
 #include "life/world.h"
 #include "panels/file_list.h"
 #include "panels/organism_list.h"
@@ -79,6 +81,8 @@ struct Program : platform::InterruptSink, FieldEvents {
     int16_t anchorX = 0, anchorY = 0;  // the window cell under the pointer the view has followed to
   } pan;
   ScrollRequest scrollRequest;
+  // A left drag in the field that sets or clears cells (app/stroke.h).
+  Stroke stroke;
 
   life::World universe;
 
@@ -95,6 +99,8 @@ struct Program : platform::InterruptSink, FieldEvents {
   EditHistory history;
   bool CopyRequested = false;
   std::string DroppedFile;
+  // Open and Save as: where the browser is, its list and name field.
+  FileBrowser browser;
 
   // Connects the generation step to the screen and input (app/run.cpp).
   std::unique_ptr<life::StepHost> screenHost;
@@ -106,6 +112,7 @@ struct Program : platform::InterruptSink, FieldEvents {
   bool KeyTaken() const override { return PendingKey == 0; }
   bool KeyFlagged() const override { return (ActionFlags & KeyPending) != 0; }
   void FileDropped(const std::string& path) override;
+  void TextInput(const std::string& utf8) override;
 
   // FieldEvents
   void CursorMoved() override;

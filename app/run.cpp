@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/dispatch.h"
@@ -10,6 +11,7 @@
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/screen.h"
+#include "app/stroke.h"
 #include "life/step.h"
 #include "life/toggle.h"
 #include "platform/scan_codes.h"
@@ -136,8 +138,20 @@ void PrintUsage() {
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
-      "Press F1 in the program for the keys. LIFEPLANE_SCALE sets the window scale\n"
-      "(a whole number from 1 up to the largest that fits the screen).\n");
+      "Press F1 in the program for the keys (PgDn there for the additions).\n"
+      "LIFEPLANE_SCALE sets the window scale (a whole number from 1 up to the largest\n"
+      "that fits the screen); LIFEPLANE_LANGUAGE=en starts in English, =ru in Russian.\n");
+}
+
+// LIFEPLANE_LANGUAGE: "en" starts in English, "ru" (or nothing) in Russian;
+// another value is said and the program starts in Russian.
+uint8_t StartLanguage(const char* asked) {
+  if (asked == nullptr || *asked == '\0') return 0;
+  const std::string value = asked;
+  if (value == "ru") return 0;
+  if (value == "en") return 1;
+  std::fprintf(stderr, "lifeplane: LIFEPLANE_LANGUAGE=%s is neither en nor ru; starting in Russian\n", asked);
+  return 0;
 }
 
 void SetMainCommandSet(Program& p) {
@@ -173,6 +187,9 @@ void MainLoop(Program& p) {
       p.Running = !p.StopAfterStep;
       worked = true;
     }
+    // A stroke's positions recorded before this pass's keys go first: a key
+    // that ends editing (Enter) ends the stroke after them.
+    if (ServeStroke(p)) worked = true;
     if (p.ActionFlags != 0) {
       HandleKeys(p);
       ServeActions(p, kMainLoopMask);
@@ -264,6 +281,7 @@ int StartProgram(Program& p) {
     return 1;
   }
 
+  p.Language = StartLanguage(std::getenv("LIFEPLANE_LANGUAGE"));
   DrawStartupLayout(p);
   // Movement and the three buttons, and the wheel's events besides.
   InstallMouseHandler(p.mouse, &p, 127 | platform::kWheelMoved);
@@ -333,6 +351,31 @@ life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t cou
 
 void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 
+life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
+  ToggleHost host(p);
+  HoldRunKeys held(p);
+  return p.universe.Toggle(x, y, host);
+}
+
+uint32_t LiveIndex(const Program& p, int32_t x, int32_t y) {
+  uint32_t index = uint32_t(p.universe.population), n = 0;
+  life::ForEachLive(p.universe, [&](life::Point c) {
+    if (c.x == x && c.y == y) index = n;
+    ++n;
+  });
+  return index;
+}
+
+void ShowToggled(Program& p) {
+  if (p.universe.population != 0) {
+    p.universe.name = "WORK";
+    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
+  } else {
+    p.universe.name.clear();
+    SetCommandSet(p, EmptyFieldCommands);
+  }
+}
+
 void ToggleTarget(Program& p) {
   int32_t x, y;
   {
@@ -342,21 +385,9 @@ void ToggleTarget(Program& p) {
   }
   // Where the cell stands in the list, so that an undo puts it back there.
   const bool born = !p.universe.IsLive(x, y);
-  uint32_t index = uint32_t(p.universe.population);
-  if (!born) {
-    uint32_t n = 0;
-    life::ForEachLive(p.universe, [&](life::Point c) {
-      if (c.x == x && c.y == y) index = n;
-      ++n;
-    });
-  }
+  const uint32_t index = born ? uint32_t(p.universe.population) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);
-  ToggleHost host(p);
-  life::ToggleResult result;
-  {
-    HoldRunKeys held(p);
-    result = p.universe.Toggle(x, y, host);
-  }
+  const life::ToggleResult result = ToggleCell(p, x, y);
   if (result == life::ToggleResult::NoMemoryForCell) {
     ReportOutOfMemory(p);
     return;
@@ -364,12 +395,10 @@ void ToggleTarget(Program& p) {
   p.history.RecordToggle({x, y}, index, born, before);
   if (result == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
-  } else if (p.universe.population != 0) {
-    p.universe.name = "WORK";
-    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   } else {
-    p.universe.name.clear();
-    SetCommandSet(p, EmptyFieldCommands);
+    ShowToggled(p);
+    // A press in the field may go on as a stroke the same way.
+    StrokePressToggled(p, x, y, born);
   }
   HidePointer(p.mouse);
   DrawStatus(p);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/life_rule.h"
 #include "formats/text_parse.h"
 
 namespace formats {
@@ -23,6 +24,17 @@ bool ParseBlockLine(const std::string& line, int32_t& x, int32_t& y) {
   return ParseInt32(line, i, line.size(), y);
 }
 
+// A rule line other than "23/3": a rule of births and survivals that is not
+// Life's is another rule ("#R 23/36"); anything else, Life's own rule in
+// another notation among it, leaves the file invalid.
+ReadStatus OtherRuleOr(const std::string& line, CellSink& sink) {
+  const std::string rule = line.size() > 3 ? line.substr(3) : std::string();
+  unsigned birth, survival;
+  if (!ParseRule(rule, birth, survival) || IsLifeRule(rule)) return ReadStatus::Invalid;
+  sink.otherRule = RuleName(rule);
+  return ReadStatus::OtherRule;
+}
+
 }  // namespace
 
 ReadStatus ReadLife105(LineReader& lines, CellSink& sink) {
@@ -37,7 +49,7 @@ ReadStatus ReadLife105(LineReader& lines, CellSink& sink) {
           break;
         case 'R':
           // The third character is not looked at.
-          if (line.size() <= 3 || line.compare(3, std::string::npos, "23/3") != 0) return ReadStatus::Invalid;
+          if (line.size() <= 3 || line.compare(3, std::string::npos, "23/3") != 0) return OtherRuleOr(line, sink);
           break;
         case 'P':
           if (!ParseBlockLine(line, originX, row)) return ReadStatus::Invalid;

@@ -15,8 +15,14 @@ ReadStatus ReadLife106(LineReader& lines, CellSink& sink) {
     std::string t = Trim(line);
     if (t.empty()) continue;
     if (t[0] == '#') {
-      if (t.size() >= 2 && (t[1] == 'R' || t[1] == 'r') && !IsLifeRule(Trim(t.substr(2))))
-        return ReadStatus::Invalid;
+      if (t.size() >= 2 && (t[1] == 'R' || t[1] == 'r')) {
+        const std::string rule = Trim(t.substr(2));
+        if (rule.empty()) return ReadStatus::Invalid;
+        if (!IsLifeRule(rule)) {
+          sink.otherRule = RuleName(rule);
+          return ReadStatus::OtherRule;
+        }
+      }
       continue;
     }
     size_t gap = 0;

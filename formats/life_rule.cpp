@@ -6,6 +6,8 @@ namespace formats {
 
 namespace {
 
+constexpr unsigned kLifeBirth = 1u << 3, kLifeSurvival = (1u << 2) | (1u << 3);
+
 // Digits of one side of a rule as a set; false on anything else or a repeat.
 bool DigitSet(const std::string& s, unsigned& set) {
   set = 0;
@@ -18,26 +20,31 @@ bool DigitSet(const std::string& s, unsigned& set) {
   return true;
 }
 
+std::string Digits(unsigned set) {
+  std::string s;
+  for (int n = 0; n <= 8; ++n)
+    if (set & (1u << n)) s.push_back(char('0' + n));
+  return s;
+}
+
 }  // namespace
 
-bool IsLifeRule(const std::string& given) {
+bool ParseRule(const std::string& given, unsigned& birth, unsigned& survival) {
   std::string r;
   for (char c : given) r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-  constexpr unsigned kBirth = 1u << 3, kSurvive = (1u << 2) | (1u << 3);
-  unsigned birth = 0, survive = 0;
+  birth = survival = 0;
   if (r.find_first_of("bs") == std::string::npos) {
     // Survival before birth: "23/3".
     size_t slash = r.find('/');
-    if (slash == std::string::npos || !DigitSet(r.substr(0, slash), survive) ||
-        !DigitSet(r.substr(slash + 1), birth))
-      return false;
-    return birth == kBirth && survive == kSurvive;
+    return slash != std::string::npos && DigitSet(r.substr(0, slash), survival) &&
+           DigitSet(r.substr(slash + 1), birth);
   }
-  // "B3/S23", "S23/B3", with or without the slash.
+  // "B3/S23", "S23/B3", with or without the slash; a side left out has no
+  // counts ("B234" is "B234/S").
   bool haveB = false, haveS = false;
   size_t i = 0;
   for (int part = 0; part < 2; ++part) {
-    if (i >= r.size()) return false;
+    if (i >= r.size()) return part == 1;
     char letter = r[i++];
     size_t end = i;
     while (end < r.size() && IsDigit(r[end])) ++end;
@@ -47,7 +54,7 @@ bool IsLifeRule(const std::string& given) {
       birth = set;
       haveB = true;
     } else if (letter == 's' && !haveS) {
-      survive = set;
+      survival = set;
       haveS = true;
     } else {
       return false;
@@ -55,7 +62,18 @@ bool IsLifeRule(const std::string& given) {
     i = end;
     if (part == 0 && i < r.size() && r[i] == '/') ++i;
   }
-  return i == r.size() && birth == kBirth && survive == kSurvive;
+  return i == r.size();
+}
+
+bool IsLifeRule(const std::string& rule) {
+  unsigned birth, survival;
+  return ParseRule(rule, birth, survival) && birth == kLifeBirth && survival == kLifeSurvival;
+}
+
+std::string RuleName(const std::string& rule) {
+  unsigned birth, survival;
+  if (ParseRule(rule, birth, survival)) return "B" + Digits(birth) + "/S" + Digits(survival);
+  return Trim(rule);
 }
 
 }  // namespace formats

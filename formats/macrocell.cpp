@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/life_rule.h"
 #include "life/hash/hash_engine.h"
 #include "life/hash/plane.h"
 #include "life/hash/tree.h"
@@ -203,7 +204,10 @@ class Reader {
 
   ReadStatus Rule(const std::string& rule) {
     if (rule.empty() || IsLifeRule(rule)) return ReadStatus::Ok;
-    return Refuse("rule " + rule + " is not B3/S23");
+    if (lines_.stopped) return ReadStatus::Stopped;
+    sink_.otherRule = RuleName(rule);
+    sink_.Problem("rule " + sink_.otherRule + " is not B3/S23");
+    return ReadStatus::OtherRule;
   }
 
   ReadStatus GenerationLine(const std::string& line) {

@@ -41,7 +41,8 @@ bool LooksMacrocell(const char* head, size_t n);
 // Reads a macrocell file from the source's first byte (a byte-order mark
 // may come first). The tree goes whole to a sink that takes it
 // (CellSink::TakeTree); other sinks get the live cells in the canonical
-// order (row by row, see life/hash/plane.h). Invalid files are
+// order (row by row, see life/hash/plane.h). A rule other than 23/3 is
+// ReadStatus::OtherRule (named in CellSink::otherRule); invalid files are
 // ReadStatus::Invalid after the sink was begun, with the reason told to
 // CellSink::Problem; a file with a byte that no text holds is invalid too
 // (it may be the records of a cell list that only begin like a macrocell

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "formats/cell_list.h"
+#include "formats/gzip_writer.h"
 #include "platform/files.h"
 
 namespace formats {
@@ -150,8 +151,9 @@ bool ParseFormat(const std::string& word, OutputFormat& format) {
   return true;
 }
 
-int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells) {
-  if (format == OutputFormat::CellList) {
+int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells,
+                     bool gzip) {
+  if (format == OutputFormat::CellList && !gzip) {
     size_t i = 0;
     return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
       if (i == cells.size()) return false;
@@ -162,14 +164,22 @@ int WritePatternFile(const std::string& path, OutputFormat format, const std::ve
     });
   }
   std::string text;
-  if (format == OutputFormat::Rle)
+  if (format == OutputFormat::CellList) {
+    text.reserve(cells.size() * 8);
+    for (const PatternCell& c : cells)
+      for (int32_t v : {c.x, c.y})
+        for (int b = 0; b < 4; ++b) text.push_back(char((uint32_t(v) >> (8 * b)) & 0xFF));
+  } else if (format == OutputFormat::Rle) {
     text = RleText(cells);
-  else if (!PlaintextText(cells, text))
+  } else if (!PlaintextText(cells, text)) {
     return -1;
+  }
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
-  code = out.Write(text.data(), text.size());
+  GzipWriter bytes(out, gzip);
+  code = bytes.Write(text.data(), text.size());
+  if (code == platform::kFileOk) code = bytes.Finish();
   if (code != platform::kFileOk) return code;
   return out.Commit();
 }

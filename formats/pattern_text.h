@@ -27,9 +27,10 @@ OutputFormat FormatForName(const std::string& path);
 // "rle", "cells" or "list"; false for another word.
 bool ParseFormat(const std::string& word, OutputFormat& format);
 
-// Writes the cells (in their order for the cell list) in the format, replacing
-// an old file only once the new one is complete. A platform result code; -1
-// when the format cannot hold the pattern.
-int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells);
+// Writes the cells (in their order for the cell list) in the format, gzip
+// compressed when asked, replacing an old file only once the new one is
+// complete. A platform result code; -1 when the format cannot hold the pattern.
+int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells,
+                     bool gzip = false);
 
 }  // namespace formats

@@ -78,9 +78,10 @@ ReadStatus ReadAsCellList(Input& in, CellSink& sink) {
 }
 
 // A file that begins like a text kind but cannot be read as one: damaged text
-// is invalid, but records whose first bytes only spell a header (there is a
-// byte further on that no text holds) are a cell list.
-ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false) {
+// is invalid (or of another rule, as `why` says), but records whose first
+// bytes only spell a header (there is a byte further on that no text holds)
+// are a cell list.
+ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false, ReadStatus why = ReadStatus::Invalid) {
   if (in.Stopped()) return ReadStatus::Stopped;
   if (in.Restart()) {
     in.CheckText();
@@ -90,7 +91,7 @@ ReadStatus Refuse(Input& in, CellSink& sink, bool begun = false) {
   }
   if (in.Stopped()) return ReadStatus::Stopped;
   if (!begun) sink.Begin();
-  return ReadStatus::Invalid;
+  return in.Failed() ? ReadStatus::Invalid : why;
 }
 
 // A file that begins with a Life header line but holds a byte no text holds
@@ -136,7 +137,7 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   if (LooksMacrocell(in.Peek(), in.Available(4))) {
     if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
     const ReadStatus s = ReadMacrocell(source, sink, life::DefaultNodeCap());
-    return s == ReadStatus::Invalid ? Refuse(in, sink, true) : s;
+    return s == ReadStatus::Invalid || s == ReadStatus::OtherRule ? Refuse(in, sink, true, s) : s;
   }
   if (const int version = LifeHeader(in)) {
     if (RecordsBehindHeader(in)) return ReadAsCellList(in, sink);
@@ -153,7 +154,7 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
     lines.Next(first, kLife105Line);
     sink.Begin();
     const ReadStatus s = Finish(in, version == 5 ? ReadLife105(lines, sink) : ReadLife106(lines, sink));
-    return s == ReadStatus::Invalid ? Refuse(in, sink, true) : s;
+    return s == ReadStatus::Invalid || s == ReadStatus::OtherRule ? Refuse(in, sink, true, s) : s;
   }
 
   if (in.Restart()) {
@@ -161,8 +162,13 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
     in.CheckText();
     Placement place;
     int32_t posX = 0, posY = 0;
-    const RleHeader header = ReadRleHeader(in, place, posX, posY);
-    if (header == RleHeader::OtherRule) return Refuse(in, sink);
+    std::string rule;
+    const RleHeader header = ReadRleHeader(in, place, posX, posY, &rule);
+    if (header == RleHeader::Invalid) return Refuse(in, sink);
+    if (header == RleHeader::OtherRule) {
+      sink.otherRule = RuleName(rule);
+      return Refuse(in, sink, false, ReadStatus::OtherRule);
+    }
     if (header == RleHeader::Life) {
       if (ReadRleRuns(in, place, place.positioned ? posX : 0, place.positioned ? posY : 0) != ReadStatus::Ok ||
           !in.AllText() || in.Failed())

@@ -30,6 +30,7 @@ enum class ReadStatus {
   AccessError,  // "ACCESS ERROR"
   TooShort,     // "INVALID FILE", the sink was never begun
   Invalid,      // "INVALID FILE", after the sink was begun
+  OtherRule,    // a pattern of another rule than 23/3 (CellSink::otherRule names it), the sink begun
   Stopped,      // the sink asked to stop (the program is ending)
 };
 
@@ -62,6 +63,9 @@ class CellSink {
   virtual void ReaderOutOfMemory() {}
   // Why a file is refused, for a program that can say it (the rule it names, the line at fault).
   virtual void Problem(const std::string&) {}
+
+  // The rule of a file refused as ReadStatus::OtherRule, named as RuleName does.
+  std::string otherRule;
 };
 
 ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);

@@ -31,7 +31,7 @@ bool ParseRlePosition(const std::string& line, bool& given, int32_t& x, int32_t&
 
 // "x = m, y = n[, rule = r]". A line of that form makes the file run-length
 // text, whatever its rule; only rule 23/3 can then be read.
-RleHeader ParseRleHeader(const std::string& line) {
+RleHeader ParseRleHeader(const std::string& line, std::string& rule) {
   bool haveX = false, haveY = false, haveRule = false, life = true;
   size_t start = 0;
   while (start <= line.size()) {
@@ -55,6 +55,7 @@ RleHeader ParseRleHeader(const std::string& line) {
     } else if (key == "rule") {
       if (haveRule) return RleHeader::None;
       life = IsLifeRule(value);
+      rule = value;
       haveRule = true;
     } else {
       return RleHeader::None;
@@ -78,7 +79,7 @@ ReadStatus EndOfRle(Input& in) {
 
 }  // namespace
 
-RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& posY) {
+RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& posY, std::string* rule) {
   LineReader lines(in);
   std::string line;
   bool longer = false;
@@ -93,9 +94,11 @@ RleHeader ReadRleHeader(Input& in, Placement& place, int32_t& posX, int32_t& pos
       continue;
     }
     if (longer || t[0] != 'x') return RleHeader::None;
-    RleHeader h = ParseRleHeader(t);
+    std::string named;
+    RleHeader h = ParseRleHeader(t, named);
     // A malformed position line in a run-length file makes the file invalid.
-    if (h == RleHeader::Life && !positionValid) return RleHeader::OtherRule;
+    if (h != RleHeader::None && !positionValid) return RleHeader::Invalid;
+    if (h == RleHeader::OtherRule && rule) *rule = named;
     return h;
   }
 }

@@ -6,6 +6,7 @@
 #include "life/world.h"
 #include "panels/captions.h"
 #include "platform/colours.h"
+#include "platform/font.h"
 #include "platform/surface.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
@@ -58,7 +59,8 @@ void DrawStatus(platform::Surface& g, const life::Counters& counters, const Fiel
   g.Bar(450, 39, 700, 54);
   g.Bar(450, 72, 700, 87);
   g.SetColour(kRed);
-  g.OutText(535, 8, counters.name);
+  // Names come from file names: their letters as the code page has them.
+  g.OutText(535, 8, platform::ShownCp866(counters.name));
   g.OutText(520, 46, RightAligned(counters.generation, 12));
   g.OutText(520, 79, RightAligned(counters.population, 12));
 }

@@ -26,6 +26,28 @@ constexpr int kDiskFull = 39;
 // case, sorted by name without regard to case.
 std::vector<std::string> ListPatternFiles(const std::string& directory = ".");
 
+// A folder's entry as a file browser lists it.
+struct DirectoryEntry {
+  std::string name;     // as the file system spells it (any bytes but '/' and NUL)
+  bool folder = false;  // a directory, or a symbolic link to one
+};
+// Every entry of the folder but "." and "..": folders and regular files (also
+// through symbolic links), hidden ones too; nothing else. kFileOk,
+// kFileAccessDenied (no read permission), kPathNotFound; the order is the
+// file system's.
+int ReadDirectory(const std::string& folder, std::vector<DirectoryEntry>& out);
+// The process's current directory as an absolute path ("/" when it cannot be told).
+std::string CurrentDirectory();
+bool IsDirectory(const std::string& path);
+// A path taken from a folder: an absolute one as it stands, a relative one
+// after the folder; then "." and empty parts dropped and ".." taking the part
+// before it away (as the path reads, not through symbolic links). The folder
+// is absolute; so is the result.
+std::string ResolvePath(const std::string& folder, const std::string& path);
+// The last part of an absolute path ("" for "/"), and the path without it.
+std::string LastPart(const std::string& path);
+std::string ParentFolder(const std::string& path);
+
 // A name with no directory part: not empty, no '/' or NUL, not "." or "..".
 // Names formed from the file dialog must pass this before they reach a file.
 bool IsPlainName(const std::string& name);

@@ -46,6 +46,11 @@ void HeadlessMachine::Drop(double at, const std::string& path) {
   scriptSorted_ = false;
 }
 
+void HeadlessMachine::Text(double at, const std::string& utf8) {
+  script_.push_back({at, Pending::Text, 0, 0, 0, 0, 0, utf8});
+  scriptSorted_ = false;
+}
+
 void HeadlessMachine::PutClipboard(double at, const std::string& text) {
   At(at, [this, text] { clipboard_ = text; });
 }
@@ -92,6 +97,8 @@ void HeadlessMachine::Pump() {
       QueueKey(p.at, p.prefix, p.byte);
     else if (p.kind == Pending::Drop)
       QueueDrop(p.at, p.path);
+    else if (p.kind == Pending::Text)
+      QueueText(p.at, p.path);
     else
       QueueMouse(p.at, p.condition, p.buttons, p.x, p.y);
   }

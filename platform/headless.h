@@ -37,6 +37,8 @@ class HeadlessMachine : public Machine {
   void At(double at, std::function<void()> fn);
   // A file dropped on the window.
   void Drop(double at, const std::string& path);
+  // Text typed (UTF-8), as a window delivers it after the key that typed it.
+  void Text(double at, const std::string& utf8);
   // Another program puts text on the clipboard.
   void PutClipboard(double at, const std::string& text);
   // Makes the clipboard fail from now on: a copy refused, as a system may
@@ -87,7 +89,7 @@ class HeadlessMachine : public Machine {
   bool inCallback_ = false;
   std::multimap<double, std::function<void()>> callbacks_;
   struct Pending {
-    enum Kind : uint8_t { Key, Mouse, Drop };
+    enum Kind : uint8_t { Key, Mouse, Drop, Text };
     double at;
     Kind kind;
     uint8_t prefix, byte;

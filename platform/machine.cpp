@@ -40,6 +40,15 @@ void Machine::QueueDrop(double time, const std::string& path) {
   queue_.push_back(std::move(e));
 }
 
+void Machine::QueueText(double time, const std::string& utf8) {
+  if (!textInput_ || utf8.empty()) return;
+  RawEvent e;
+  e.kind = EventKind::Text;
+  e.time = time;
+  e.path = utf8;
+  queue_.push_back(std::move(e));
+}
+
 ClipboardRead Machine::ReadClipboard(std::string& text, uint64_t maxBytes) {
   text.clear();
   if (clipboard_.empty()) return ClipboardRead::NoText;
@@ -82,6 +91,10 @@ bool Machine::DeliverHead(double now) {
   } else if (e.kind == EventKind::Drop) {
     // The keyboard's sink takes it: the program's input, not the mouse driver's.
     if (keyboard_) keyboard_->FileDropped(e.path);
+  } else if (e.kind == EventKind::Text) {
+    // Behind the make of the key that typed it, which has gone out; the
+    // program collects text, so nothing waits for it to be taken.
+    if (keyboard_ && textInput_) keyboard_->TextInput(e.path);
   } else {
     const uint16_t held = e.buttons & 0x00FF;  // the high byte is the wheel's
     const bool released = (lastButtons_ & ~held) != 0;

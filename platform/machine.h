@@ -59,6 +59,9 @@ class InterruptSink {
   virtual bool KeyFlagged() const { return false; }
   // A file was dropped on the window (the path as the window system gives it).
   virtual void FileDropped(const std::string& /*path*/) {}
+  // Text the keyboard typed, in UTF-8, after the key events that typed it;
+  // only while the program asks for text (Machine::SetTextInput).
+  virtual void TextInput(const std::string& /*utf8*/) {}
 };
 
 // What a read of the clipboard found.
@@ -120,6 +123,12 @@ class Machine {
   // Ticks delivered so far.
   uint64_t TickCount() const { return ticksDelivered_; }
 
+  // Whether typed text is wanted besides the scan codes: a field that takes
+  // any character asks for it while it is shown. Text typed while it is off
+  // is not delivered.
+  virtual void SetTextInput(bool on) { textInput_ = on; }
+  bool TextInputOn() const { return textInput_; }
+
   // The clipboard that other programs share, read and written from the main
   // flow like a file. A read takes the whole text, NUL bytes and all, or
   // nothing: no more than maxBytes of it are ever held.
@@ -133,7 +142,7 @@ class Machine {
   }
 
  protected:
-  enum class EventKind : uint8_t { KeyUnit, Mouse, Drop };
+  enum class EventKind : uint8_t { KeyUnit, Mouse, Drop, Text };
   struct RawEvent {
     EventKind kind = EventKind::KeyUnit;
     double time = 0;       // in ticks, on this machine's clock
@@ -141,7 +150,7 @@ class Machine {
     uint8_t byte = 0;      // scan code byte (make, or make | 0x80)
     uint16_t condition = 0, buttons = 0;
     int16_t x = 0, y = 0;
-    std::string path;      // a dropped file
+    std::string path;      // a dropped file, or typed text
   };
 
   // The current time in ticks (fractional).
@@ -154,6 +163,8 @@ class Machine {
   void QueueKey(double time, uint8_t prefix, uint8_t byte);
   void QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
   void QueueDrop(double time, const std::string& path);
+  // Typed text, kept in order with the keys; dropped while text input is off.
+  void QueueText(double time, const std::string& utf8);
   // Delivers due events and ticks up to Now(). Returns true if anything was delivered.
   bool Service();
   double NextTickTime() const { return nextTick_; }
@@ -165,6 +176,7 @@ class Machine {
   Surface surface_;
   std::string clipboard_;
   bool closeRequested_ = false;
+  bool textInput_ = false;
   int pollStride_ = 64;
 
  private:

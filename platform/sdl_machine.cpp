@@ -493,6 +493,9 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         SDL_free(e.drop.file);
       }
       break;
+    case SDL_TEXTINPUT:
+      QueueText(time, e.text.text);
+      break;
     case SDL_DROPTEXT:
       SDL_free(e.drop.file);
       break;
@@ -628,6 +631,16 @@ bool SdlMachine::SetClipboardText(std::string text) {
   if (!m.window) return false;
   if (m.clipboard) return m.clipboard->Own(std::move(text));
   return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void SdlMachine::SetTextInput(bool on) {
+  if (on == textInput_) return;
+  Machine::SetTextInput(on);
+  if (!impl_->window) return;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 void SdlMachine::Idle() {

@@ -58,6 +58,7 @@ class SdlMachine : public Machine {
   bool CloseRequested() const override;
   ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes) override;
   bool SetClipboardText(std::string text) override;
+  void SetTextInput(bool on) override;
 
  protected:
   double Now() override;

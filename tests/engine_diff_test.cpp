@@ -523,7 +523,7 @@ Op LoadWith(std::string what, std::function<formats::ReadStatus(formats::CellSin
             if (!d.empty()) return "cells read: " + d;
             // The program builds the counts of what was read, also after running out of memory.
             if (a == formats::ReadStatus::Ok) return Finish(p);
-            if (a == formats::ReadStatus::Invalid) {
+            if (a == formats::ReadStatus::Invalid || a == formats::ReadStatus::OtherRule) {
               // What was read before the fault goes.
               p.ref.Clear();
               p.other.Clear();

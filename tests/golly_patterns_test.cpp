@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/life_rule.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
 #include "life/world.h"
@@ -107,7 +108,7 @@ TEST_F(GollyPatterns, EveryLife105FileOfRule233LoadsAsThePeerReadsIt) {
     SetSink sink;
     formats::ReadStatus status = formats::ReadPatternFile(f.string(), sink);
     if (otherRule) {
-      EXPECT_EQ(status, formats::ReadStatus::Invalid);
+      EXPECT_EQ(status, formats::ReadStatus::OtherRule);
       ++rejected;
       continue;
     }
@@ -146,7 +147,8 @@ TEST_F(GollyPatterns, RunLengthFilesOfRule233LoadAsThePeerReadsThem) {
     SetSink sink;
     formats::ReadStatus status = formats::ReadPatternFile(f.string(), sink);
     if (!life) {
-      EXPECT_EQ(status, formats::ReadStatus::Invalid) << rule;
+      EXPECT_EQ(status, formats::ReadStatus::OtherRule) << rule;
+      EXPECT_EQ(sink.otherRule, formats::RuleName(rule));
       ++rejected;
       continue;
     }

@@ -1,5 +1,5 @@
 // Macrocell files in the editor: loaded as every pattern file is (command
-// line, the Load dialog), a rule of another kind refused as invalid, and a
+// line, the Load dialog; another rule is in app_other_rule_test.cpp), and a
 // pattern too large for a list kept far, its cells still shown.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 namespace {
 
 using lifetest::Cell;
-using pftest::Shows;
 using pftest::Spit;
 
 const char kGliderMc[] = "[M2] (any program)\n#R B3/S23\n#C a glider\n$$$$$$*$.*$\n.......*$\n**$\n4 0 1 2 3\n";
@@ -34,17 +33,12 @@ TEST_F(MacrocellLoad, FromTheCommandLine) {
   EXPECT_TRUE(script.RunToQuit({"glider.mc"}));
 }
 
-TEST_F(MacrocellLoad, ThroughTheDialogAndAnotherRuleIsInvalid) {
+TEST_F(MacrocellLoad, ThroughTheDialog) {
   Spit("GLIDER.LIF", kGliderMc);
-  Spit("OTHER.LIF", "[M2]\n#R B36/S23\n*$\n");
   LoadByDialog("GLIDER");
-  script.Check([&] { EXPECT_EQ(p.universe.population, 5); });
-  LoadByDialog("OTHER");
-  script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });  // INVALID FILE
-  script.Key(scan::kEsc);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.universe.name, "GLIDER");
   });
   EXPECT_TRUE(script.RunToQuit());
 }

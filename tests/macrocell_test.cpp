@@ -222,8 +222,8 @@ TEST_P(PeerCollection, RunsAsThePeerRunsIt) {
     // A rule of one dimension: refused with its name.
     World w("hash");
     Sink sink(w);
-    EXPECT_EQ(formats::ReadPatternFile(f.string(), sink), formats::ReadStatus::Invalid);
-    EXPECT_NE(sink.problem.find("rule w22"), std::string::npos) << sink.problem;
+    EXPECT_EQ(formats::ReadPatternFile(f.string(), sink), formats::ReadStatus::OtherRule);
+    EXPECT_EQ(sink.otherRule, "w22");
     return;
   }
   // Fewer generations where the checks make everything slow.
@@ -480,7 +480,7 @@ std::vector<Hostile> HostileCases() {
       {"leaf_row_of_nine", head + "*********$\n", formats::ReadStatus::Invalid, "more than 8 cells"},
       {"leaf_of_nine_rows", head + "$$$$$$$$$*$\n", formats::ReadStatus::Invalid, "more than 8 rows"},
       {"leaf_of_other_signs", head + "*o*$\n", formats::ReadStatus::Invalid, "only ., * and $"},
-      {"another_rule", "[M2]\n#R B36/S23\n*$\n", formats::ReadStatus::Invalid, "rule B36/S23"},
+      {"another_rule", "[M2]\n#R B36/S23\n*$\n", formats::ReadStatus::OtherRule, "rule B36/S23"},
       {"a_line_of_neither", head + "*$\nhello\n", formats::ReadStatus::Invalid, "neither"},
       {"a_line_too_long", head + std::string(5000, '.') + "\n", formats::ReadStatus::Invalid, "longer than 4096"},
       {"cut_short_after_its_leaves", head + "$$$$$$*$.*$\n.......*$\n**$\n", formats::ReadStatus::Invalid,
@@ -614,7 +614,7 @@ TEST_F(BatchMacrocell, FarCountsAndEveryFormat) {
   // Another rule: its name on a line of its own, exit 2.
   std::ofstream("other.mc") << "[M2]\n#R B36/S23\n*$\n";
   EXPECT_EQ(Run("other.mc", nullptr, &err), 2);
-  EXPECT_NE(err.find("B36/S23"), std::string::npos) << err;
+  EXPECT_NE(err.find("OTHER RULE B36/S23"), std::string::npos) << err;
   // A pattern of 2^40 cells counts past 32 bits; on the tiles engine it stays far.
   std::ofstream("full.mc") << FullSquare(20);
   EXPECT_EQ(Run("full.mc", &out), 0);

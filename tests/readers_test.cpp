@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/cell_list.h"
+#include "formats/life_rule.h"
 #include "formats/readers.h"
 #include "tests/harness.h"
 
@@ -75,6 +76,7 @@ struct Case {
   std::string bytes;
   ReadStatus status;
   Cells cells;  // only looked at when status is Ok
+  std::string rule = {};  // the rule named when status is OtherRule
 };
 
 std::string L(const std::string& body) { return "#Life 1.05\r\n" + body; }
@@ -94,7 +96,9 @@ std::vector<Case> Cases() {
       {"rule with trailing space", L("#R 23/3 \r\n*\r\n"), ReadStatus::Invalid, {}},
       {"rule in another notation", L("#R B3/S23\r\n"), ReadStatus::Invalid, {}},
       {"rule with nothing after R", L("#R\r\n"), ReadStatus::Invalid, {}},
-      {"other rule", L("#R 23/36\r\n"), ReadStatus::Invalid, {}},
+      {"other rule", L("#R 23/36\r\n*\r\n"), ReadStatus::OtherRule, {}, "B36/S23"},
+      {"other rule in births and survivals", L("#R B36/S23\r\n"), ReadStatus::OtherRule, {}, "B36/S23"},
+      {"rule line of no rule", L("#R 23/9\r\n"), ReadStatus::Invalid, {}},
       {"block with one number", L("#P 5\r\n"), ReadStatus::Invalid, {}},
       {"block with two spaces before x", L("#P  5 5\r\n"), ReadStatus::Invalid, {}},
       {"block with a letter after y", L("#P 5 5a\r\n"), ReadStatus::Invalid, {}},
@@ -164,7 +168,9 @@ std::vector<Case> Cases() {
       // Life 1.06.
       {"Life 1.06", "#Life 1.06\n0 0\n-3 7\n  12\t-1 \n", ReadStatus::Ok, {{0, 0}, {-3, 7}, {12, -1}}},
       {"Life 1.06 with rule and comment", "#Life 1.06\r\n#D glider\r\n#R B3/S23\r\n1 1\r\n", ReadStatus::Ok, {{1, 1}}},
-      {"Life 1.06 with another rule", "#Life 1.06\n#R B36/S23\n1 1\n", ReadStatus::Invalid, {}},
+      {"Life 1.06 with another rule", "#Life 1.06\n#R B36/S23\n1 1\n", ReadStatus::OtherRule, {}, "B36/S23"},
+      {"Life 1.06 with a rule of its own name", "#Life 1.06\n#R HighLife\n1 1\n", ReadStatus::OtherRule, {},
+       "HighLife"},
       {"Life 1.06 with one number", "#Life 1.06\n1\n", ReadStatus::Invalid, {}},
       {"Life 1.06 with junk", "#Life 1.06\n1 2 3\n", ReadStatus::Invalid, {}},
       // Run-length.
@@ -183,8 +189,11 @@ std::vector<Case> Cases() {
       {"RLE rule 23/3", "x = 1, y = 1, rule = 23/3\no!", ReadStatus::Ok, {{0, 0}}},
       {"RLE rule lower case", "x=1,y=1,rule=b3/s23\r\no!\r\n", ReadStatus::Ok, {{0, 0}}},
       {"RLE rule S/B", "x = 1, y = 1, rule = S23/B3\no!", ReadStatus::Ok, {{0, 0}}},
-      {"RLE another rule", "x = 1, y = 1, rule = B36/S23\no!", ReadStatus::Invalid, {}},
-      {"RLE bounded rule", "x = 1, y = 1, rule = B3/S23:T10,10\no!", ReadStatus::Invalid, {}},
+      {"RLE another rule", "x = 1, y = 1, rule = B36/S23\no!", ReadStatus::OtherRule, {}, "B36/S23"},
+      {"RLE another rule, S/B", "x = 1, y = 1, rule = 23/36\no!", ReadStatus::OtherRule, {}, "B36/S23"},
+      {"RLE another rule with a bad position", "#CXRLE Pos=1\nx = 1, y = 1, rule = B36/S23\no!", ReadStatus::Invalid,
+       {}},
+      {"RLE bounded rule", "x = 1, y = 1, rule = B3/S23:T10,10\no!", ReadStatus::OtherRule, {}, "B3/S23:T10,10"},
       {"RLE runs across lines", "x = 5, y = 3\n5o$\n2$\n3b2o!", ReadStatus::Ok,
        {{-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {1, 2}, {2, 2}}},
       {"RLE without the closing !", "x = 1, y = 1\no", ReadStatus::Invalid, {}},
@@ -197,8 +206,10 @@ std::vector<Case> Cases() {
       // Records that only begin like run-length text: the control bytes after "!" are no text.
       {"records spelling an RLE header", std::string("x=1,y=1\no!\0\0\0\0\0\0", 16), ReadStatus::Ok,
        {{0x2C313D78, 0x0A313D79}, {0x216F, 0}}},
-      {"RLE of another rule with commas in it", "x = 1, y = 1, rule = B3/S23:T72,48\no!", ReadStatus::Invalid, {}},
-      {"RLE of another rule in 40 bytes", "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!", ReadStatus::Invalid, {}},
+      {"RLE of another rule with commas in it", "x = 1, y = 1, rule = B3/S23:T72,48\no!", ReadStatus::OtherRule, {},
+       "B3/S23:T72,48"},
+      {"RLE of another rule in 40 bytes", "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!", ReadStatus::OtherRule, {},
+       "B36/S23"},
       // Plaintext.
       {"plaintext", "!Name: glider\n!\n.O\n..O\nOOO\n", ReadStatus::Ok, {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
       {"plaintext with stars and empty line", ".*.\r\n\r\n*..", ReadStatus::Ok, {{1, -1}, {0, 1}}},
@@ -217,7 +228,17 @@ TEST(Readers, TableOfFiles) {
     if (c.status == ReadStatus::Ok) {
       EXPECT_EQ(sink.cells, c.cells);
     }
+    EXPECT_EQ(sink.otherRule, c.rule);
   }
+}
+
+TEST(Readers, RuleNamesInBirthsAndSurvivals) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"23/36", "B36/S23"},   {"b36s23", "B36/S23"},   {"S23/B36", "B36/S23"}, {"B234", "B234/S"},
+      {"B3/S23", "B3/S23"},   {"/3", "B3/S"},          {" HighLife ", "HighLife"},
+      {"B3/S23:T10,10", "B3/S23:T10,10"},
+  };
+  for (const auto& [rule, name] : cases) EXPECT_EQ(formats::RuleName(rule), name) << rule;
 }
 
 TEST(Readers, FilesShorterThanEightBytesNeverBeginTheSink) {

@@ -313,3 +313,19 @@ void FitPattern(FieldView& v) {
   c.planeY = PlaneOfColumn(v, v.originY, c.row);
   Repaint(v);
 }
+
+bool ShowsNoLiveCell(const FieldView& v) {
+  if (v.world.population == 0) return false;
+  const uint64_t cells = WindowCellsPerSide(v);
+  if (cells >= kPlane) return false;  // the window holds the whole plane
+  return v.world.CountLiveIn(WrapAdd(v.originX, 1), WrapAdd(v.originY, 1), uint32_t(cells), uint32_t(cells)) == 0;
+}
+
+void CentreOnPattern(FieldView& v) {
+  Span xs, ys;
+  if (!LiveBounds(v.world, xs, ys)) return;
+  FieldCursor& c = v.cursor;
+  c.planeX = int32_t(xs.start + uint32_t((xs.length - 1) / 2));
+  c.planeY = int32_t(ys.start + uint32_t((ys.length - 1) / 2));
+  CentreOnCursor(v);
+}

@@ -102,3 +102,9 @@ void RefreshStaleBlocks(FieldView& v);
 void ZoomByLevels(FieldView& v, const ZoomRequest& r);
 // Ctrl+F: the nearest level that shows every live cell, centred on them.
 void FitPattern(FieldView& v);
+// Whether there are live cells and the window shows none of them.
+bool ShowsNoLiveCell(const FieldView& v);
+// The view at the zoom in use moves so that the middle of the live cells'
+// bounding box (across the plane's edges where that is smaller) lies under the
+// cursor box in the window's middle. Nothing is drawn.
+void CentreOnPattern(FieldView& v);
