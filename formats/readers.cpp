@@ -9,9 +9,11 @@
 #include "formats/input.h"
 #include "formats/life105.h"
 #include "formats/life106.h"
+#include "formats/macrocell.h"
 #include "formats/placement.h"
 #include "formats/plaintext.h"
 #include "formats/rle.h"
+#include "life/universe.h"
 #include "platform/files.h"
 
 namespace formats {
@@ -132,6 +134,11 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   }
 
   in.SkipByteOrderMark();
+  if (LooksMacrocell(in.Peek(), in.Available(4))) {
+    if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
+    const ReadStatus s = ReadMacrocell(source, sink, life::DefaultNodeCap());
+    return s == ReadStatus::Invalid || s == ReadStatus::OtherRule ? Refuse(in, sink, true, s) : s;
+  }
   if (const int version = LifeHeader(in)) {
     if (RecordsBehindHeader(in)) return ReadAsCellList(in, sink);
     if (in.Stopped()) return ReadStatus::Stopped;
