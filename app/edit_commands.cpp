@@ -1,6 +1,7 @@
 #include "app/edit_commands.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string>
 #include <vector>
@@ -50,14 +51,15 @@ constexpr uint64_t kBytesPerNode = 64;
 // The nodes the field can still give a paste (into an empty field the paste
 // goes in as a load, onto a cleared store).
 uint64_t PasteRoom(const life::World& u) {
-  const uint64_t cap = u.NodeCap(), used = u.population == 0 ? 0 : u.NodesInUse();
+  const uint64_t cap = u.NodeCap(), used = u.Population64() == 0 ? 0 : u.NodesInUse();
   return used < cap ? cap - used : 0;
 }
 
 // Polls as a load does, so that input arrives and a closed window ends a long paste.
 class PasteSink : public formats::CollectSink {
  public:
-  PasteSink(Program& p, uint64_t room) : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), p_(p) {}
+  PasteSink(Program& p, uint64_t room)
+      : CollectSink(room, uint32_t(std::min<uint64_t>(p.universe.Population64(), INT32_MAX))), p_(p) {}
 
  protected:
   bool KeepCollecting() override {
@@ -71,9 +73,9 @@ class PasteSink : public formats::CollectSink {
 
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
   life::World& u = p.universe;
-  const int32_t generation = u.generation;
+  const uint64_t generation = u.Generation64();
   u.BeginLoad();
-  u.generation = generation;  // a toggle leaves the generation as it is
+  u.SetGeneration64(generation);  // a toggle leaves the generation as it is
   bool ok = true;
   for (life::Point c : cells)
     if (!(ok = u.AddLoaded(c.x, c.y))) break;
@@ -84,6 +86,14 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
 }
 
 }  // namespace
+
+bool CellCopyFits(const life::World& u, uint64_t bytesPerCell) {
+  const uint64_t cap = u.NodeCap(), used = u.NodesInUse();
+  const uint64_t freeNodes = cap > used ? cap - used : 0;
+  const uint64_t room = freeNodes > UINT64_MAX / kBytesPerNode ? UINT64_MAX : freeNodes * kBytesPerNode;
+  const uint64_t cells = u.Population64();
+  return cells <= room / bytesPerCell;
+}
 
 bool HandleCtrlKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
@@ -158,7 +168,7 @@ void PastePattern(Program& p) {
   for (life::Point& c : sink.cells)
     c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
-  const int32_t before = u.population;
+  const uint64_t before = u.Population64();
   life::ToggleResult r = life::ToggleResult::MadeLive;
   if (before == 0 && !sink.cells.empty()) {
     // Into an empty field the cells go in as a load puts them, in one pass
@@ -172,7 +182,7 @@ void PastePattern(Program& p) {
   if (sink.outOfMemory || r == life::ToggleResult::NoMemoryForCell ||
       r == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
-  } else if (u.population != before) {
+  } else if (u.Population64() != before) {
     // As after a toggle that made a cell live.
     u.name = "WORK";
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
@@ -187,11 +197,17 @@ void PastePattern(Program& p) {
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
+  // The cells and their text must fit the memory the store leaves: a far
+  // pattern's billions of cells would not.
+  if (!CellCopyFits(p.universe, kCopyBytesPerCell)) {
+    Tell(p, kOutOfMemoryCaption);
+    return;
+  }
   bool taken = false;
   try {
     std::vector<formats::PatternCell> cells;
     // All the room first: the engine's walk never meets an allocation.
-    cells.reserve(size_t(std::max(p.universe.population, 0)));
+    cells.reserve(size_t(p.universe.Population64()));
     life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
     taken = p.machine.SetClipboardText(formats::RleText(std::move(cells)));
   } catch (const std::bad_alloc&) {

@@ -33,15 +33,29 @@ int WriteCellRecords(const std::string& path, const CellSource& next) {
 }
 
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift) {
-  uint32_t n = 0;
-  return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
-    life::Point c;
-    if (!u.LiveCellAt(n, c)) return false;
-    ++n;
-    x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
-    y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
-    return true;
-  });
+  platform::SafeWriter out;
+  int code = out.Begin(path);
+  if (code != platform::kFileOk) return code;
+  // Every live cell in list order, however many (a far pattern may hold more
+  // than 2^32); after a failed write the rest is passed over.
+  struct Records final : life::LiveVisitor {
+    void Cells(const life::Point* cells, size_t count) override {
+      for (size_t i = 0; i < count && code == platform::kFileOk; ++i) {
+        unsigned char record[8];
+        Put32(record, int32_t(uint32_t(cells[i].x) - uint32_t(shift.x)));
+        Put32(record + 4, int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
+        code = out->Write(record, sizeof record);
+      }
+    }
+    platform::SafeWriter* out = nullptr;
+    life::Point shift{0, 0};
+    int code = platform::kFileOk;
+  } records;
+  records.out = &out;
+  records.shift = shift;
+  u.VisitLive(records);
+  if (records.code != platform::kFileOk) return records.code;  // the writer removes its temporary file
+  return out.Commit();
 }
 
 ReadStatus ReadCellList(Input& in, CellSink& sink) {

@@ -78,6 +78,8 @@ class Engine {
   // The live cells in no particular order. Default: VisitLive.
   virtual void VisitCells(LiveVisitor& v) const { VisitLive(v); }
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
+  // Where the live cell (x, y) stands in list order, from 0; false when it is not live. Default: a walk.
+  virtual bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const;
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;
@@ -134,6 +136,9 @@ class World : public Counters {
   // The n-th live cell in list order, from 0; cheap for walks in order and
   // for pages anywhere in a long list.
   bool LiveCellAt(uint32_t n, Point& out) const { return e_->LiveCellAt(n, out); }
+  // The place of the live cell (x, y) in list order, from 0 (false when it is not live): what
+  // LiveCellAt answers it for. Cheap where the order follows the places (the canonical order).
+  bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const { return e_->LiveIndexOf(x, y, index); }
   // out[j * w + i] = 1 when some cell of the 2^shift square block with top-left
   // cell (x0 + i * 2^shift, y0 + j * 2^shift) is live, else 0; coordinates wrap.
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

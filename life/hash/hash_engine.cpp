@@ -393,6 +393,15 @@ class HashEngine final : public Engine, public FarEngine {
     return true;
   }
 
+  bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const override {
+    if (!IsLive(x, y)) return false;
+    Flush();
+    // The rows before it (from y = -2^31, the tree's bottom row, on), then the cells before it in its row.
+    const uint32_t X = TreeX(x), Y = TreeY(y), rowsBefore = uint32_t(y) ^ 0x80000000u;
+    index = CountIn(*store_, plane_, 0, uint32_t(kSide - 1), kSide, rowsBefore) + CountIn(*store_, plane_, 0, Y, X, 1);
+    return true;
+  }
+
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     Flush();
     MarkBlocks(*store_, plane_, TreeX(x0), TreeY(y0), shift, w, h, out);
