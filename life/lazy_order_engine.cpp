@@ -88,7 +88,7 @@ class LazyOrderEngine final : public Engine {
     stale_ = false;
     pending_ = true;
     loaded_ = false;
-    runs_.clear();
+    std::vector<Run>().swap(runs_);
   }
 
   void Step(StepHost& host) override;
@@ -255,6 +255,7 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     return ok;
   }
   // Every loaded cell is a node: the list refuses the first new cell past the cap.
+  const uint64_t before = plane_.Population();
   uint32_t done = 0;
   bool ok = true;
   if (n > 1 && plane_.Population() + n <= NodeCap()) {
@@ -269,17 +270,31 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
       break;
     }
   }
-  try {
-    if (done) runs_.push_back({x, y, done});
-  } catch (const std::bad_alloc&) {
-    ok = false;
+  // A cell given again keeps its first place: a run that made no cell live
+  // costs nothing, and one that goes on where the last ended joins it.
+  uint32_t recorded = 0;  // cells of the run that runs_ holds
+  if (done != 0 && plane_.Population() != before) {
+    Run* last = runs_.empty() ? nullptr : &runs_.back();
+    if (last && last->y == y && uint32_t(last->x) + last->n == uint32_t(x) && last->n <= UINT32_MAX - done) {
+      last->n += done;
+      recorded = done;
+    } else {
+      try {
+        runs_.push_back({x, y, done});
+        recorded = done;
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+    }
+  } else {
+    recorded = done;
   }
   c_.population = int32_t(uint32_t(plane_.Population()));
   if (!ok) {
     // What the list keeps of a load cut short is the ordered engine's to say.
     LoadOrdered();
     stale_ = true;
-    const bool added = ordered_->AddLoadedRun(int32_t(uint32_t(x) + done), y, n - done);
+    const bool added = ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded);
     c_.population = oc_.population;
     return added;
   }

@@ -62,6 +62,33 @@ TEST(HugeLoad, TheBatchProgramEndsInOutOfMemory) {
   }
 }
 
+// A cell named again keeps its first place and costs nothing more, however
+// often a file names it: a gigabyte of zero records is one cell.
+TEST(RepeatedCells, CostNothingWhileLoading) {
+  for (std::string_view kind : life::EngineKinds()) {
+    SCOPED_TRACE(std::string(kind));
+    life::World w(kind);
+    w.BeginLoad();
+    ASSERT_TRUE(w.AddLoaded(5, 5));
+    ASSERT_TRUE(w.AddLoadedRun(0, 7, 100));
+    const uint64_t bytes = w.StoreBytes();
+    for (int i = 0; i < 100000; ++i) {
+      ASSERT_TRUE(w.AddLoaded(5, 5));
+      ASSERT_TRUE(w.AddLoaded(i % 100, 7));
+      if (i % 100 == 0) {
+        ASSERT_TRUE(w.AddLoadedRun(0, 7, 100));
+      }
+    }
+    EXPECT_EQ(w.StoreBytes(), bytes);
+    EXPECT_EQ(w.population, 101);
+    life::StepHost host;
+    ASSERT_TRUE(w.FinishLoad(host));
+    std::vector<Cell> want = {{5, 5}};
+    for (int x = 0; x < 100; ++x) want.push_back({x, 7});
+    EXPECT_EQ(lifetest::LiveOrder(w), want);
+  }
+}
+
 class MemoryScenario : public pftest::Scenario {};
 
 // In the editor: the notice, and the field stays usable; a clear ends the state.
