@@ -367,7 +367,7 @@ uint64_t BitPlane::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) c
   return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
-Centre BitPlane::FindCentre() const { return tiles::MeanPosition(all_, int32_t(uint32_t(pop_))); }
+Centre BitPlane::FindCentre(int32_t population) const { return tiles::MeanPosition(all_, population); }
 
 uint64_t BitPlane::Bytes() const {
   return uint64_t(all_.capacity() + work_.capacity() + done_.capacity()) * sizeof(Tile*) + uint64_t(all_.size()) * sizeof(Tile) +

@@ -53,7 +53,9 @@ class BitPlane {
   void VisitCells(LiveVisitor& v) const;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
-  Centre FindCentre() const;
+  // The mean position with the population the caller counts (the World's,
+  // which a generation under way brings up only after its passes).
+  Centre FindCentre(int32_t population) const;
   uint64_t Bytes() const;
 
   struct Tile {

@@ -95,10 +95,14 @@ class LazyOrderEngine final : public Engine {
 
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) override {
     CatchUp();
+    // While the toggle calls the host the ordered engine answers: it holds
+    // the change from the first call on; the plane follows afterwards.
+    const bool planeKept = !stale_;
+    stale_ = true;
     SyncHost h = In(host);
     const ToggleResult r = ordered_->Toggle(x, y, h);
     Out();
-    if (!stale_ && !plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = true;
+    if (planeKept && plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = false;
     return r;
   }
 
@@ -113,7 +117,9 @@ class LazyOrderEngine final : public Engine {
   bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) override;
   bool FinishLoad(StepHost& host) override;
 
-  Centre FindCentre() const override { return PlaneCurrent() ? plane_.FindCentre() : ordered_->FindCentre(); }
+  Centre FindCentre() const override {
+    return PlaneCurrent() ? plane_.FindCentre(c_.population) : ordered_->FindCentre();
+  }
   void Recentre() override {
     CatchUp();
     ordered_->Recentre();
@@ -188,10 +194,11 @@ class LazyOrderEngine final : public Engine {
   // One generation on the ordered engine, the plane following.
   void StepOrdered(StepHost& host) {
     CatchUp();
+    // The ordered engine answers from its first call into the host on.
+    stale_ = true;
     SyncHost h = In(host);
     ordered_->Step(h);
     Out();
-    stale_ = true;
   }
   // The ordered engine keeps its own counters: the World's go in before an
   // operation and come out after it (and at every call into the host).
@@ -457,11 +464,12 @@ void LazyOrderEngine::Step(StepHost& host) {
 
   host.BeginCellPasses();
   plane_.Report(host);
-  host.EndCellPasses();
+  // After its two passes the list's live part is the new generation.
   plane_.Advance();
   ++lag_;
   nodeBound_ = bound;
   if (!host.Quiet()) Hand();
+  host.EndCellPasses();
 
   const uint32_t changes = uint32_t(births + deaths);
   c_.changeCount = int32_t(changes);

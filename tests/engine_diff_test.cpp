@@ -73,6 +73,33 @@ const char* Name(Call c) {
   return names[int(c)];
 }
 
+// What the World answers while the host has control: what a scroll, a zoom
+// or a redraw served there would see. A field is 0 where it was not asked.
+struct Answers {
+  uint64_t isLive = 0;       // bit k: IsLive of the k-th probed cell
+  uint64_t counts = 0;       // CountLiveIn over the field windows, mixed
+  uint64_t blocks = 0;       // MarkOccupiedBlocks over a few views, mixed
+  uint64_t cells = 0;        // VisitCells as a set (order-free), mixed
+  int32_t cx = 0, cy = 0;    // FindCentre, with a live cell
+  bool operator==(const Answers&) const = default;
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  return h * 0xBF58476D1CE4E5B9ull;
+}
+
+// Every cell once, in any order: the same sum whatever the order.
+uint64_t CellSetHash(const World& w) {
+  uint64_t sum = 0, n = 0;
+  life::ForEachCell(w, [&](const Point& c) {
+    sum += Mix(0, Key(c));
+    ++n;
+  });
+  return Mix(sum, n);
+}
+
 struct Seen {
   Call call;
   // The counters as the host reads them; not taken where the program reads none.
@@ -80,13 +107,17 @@ struct Seen {
   // The live part in order, where the program may walk it (a scroll or zoom
   // served during the update, the speed wait); 0 where it never does.
   uint64_t live = 0;
+  Answers answers;
   bool operator==(const Seen&) const = default;
 };
 
 std::string Describe(const Seen& s) {
   std::ostringstream o;
+  const Answers& a = s.answers;
   o << Name(s.call) << " population " << s.population << " generation " << s.generation << " changeCount "
-    << s.changeCount << " progressCount " << s.progressCount << " live digest " << s.live;
+    << s.changeCount << " progressCount " << s.progressCount << " live digest " << s.live << "; answers: IsLive bits "
+    << a.isLive << " CountLiveIn " << a.counts << " MarkOccupiedBlocks " << a.blocks << " VisitCells " << a.cells
+    << " FindCentre " << Str({a.cx, a.cy});
   return o.str();
 }
 
@@ -126,6 +157,7 @@ class Probe final : public life::StepHost {
     Segment& s = segments.back();
     if (colour != 0) {
       s.changes.emplace_back(x, y, colour);
+      changed_.push_back(Key({x, y}));
       return;
     }
     s.survivors.push_back({x, y});
@@ -154,7 +186,7 @@ class Probe final : public life::StepHost {
 
  private:
   void Note(Call c, bool counters, bool walk) {
-    Seen s{c};
+    Seen s{c, 0, 0, 0, 0, 0, {}};
     if (counters) {
       s.population = w_.population;
       s.generation = w_.generation;
@@ -162,12 +194,80 @@ class Probe final : public life::StepHost {
       s.progressCount = w_.progressCount;
     }
     if (walk && wanted.walks) s.live = Digest(w_);
+    // Every call is asked the cheap questions; the ones that cost a walk of
+    // every cell, at each call but the cells handled, of which the first few
+    // and then ever rarer.
+    const bool handled = c == Call::Handled;
+    if (!handled) Probed();
+    const bool all = !handled || (handled_ & (handled_ - 1)) == 0;
+    if (handled && cacheDuringUpdate) {
+      // The reference's cells do not change while it adjusts counts.
+      s.answers = last_;
+      if (!all) {
+        s.answers.isLive &= 0xFF;
+        s.answers.blocks = s.answers.cells = 0;
+        s.answers.cx = s.answers.cy = 0;
+      }
+    } else {
+      s.answers = Ask(all);
+    }
+    if (!handled) last_ = s.answers;
     calls.push_back(s);
     segments.emplace_back();
   }
+
+  // The cells probed by IsLive: those the operation changed so far (the
+  // first and last few in a fixed order, so that both worlds ask the same),
+  // and a corner of each window.
+  void Probed() {
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    probed_.clear();
+    for (size_t k = 0; k < changed_.size(); ++k)
+      if (k < 24 || k + 24 >= changed_.size()) probed_.push_back({int32_t(changed_[k] >> 32), int32_t(uint32_t(changed_[k]))});
+    for (const Window& win : windows_) probed_.push_back({win.x0, win.y0});
+  }
+
+  Answers Ask(bool all) const {
+    Answers a;
+    // The list answers IsLive with a walk: a few cells at the calls asked often.
+    for (size_t k = 0; k < probed_.size() && k < (all ? 64u : 8u); ++k)
+      a.isLive |= uint64_t(w_.IsLive(probed_[k].x, probed_[k].y)) << k;
+    for (const Window& win : windows_) a.counts = Mix(a.counts, w_.CountLiveIn(win.x0, win.y0, win.side, win.side));
+    if (!all) return a;
+    const struct {
+      int32_t x0, y0;
+      int shift, w, h;
+    } views[] = {{windows_[1].x0, windows_[1].y0, 0, 40, 40},
+                 {windows_[3].x0, windows_[3].y0, 2, 105, 105},
+                 {Add(windows_[0].x0, 3), Add(windows_[0].y0, -5), 1, 13, 3},
+                 {kMin, kMin, 26, 64, 64}};
+    std::vector<uint8_t> out;
+    for (const auto& v : views) {
+      out.assign(size_t(v.w) * size_t(v.h), 2);
+      w_.MarkOccupiedBlocks(v.x0, v.y0, v.shift, v.w, v.h, out.data());
+      for (size_t i = 0; i < out.size(); ++i)
+        if (out[i]) a.blocks = Mix(a.blocks, i * 3 + out[i]);
+    }
+    a.cells = CellSetHash(w_);
+    if (w_.population != 0) {
+      const life::Centre centre = w_.FindCentre();
+      a.cx = centre.x;
+      a.cy = centre.y;
+    }
+    return a;
+  }
+
+ public:
+  bool cacheDuringUpdate = false;
+
+ private:
   const World& w_;
   const std::vector<Window>& windows_;
   uint64_t handled_ = 0;
+  std::vector<uint64_t> changed_;
+  std::vector<Point> probed_;
+  Answers last_;
 };
 
 // The first difference between what two hosts were told, or "".
@@ -393,6 +493,7 @@ template <typename F>
 std::string OnBoth(Pair& p, F&& f, Wanted wanted = {}) {
   const KeySet before = p.state.liveSet;
   Probe a(p.ref, p.windows, wanted), b(p.other, p.windows, wanted);
+  a.cacheDuringUpdate = true;
   auto ra = f(p.ref, a);
   auto rb = f(p.other, b);
   if (!(ra == rb)) return "the operation's results differ";
@@ -1114,6 +1215,49 @@ struct StaleProgress : Passed {
   }
 };
 
+// Answers from the cells as they were before the operation while it calls the
+// host: a toggle that reaches the answers only after its update, a step
+// whose cells arrive only after it returns.
+struct AnswersLate : Passed {
+  using Passed::Passed;
+  std::vector<Point> before;
+  bool late = false;
+  template <typename F>
+  auto Late(F&& f) {
+    before.clear();
+    life::ForEachCell(*in_, [&](Point c) { before.push_back(c); });
+    late = true;
+    auto r = f();
+    late = false;
+    return r;
+  }
+  bool Was(int32_t x, int32_t y) const {
+    return std::find(before.begin(), before.end(), Point{x, y}) != before.end();
+  }
+};
+
+struct ToggleReachesIsLiveLate : AnswersLate {
+  using AnswersLate::AnswersLate;
+  life::ToggleResult Toggle(int32_t x, int32_t y, life::StepHost& host) override {
+    return Late([&] { return in_->Toggle(x, y, host); });
+  }
+  bool IsLive(int32_t x, int32_t y) const override { return late ? Was(x, y) : in_->IsLive(x, y); }
+};
+
+struct StepReachesVisitCellsLate : AnswersLate {
+  using AnswersLate::AnswersLate;
+  void Step(life::StepHost& host) override {
+    Late([&] {
+      in_->Step(host);
+      return 0;
+    });
+  }
+  void VisitCells(life::LiveVisitor& v) const override {
+    if (!late) return in_->VisitCells(v);
+    if (!before.empty()) v.Cells(before.data(), before.size());
+  }
+};
+
 template <typename E>
 std::unique_ptr<life::Engine> Make(life::Counters& c) {
   return std::make_unique<E>(c);
@@ -1143,6 +1287,10 @@ TEST(EngineDiffHarness, FindsEachPlantedFault) {
       {"counting without wrap-around", &Make<CountIgnoresWrap>, "soup_across_the_corner", "CountLiveIn"},
       {"the last cell of a long list", &Make<LastPageOff>, "soup_96_8", "LiveCellAt"},
       {"progress seen late", &Make<StaleProgress>, "soup_64_35", "CellHandled"},
+      {"a toggle's cell reaching IsLive after its update", &Make<ToggleReachesIsLiveLate>, "toggles_at_generation_0",
+       "UpdateStarted"},
+      {"a generation reaching VisitCells after the step", &Make<StepReachesVisitCellsLate>, "soup_64_35",
+       "EndCellPasses"},
   };
   for (const auto& f : planted) {
     SCOPED_TRACE(f.fault);
