@@ -11,6 +11,7 @@
 #include "files/readers.h"
 #include "files/store_sink.h"
 #include "life/world.h"
+#include "platform/memory.h"
 #include "tests/pattern_files_fixture.h"
 
 namespace {
@@ -86,6 +87,99 @@ TEST(RepeatedCells, CostNothingWhileLoading) {
     std::vector<Cell> want = {{5, 5}};
     for (int x = 0; x < 100; ++x) want.push_back({x, 7});
     EXPECT_EQ(lifetest::LiveOrder(w), want);
+  }
+}
+
+// The control group's limit, from fake /proc and /sys trees: the process's
+// group in each interface, where its hierarchy is mounted, and the limits of
+// the group and of the groups above it.
+TEST(GroupLimit, ReadsBothInterfacesAndTheGroupsAbove) {
+  constexpr uint64_t M = uint64_t{1} << 20;
+  const std::string v1Unlimited = "9223372036854771712\n";
+  const std::string v2Line = "0::/user.slice/app.scope\n";
+  const std::string v1Line = "9:name=systemd:/\n4:memory:/process_api/abc\n0::/\n";
+  const std::string mountV2 = "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n";
+  const std::string mountV1 =
+      "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+      "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+      "45 36 0:41 / /sys/fs/cgroup/systemd rw,relatime - cgroup cgroup rw,name=systemd\n";
+  const std::string v2Dir = "sys/fs/cgroup/user.slice/app.scope/";
+  const std::string v1Dir = "sys/fs/cgroup/memory/process_api/abc/";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    uint64_t limit;
+  };
+  const Case cases[] = {
+      {"v2: the group's own limit",
+       {{"proc/self/cgroup", v2Line}, {"proc/self/mountinfo", mountV2}, {v2Dir + "memory.max", "1073741824\n"}},
+       1024 * M},
+      {"v2: a group above is tighter",
+       {{"proc/self/cgroup", v2Line},
+        {"proc/self/mountinfo", mountV2},
+        {v2Dir + "memory.max", "max\n"},
+        {"sys/fs/cgroup/user.slice/memory.max", "536870912\n"}},
+       512 * M},
+      {"v2: no limit anywhere",
+       {{"proc/self/cgroup", v2Line}, {"proc/self/mountinfo", mountV2}, {v2Dir + "memory.max", "max\n"}},
+       0},
+      {"v1: the group's own limit",
+       {{"proc/self/cgroup", v1Line}, {"proc/self/mountinfo", mountV1}, {v1Dir + "memory.limit_in_bytes", "2147483648\n"}},
+       2048 * M},
+      {"v1: unlimited",
+       {{"proc/self/cgroup", v1Line}, {"proc/self/mountinfo", mountV1}, {v1Dir + "memory.limit_in_bytes", v1Unlimited}},
+       0},
+      {"v1: a group above is tighter",
+       {{"proc/self/cgroup", v1Line},
+        {"proc/self/mountinfo", mountV1},
+        {v1Dir + "memory.limit_in_bytes", v1Unlimited},
+        {"sys/fs/cgroup/memory/process_api/memory.limit_in_bytes", "3221225472\n"}},
+       3072 * M},
+      {"v1: the hierarchical limit of groups the mount does not show",
+       {{"proc/self/cgroup", v1Line},
+        {"proc/self/mountinfo", mountV1},
+        {v1Dir + "memory.limit_in_bytes", v1Unlimited},
+        {v1Dir + "memory.stat", "cache 0\nrss 4096\nhierarchical_memory_limit 805306368\nhierarchical_memsw_limit 9\n"}},
+       768 * M},
+      {"both: the tighter of the two",
+       {{"proc/self/cgroup", "4:memory:/process_api/abc\n0::/user.slice/app.scope\n"},
+        {"proc/self/mountinfo", mountV1 + "46 36 0:42 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+        {v1Dir + "memory.limit_in_bytes", "2147483648\n"},
+        {"sys/fs/cgroup/unified/user.slice/app.scope/memory.max", "1073741824\n"}},
+       1024 * M},
+      {"v1: memory mounted with other controllers",
+       {{"proc/self/cgroup", "3:cpu,memory:/job\n"},
+        {"proc/self/mountinfo", "50 36 0:50 / /sys/fs/cgroup/cpu,memory rw - cgroup cgroup rw,cpu,memory\n"},
+        {"sys/fs/cgroup/cpu,memory/job/memory.limit_in_bytes", "104857600\n"}},
+       100 * M},
+      {"a container: its own group mounted as the root",
+       {{"proc/self/cgroup", "0::/docker/f00\n"},
+        {"proc/self/mountinfo", "30 25 0:26 /docker/f00 /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup/memory.max", "268435456\n"}},
+       256 * M},
+      {"a group outside the mount: the mount point's",
+       {{"proc/self/cgroup", "0::/elsewhere\n"},
+        {"proc/self/mountinfo", "30 25 0:26 /docker/f00 /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup/memory.max", "268435456\n"}},
+       256 * M},
+      {"a mount point with a space",
+       {{"proc/self/cgroup", "0::/a\n"},
+        {"proc/self/mountinfo", "30 25 0:26 / /sys/fs/my\\040groups rw - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/my groups/a/memory.max", "134217728\n"}},
+       128 * M},
+      {"nothing mounted: the usual place",
+       {{"sys/fs/cgroup/memory.max", "67108864\n"}},
+       64 * M},
+      {"no files at all", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir dir;
+    for (const auto& [path, text] : c.files) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      Spit(path, text);
+    }
+    EXPECT_EQ(platform::GroupLimitBytes(dir.path().string()), c.limit);
   }
 }
 
