@@ -6,6 +6,14 @@
 // host that draws), a second thread brings it up behind the plane, so that
 // little is left to do when the order is wanted; a run that nobody watches
 // (the batch program) costs the plane alone.
+//
+// Every byte of the plane, the keyed engine, their scratch and the pending
+// load is charged to one budget: the bytes the node cap stands for. Where the
+// tiles would hold much more than the list would for the same cells (cells
+// scattered far apart cost a 64 x 64 tile each, where the list spends nine
+// nodes), or come near half the budget, the list itself takes the store over;
+// after a clear, or once its cells would sit well in tiles again, the tiles
+// come back. What the budget still refuses the tiles is out of memory.
 #include "life/lazy_order_engine.h"
 
 #include <algorithm>
@@ -14,10 +22,15 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "life/bit_plane.h"
+#include "life/byte_budget.h"
+#include "life/list_engine.h"
+#include "life/tile_bits.h"
 #include "life/tile_engine.h"
+#include "platform/memory.h"
 
 namespace life {
 
@@ -64,9 +77,24 @@ class SyncHost final : public StepHost {
   Counters& to_;
 };
 
+// What a tile of the plane and one of the keyed engine cost, with their places
+// in the indexes and the work lists.
+const uint64_t kTileBytes = sizeof(BitPlane::Tile) + TileEngineTileBytes() + 128;
+
+// The nodes of a cell list, gathered on a budget.
+class NodeBuffer final : public NodeVisitor {
+ public:
+  explicit NodeBuffer(ByteBudget* b) : nodes(Counted<ListedNode>(b)) {}
+  void Nodes(const ListedNode* n, size_t count) override { nodes.insert(nodes.end(), n, n + count); }
+  CountedVector<ListedNode> nodes;
+};
+
 class LazyOrderEngine final : public Engine {
  public:
-  explicit LazyOrderEngine(Counters& c) : Engine(c), ordered_(MakeTileEngine(oc_)) {}
+  explicit LazyOrderEngine(Counters& c)
+      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeTileEngine(oc_, &budget_)) {
+    SetLimit();
+  }
   ~LazyOrderEngine() override {
     if (!worker_.joinable()) return;
     {
@@ -79,6 +107,14 @@ class LazyOrderEngine final : public Engine {
 
   void Clear() override {
     WaitForWorker();
+    if (listMode_) {
+      // A new pattern starts on the tiles.
+      const uint64_t cap = ordered_->NodeCap();
+      ordered_.reset();
+      ordered_ = MakeTileEngine(oc_, &budget_);
+      ordered_->SetNodeCap(cap);
+      listMode_ = false;
+    }
     ordered_->Clear();
     c_.population = 0;
     c_.generation = 0;
@@ -88,7 +124,8 @@ class LazyOrderEngine final : public Engine {
     stale_ = false;
     pending_ = true;
     loaded_ = false;
-    std::vector<Run>().swap(runs_);
+    Release(runs_);
+    nextLook_ = 0;
   }
 
   void Step(StepHost& host) override;
@@ -100,9 +137,10 @@ class LazyOrderEngine final : public Engine {
     const bool planeKept = !stale_;
     stale_ = true;
     SyncHost h = In(host);
-    const ToggleResult r = ordered_->Toggle(x, y, h);
+    const ToggleResult r = Refusing([&] { return ordered_->Toggle(x, y, h); });
     Out();
     if (planeKept && plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = false;
+    KeepWithinAllowance();
     return r;
   }
 
@@ -124,18 +162,12 @@ class LazyOrderEngine final : public Engine {
     CatchUp();
     ordered_->Recentre();
     stale_ = true;
+    KeepWithinAllowance();
   }
   bool IsLive(int32_t x, int32_t y) const override {
     return PlaneCurrent() ? plane_.IsLive(x, y) : ordered_->IsLive(x, y);
   }
-  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override {
-    CatchUp();
-    stale_ = true;
-    SyncHost h = In(host);
-    const ToggleResult r = ordered_->AddLive(cells, count, h);
-    Out();
-    return r;
-  }
+  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override;
   void VisitLive(LiveVisitor& v) const override {
     CatchUp();
     ordered_->VisitLive(v);
@@ -164,6 +196,8 @@ class LazyOrderEngine final : public Engine {
   void SetNodeCap(uint64_t maxNodes) override {
     CatchUp();  // the generations behind were measured against the old cap
     ordered_->SetNodeCap(maxNodes);
+    SetLimit();
+    KeepWithinAllowance();
   }
   uint64_t NodeCap() const override { return ordered_->NodeCap(); }
   uint64_t NodesInUse() const override {
@@ -172,7 +206,7 @@ class LazyOrderEngine final : public Engine {
   }
   uint64_t StoreBytes() const override {
     WaitForWorker();
-    return ordered_->StoreBytes() + plane_.Bytes() + runs_.capacity() * sizeof(Run);
+    return budget_.Used() + (listMode_ ? ordered_->StoreBytes() : 0);
   }
   std::string SelfCheck(bool countsExact) const override;
 
@@ -180,6 +214,11 @@ class LazyOrderEngine final : public Engine {
   uint32_t Lag() const {
     WaitForWorker();
     return lag_;
+  }
+  bool OnList() const { return listMode_; }
+  void SetAllowance(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+    allowance_ = {smallStore, perNode, recheckEvery == 0 ? 1 : recheckEvery};
+    KeepWithinAllowance();
   }
 
  private:
@@ -197,8 +236,54 @@ class LazyOrderEngine final : public Engine {
     // The ordered engine answers from its first call into the host on.
     stale_ = true;
     SyncHost h = In(host);
-    ordered_->Step(h);
+    Refusing([&] {
+      ordered_->Step(h);
+      return 0;
+    });
     Out();
+    KeepWithinAllowance();
+  }
+
+  // ---- the budget ----
+  // The budget: the node cap (or what the machine holds, if less) at the
+  // bytes a node stands for; a pool chunk's worth at the least, as the list's
+  // own store never holds less.
+  void SetLimit() {
+    const uint64_t nodes = std::max(std::min(ordered_->NodeCap(), machineCap_), uint64_t(kChunkNodes));
+    budget_.SetLimit(nodes * kNodeBudgetBytes);
+  }
+  // What the tiles may hold for a store of so many list nodes.
+  uint64_t Allowance(uint64_t nodes) const {
+    return std::min(allowance_.smallStore + allowance_.perNode * std::min<uint64_t>(nodes, uint64_t(1) << 40),
+                    budget_.Limit() / 2);
+  }
+  bool TilesFit(uint64_t bytes, uint64_t nodes) const { return bytes <= Allowance(nodes); }
+  // At least the nodes the list holds now (the worker idle when lag_ is 0).
+  uint64_t ListNodesBound() const {
+    if (lag_ > 0) return nodeBound_;
+    if (pending_) return loaded_ ? loadNodes_ : 9 * plane_.Population();
+    return ordered_->NodesInUse();
+  }
+  // Where the tiles hold more than they may, the list takes the store over.
+  void KeepWithinAllowance() const {
+    if (listMode_) return;
+    WaitForWorker();
+    if (!TilesFit(budget_.Used(), ListNodesBound())) LeaveTiles();
+  }
+  // Hands the store to the list at the ordered engine's generation, then
+  // brings the list up to the plane's.
+  void LeaveTiles() const;
+  // In list mode now and then, and when the list is empty: whether its cells
+  // would sit in tiles well within the allowance, and if so back to them.
+  void MaybeBackToTiles();
+  // The keyed engine refuses memory past the budget while f runs: an
+  // operation that can tell its caller it ran out of memory.
+  template <typename F>
+  auto Refusing(F&& f) const -> decltype(f()) {
+    SetTileBudgetRefusal(*ordered_, true);
+    auto r = f();
+    SetTileBudgetRefusal(*ordered_, false);
+    return r;
   }
   // The ordered engine keeps its own counters: the World's go in before an
   // operation and come out after it (and at every call into the host).
@@ -231,15 +316,32 @@ class LazyOrderEngine final : public Engine {
     int32_t x, y;
     uint32_t n;
   };
+  // How much the tiles may hold: a small store's worth whatever it holds, and
+  // for every node the list would hold, what a list node costs at most with
+  // its share of the index; never more than half the budget, which leaves
+  // room for a generation's growth and for handing the store over.
+  struct TilesAllowance {
+    uint64_t smallStore = uint64_t(1) << 20;
+    uint64_t perNode = 48;
+    uint32_t recheckEvery = 64;  // list generations between looks at the tiles
+  };
+  // First: it outlives everything it counts.
+  mutable ByteBudget budget_;
+  const uint64_t machineCap_;
+  TilesAllowance allowance_;
   mutable Counters oc_;
-  std::unique_ptr<Engine> ordered_;
+  // The keyed tile engine, or in list mode the list (the plane then unused).
+  mutable std::unique_ptr<Engine> ordered_;
+  mutable bool listMode_ = false;
+  mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
+  uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
   mutable bool pending_ = true;
   bool loaded_ = false;  // FinishLoad went through
   uint64_t loadNodes_ = 0;  // at least the nodes the list would hold after the load
-  mutable std::vector<Run> runs_;
-  mutable BitPlane plane_;
+  mutable CountedVector<Run> runs_{Counted<Run>(&budget_)};
+  mutable BitPlane plane_{&budget_};
   mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
   uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
@@ -257,8 +359,17 @@ class LazyOrderEngine final : public Engine {
 bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   if (!pending_) {
     stale_ = true;
-    const bool ok = ordered_->AddLoadedRun(x, y, n);
+    bool ok = Refusing([&] { return ordered_->AddLoadedRun(x, y, n); });
+    if (!ok && !listMode_ && ordered_->NodesInUse() < NodeCap()) {
+      // The budget, not the cap, said no: the list holds the cells more cheaply.
+      LeaveTiles();
+      ok = ordered_->AddLoadedRun(x, y, n);
+    }
     c_.population = oc_.population;
+    if (ok && !listMode_ && budget_.Used() >= nextLook_) {
+      nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
+      if (!TilesFit(budget_.Used(), 9 * uint64_t(uint32_t(c_.population)))) LeaveTiles();
+    }
     return ok;
   }
   // Every loaded cell is a node: the list refuses the first new cell past the cap.
@@ -298,23 +409,60 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   }
   c_.population = int32_t(uint32_t(plane_.Population()));
   if (!ok) {
-    // What the list keeps of a load cut short is the ordered engine's to say.
-    LoadOrdered();
+    // What the list keeps of a load cut short is the ordered engine's to say:
+    // the keyed engine's, or the list's where the tiles ran out of budget.
+    if (TilesFit(3 * budget_.Used(), 9 * plane_.Population())) {
+      LoadOrdered();
+    } else {
+      LeaveTiles();
+    }
     stale_ = true;
-    const bool added = ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded);
+    const bool added = Refusing([&] { return ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded); });
     c_.population = oc_.population;
     return added;
   }
+  // Scattered cells fill a tile each: the list holds them in far less.
+  if (budget_.Used() >= nextLook_) {
+    nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
+    if (!TilesFit(budget_.Used(), 9 * plane_.Population())) LeaveTiles();
+  }
   return true;
+}
+
+ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost& host) {
+  CatchUp();
+  stale_ = true;
+  // One look at the live cells, not one walk a cell; the allowance looked at
+  // every so many cells, so that a large paste of scattered cells goes on in
+  // the list.
+  std::unordered_set<uint64_t> live;
+  ForEachLive(*ordered_, [&](Point c) { live.insert(tiles::TileId(uint32_t(c.x), uint32_t(c.y))); });
+  ToggleResult r = ToggleResult::MadeLive;
+  SyncHost h = In(host);
+  for (size_t k = 0, since = 0; k < count && r == ToggleResult::MadeLive; ++k) {
+    if (!live.insert(tiles::TileId(uint32_t(cells[k].x), uint32_t(cells[k].y))).second) continue;
+    r = Refusing([&] { return ordered_->Toggle(cells[k].x, cells[k].y, h); });
+    if (r == ToggleResult::MadeEmpty) r = ToggleResult::MadeLive;  // cannot be: the cell was not live
+    if (++since == 4096) {
+      since = 0;
+      KeepWithinAllowance();  // the list takes over with the same counters
+    }
+  }
+  Out();
+  KeepWithinAllowance();
+  return r;
 }
 
 bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (!pending_ || loaded_) {
     CatchUp();
+    // The candidates the counts bring may cost the tiles as much again.
+    if (!listMode_ && !TilesFit(2 * budget_.Used(), 9 * uint64_t(uint32_t(oc_.population)))) LeaveTiles();
     stale_ = true;
     SyncHost h = In(host);
-    const bool ok = ordered_->FinishLoad(h);
+    const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
+    KeepWithinAllowance();
     return ok;
   }
   const uint64_t pop = plane_.Population(), cap = NodeCap();
@@ -322,10 +470,14 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (cap != UINT64_MAX && loadNodes_ > cap) loadNodes_ = plane_.NodesAfter();
   if (loadNodes_ > cap) {
     // Where the update runs out of nodes is the ordered engine's to say.
-    LoadOrdered();
+    if (TilesFit(3 * budget_.Used(), loadNodes_)) {
+      LoadOrdered();
+    } else {
+      LeaveTiles();
+    }
     stale_ = true;
     SyncHost h = In(host);
-    const bool ok = ordered_->FinishLoad(h);
+    const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
     return ok;
   }
@@ -341,7 +493,7 @@ bool LazyOrderEngine::LoadOrdered() const {
   bool ok = true;
   for (const Run& r : runs_)
     if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
-  std::vector<Run>().swap(runs_);
+  Release(runs_);
   SilentHost host;
   if (ok && loaded_) ok = ordered_->FinishLoad(host);
   // The same counts went through on the plane: only the machine's memory can
@@ -409,15 +561,89 @@ void LazyOrderEngine::WaitWhileFarBehind() {
 
 void LazyOrderEngine::CatchUp() const {
   WaitForWorker();
+  // The keyed engine would add about the plane's bytes again.
+  if (pending_ && !listMode_ && !TilesFit(3 * budget_.Used(), ListNodesBound())) return LeaveTiles();
   if (!LoadOrdered()) stale_ = true;
   SilentHost host;
-  for (; lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
+  for (; lag_ > 0 && !host.failed; --lag_) {
+    // Nobody hears a generation caught up fail: the list takes over before
+    // the tiles could come near the budget.
+    if (!listMode_ && !TilesFit(budget_.Used(), ordered_->NodesInUse())) return LeaveTiles();
+    ordered_->Step(host);
+  }
   // Each generation the plane ran was checked against the cap, so only the
   // machine's memory can fail here; the ordered engine then holds what is.
   if (host.failed) {
     lag_ = 0;
     stale_ = true;
   }
+}
+
+void LazyOrderEngine::LeaveTiles() const {
+  if (listMode_) return;
+  WaitForWorker();
+  const uint64_t cap = ordered_->NodeCap();
+  NodeBuffer nodes(&budget_);
+  if (!pending_) ordered_->ListNodes(nodes);
+  ordered_.reset();  // its bytes go first
+  ordered_ = MakeListEngine(oc_);
+  ordered_->SetNodeCap(cap);
+  listMode_ = true;
+  listSteps_ = 0;
+  bool ok = true;
+  if (pending_) {
+    pending_ = false;
+    for (const Run& r : runs_)
+      if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
+    Release(runs_);
+    SilentHost host;
+    if (ok && loaded_) ok = ordered_->FinishLoad(host);
+  } else {
+    ok = ordered_->AdoptNodes(nodes.nodes.data(), nodes.nodes.size());
+  }
+  Release(nodes.nodes);
+  plane_.Clear();
+  platform::ReturnFreedMemory();  // the tiles' memory, for the list to use
+  stale_ = true;
+  // The generations the plane ran ahead, as CatchUp would have stepped them:
+  // checked against the cap, so only the machine's memory can fail here.
+  SilentHost host;
+  for (; ok && lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
+  lag_ = 0;
+}
+
+void LazyOrderEngine::MaybeBackToTiles() {
+  const uint64_t nodes = ordered_->NodesInUse();
+  if (nodes != 0 && ++listSteps_ % allowance_.recheckEvery != 0) return;
+  // What the tiles would hold for these nodes: a tile of each engine where
+  // nodes lie, and their keys; counted until it passes half the allowance.
+  const uint64_t allowed = Allowance(nodes) / 2;
+  struct Count final : NodeVisitor {
+    Count(ByteBudget* b, uint64_t limit, uint64_t nodes)
+        : tiles(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(b)), limit(limit),
+          bytes(nodes * 32) {}
+    void Nodes(const ListedNode* n, size_t count) override {
+      for (size_t i = 0; i < count && bytes <= limit; ++i)
+        if (tiles.insert(tiles::TileId(uint32_t(n[i].x) >> 6, uint32_t(n[i].y) >> 6)).second) bytes += kTileBytes;
+    }
+    std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, Counted<uint64_t>> tiles;
+    uint64_t limit, bytes;
+  } count(&budget_, allowed, nodes);
+  if (count.bytes > allowed) return;
+  ordered_->ListNodes(count);
+  if (count.bytes > allowed) return;
+  Release(count.tiles);
+  // The tiles are built beside the list and take over only when they hold it all.
+  NodeBuffer all(&budget_);
+  ordered_->ListNodes(all);
+  std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_);
+  keyed->SetNodeCap(ordered_->NodeCap());
+  if (!keyed->AdoptNodes(all.nodes.data(), all.nodes.size())) return;
+  Release(all.nodes);
+  ordered_ = std::move(keyed);
+  listMode_ = false;
+  stale_ = true;
+  lag_ = 0;
 }
 
 bool LazyOrderEngine::Rebuild() {
@@ -433,9 +659,21 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
+  if (listMode_) {
+    MaybeBackToTiles();
+    if (listMode_) return StepOrdered(host);
+  }
   if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
-  if (lag_ == 0 && stale_ && !Rebuild()) return StepOrdered(host);
+  // The tiles keep within their allowance, counting, for a watched run after
+  // a load, the keyed engine the worker is about to fill (the plane's bytes
+  // again), and for a plane to be built, its bytes.
+  const uint64_t used = budget_.Used();
+  if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? 3 * used : used, ListNodesBound())) {
+    LeaveTiles();
+    return StepOrdered(host);
+  }
+  if (lag_ == 0 && stale_ && !(TilesFit(2 * used, ListNodesBound()) && Rebuild())) return StepOrdered(host);
   if (!plane_.Compute()) {
     plane_.Discard();
     return StepOrdered(host);
@@ -507,6 +745,18 @@ std::string LazyOrderEngine::SelfCheck(bool countsExact) const {
 }  // namespace
 
 std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters) { return std::make_unique<LazyOrderEngine>(counters); }
+
+bool StoreOnList(const Engine& e) {
+  const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
+  return lazy && lazy->OnList();
+}
+
+bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  if (!lazy) return false;
+  lazy->SetAllowance(smallStore, perNode, recheckEvery);
+  return true;
+}
 
 const Engine* OrderedEngineOf(const Engine& e) {
   const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);

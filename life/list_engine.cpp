@@ -95,6 +95,45 @@ class ListEngine final : public Engine {
     return true;
   }
 
+  bool ListNodes(NodeVisitor& v) const override {
+    ListedNode batch[256];
+    size_t k = 0;
+    bool live = u_.liveEnd != kHeadLink;
+    for (LinkCursor c = kHeadLink; u_.Link(c) != kNull;) {
+      const NodeRef n = u_.Link(c);
+      batch[k++] = {u_.Node(n).x, u_.Node(n).y, live};
+      if (k == 256) {
+        v.Nodes(batch, k);
+        k = 0;
+      }
+      c = n;
+      if (c == u_.liveEnd) live = false;
+    }
+    if (k != 0) v.Nodes(batch, k);
+    return true;
+  }
+
+  bool AdoptNodes(const ListedNode* nodes, size_t count) override {
+    ++stamp_;
+    size_t i = 0;
+    for (; i < count && nodes[i].live; ++i) {
+      if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.liveEnd, 0)) return false;
+      ++u_.population;
+    }
+    u_.tail = u_.liveEnd;
+    for (; i < count; ++i)
+      if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.tail, 0)) return false;
+    for (LinkCursor c = kHeadLink; c != u_.liveEnd; c = u_.Link(c)) {
+      const CellNode& node = u_.Node(u_.Link(c));
+      for (const Offset& o : NeighbourOffsets) {
+        const NodeRef m = Lookup(u_, detail::Wrap(node.x, o.dx), detail::Wrap(node.y, o.dy));
+        if (m != kNull) ++u_.Node(m).neighbours;
+      }
+    }
+    c_.population = u_.population;
+    return true;
+  }
+
   void SetNodeCap(uint64_t maxNodes) override { life::SetNodeCap(u_, maxNodes); }
   uint64_t NodeCap() const override { return life::NodeCap(u_); }
   uint64_t NodesInUse() const override { return life::NodesInUse(u_); }

@@ -136,6 +136,11 @@ void ForEachLive(const Universe& u, F&& f) {
 void SetNodeCap(Universe& u, uint64_t maxNodes);
 // The cap a new store starts with; every engine counts its nodes against it.
 uint64_t DefaultNodeCap();
+// What the machine's memory holds, LIFEPLANE_MAX_NODES aside: the nodes that
+// the usable memory (platform::UsableMemoryBytes) gives at kNodeBudgetBytes a
+// node, a pool chunk at the least.
+constexpr uint64_t kNodeBudgetBytes = 64;
+uint64_t MachineNodeCap();
 uint64_t NodeCap(const Universe& u);
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.

@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -167,6 +170,12 @@ uint64_t UsableMemoryBytes(uint64_t physical, uint64_t groupLimit, uint64_t addr
   for (uint64_t limit : {addressLimit, dataLimit})
     if (limit != 0 && (usable == 0 || limit / 2 < usable)) usable = limit / 2;
   return usable;
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 uint64_t UsableMemoryBytes() {

@@ -21,4 +21,8 @@ uint64_t UsableMemoryBytes(uint64_t physical, uint64_t groupLimit, uint64_t addr
 // running system's own).
 uint64_t GroupLimitBytes(const std::string& root = "");
 
+// Gives memory freed in the heap back to the system where the C library can
+// (after a large store has been handed over or cleared).
+void ReturnFreedMemory();
+
 }  // namespace platform
