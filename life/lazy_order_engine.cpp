@@ -124,6 +124,7 @@ class LazyOrderEngine final : public Engine {
     stale_ = false;
     pending_ = true;
     loaded_ = false;
+    loadOpen_ = true;
     Release(runs_);
     nextLook_ = 0;
   }
@@ -131,6 +132,7 @@ class LazyOrderEngine final : public Engine {
   void Step(StepHost& host) override;
 
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) override {
+    loadOpen_ = false;
     CatchUp();
     // While the toggle calls the host the ordered engine answers: it holds
     // the change from the first call on; the plane follows afterwards.
@@ -159,6 +161,7 @@ class LazyOrderEngine final : public Engine {
     return PlaneCurrent() ? plane_.FindCentre(c_.population) : ordered_->FindCentre();
   }
   void Recentre() override {
+    loadOpen_ = false;
     CatchUp();
     ordered_->Recentre();
     stale_ = true;
@@ -254,6 +257,7 @@ class LazyOrderEngine final : public Engine {
   }
   // What the tiles may hold for a store of so many list nodes.
   uint64_t Allowance(uint64_t nodes) const {
+    if (allowance_.smallStore == UINT64_MAX) return UINT64_MAX;
     return std::min(allowance_.smallStore + allowance_.perNode * std::min<uint64_t>(nodes, uint64_t(1) << 40),
                     budget_.Limit() / 2);
   }
@@ -321,7 +325,7 @@ class LazyOrderEngine final : public Engine {
   // its share of the index; never more than half the budget, which leaves
   // room for a generation's growth and for handing the store over.
   struct TilesAllowance {
-    uint64_t smallStore = uint64_t(1) << 20;
+    uint64_t smallStore = uint64_t(1) << 20;  // UINT64_MAX: no allowance at all (tests)
     uint64_t perNode = 48;
     uint32_t recheckEvery = 64;  // list generations between looks at the tiles
   };
@@ -333,6 +337,9 @@ class LazyOrderEngine final : public Engine {
   // The keyed tile engine, or in list mode the list (the plane then unused).
   mutable std::unique_ptr<Engine> ordered_;
   mutable bool listMode_ = false;
+  // A load has begun (a clear) and its counts are not built yet: a store
+  // handed over then has none.
+  bool loadOpen_ = true;
   mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
   uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
   // Since the last clear only loading went on, into the plane alone: the
@@ -411,13 +418,15 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   if (!ok) {
     // What the list keeps of a load cut short is the ordered engine's to say:
     // the keyed engine's, or the list's where the tiles ran out of budget.
+    bool held = true;
     if (TilesFit(3 * budget_.Used(), 9 * plane_.Population())) {
-      LoadOrdered();
+      held = Refusing([&] { return LoadOrdered(); });
     } else {
       LeaveTiles();
     }
     stale_ = true;
-    const bool added = Refusing([&] { return ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded); });
+    const bool added =
+        held && Refusing([&] { return ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded); });
     c_.population = oc_.population;
     return added;
   }
@@ -430,21 +439,22 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
 }
 
 ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost& host) {
+  loadOpen_ = false;
   CatchUp();
   stale_ = true;
   // One look at the live cells, not one walk a cell; the allowance looked at
-  // every so many cells, so that a large paste of scattered cells goes on in
+  // as the bytes grow, so that a large paste of scattered cells goes on in
   // the list.
   std::unordered_set<uint64_t> live;
   ForEachLive(*ordered_, [&](Point c) { live.insert(tiles::TileId(uint32_t(c.x), uint32_t(c.y))); });
   ToggleResult r = ToggleResult::MadeLive;
   SyncHost h = In(host);
-  for (size_t k = 0, since = 0; k < count && r == ToggleResult::MadeLive; ++k) {
+  for (size_t k = 0; k < count && r == ToggleResult::MadeLive; ++k) {
     if (!live.insert(tiles::TileId(uint32_t(cells[k].x), uint32_t(cells[k].y))).second) continue;
     r = Refusing([&] { return ordered_->Toggle(cells[k].x, cells[k].y, h); });
     if (r == ToggleResult::MadeEmpty) r = ToggleResult::MadeLive;  // cannot be: the cell was not live
-    if (++since == 4096) {
-      since = 0;
+    if (!listMode_ && budget_.Used() >= nextLook_) {
+      nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
       KeepWithinAllowance();  // the list takes over with the same counters
     }
   }
@@ -454,6 +464,8 @@ ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost
 }
 
 bool LazyOrderEngine::FinishLoad(StepHost& host) {
+  // Handed over from here on, a store has its counts (and the list builds
+  // them should it take this load over).
   if (!pending_ || loaded_) {
     CatchUp();
     // The candidates the counts bring may cost the tiles as much again.
@@ -462,6 +474,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
     SyncHost h = In(host);
     const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
+    loadOpen_ = false;
     KeepWithinAllowance();
     return ok;
   }
@@ -479,9 +492,11 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
     SyncHost h = In(host);
     const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
+    loadOpen_ = false;
     return ok;
   }
   loaded_ = true;
+  loadOpen_ = false;
   c_.population = int32_t(uint32_t(pop));
   Update(host, pop);
   return true;
@@ -599,7 +614,7 @@ void LazyOrderEngine::LeaveTiles() const {
     SilentHost host;
     if (ok && loaded_) ok = ordered_->FinishLoad(host);
   } else {
-    ok = ordered_->AdoptNodes(nodes.nodes.data(), nodes.nodes.size());
+    ok = ordered_->AdoptNodes(nodes.nodes.data(), nodes.nodes.size(), !loadOpen_);
   }
   Release(nodes.nodes);
   plane_.Clear();
@@ -638,7 +653,7 @@ void LazyOrderEngine::MaybeBackToTiles() {
   ordered_->ListNodes(all);
   std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_);
   keyed->SetNodeCap(ordered_->NodeCap());
-  if (!keyed->AdoptNodes(all.nodes.data(), all.nodes.size())) return;
+  if (!keyed->AdoptNodes(all.nodes.data(), all.nodes.size(), true)) return;
   Release(all.nodes);
   ordered_ = std::move(keyed);
   listMode_ = false;
@@ -659,6 +674,7 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
+  loadOpen_ = false;
   if (listMode_) {
     MaybeBackToTiles();
     if (listMode_) return StepOrdered(host);

@@ -113,7 +113,7 @@ class ListEngine final : public Engine {
     return true;
   }
 
-  bool AdoptNodes(const ListedNode* nodes, size_t count) override {
+  bool AdoptNodes(const ListedNode* nodes, size_t count, bool counted) override {
     ++stamp_;
     size_t i = 0;
     for (; i < count && nodes[i].live; ++i) {
@@ -123,6 +123,8 @@ class ListEngine final : public Engine {
     u_.tail = u_.liveEnd;
     for (; i < count; ++i)
       if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.tail, 0)) return false;
+    c_.population = u_.population;
+    if (!counted) return true;
     for (LinkCursor c = kHeadLink; c != u_.liveEnd; c = u_.Link(c)) {
       const CellNode& node = u_.Node(u_.Link(c));
       for (const Offset& o : NeighbourOffsets) {

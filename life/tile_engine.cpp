@@ -177,7 +177,7 @@ class TileEngine final : public Engine {
   uint64_t StoreBytes() const override { return budget_->Used(); }
   std::string SelfCheck(bool countsExact) const override;
   bool ListNodes(NodeVisitor& v) const override;
-  bool AdoptNodes(const ListedNode* nodes, size_t count) override;
+  bool AdoptNodes(const ListedNode* nodes, size_t count, bool counted) override;
 
  private:
   // ---- tiles ----
@@ -1139,7 +1139,8 @@ bool TileEngine::ListNodes(NodeVisitor& v) const {
   return true;
 }
 
-bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count) {
+bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count, bool /*counted*/) {
+  // The counts follow from the live cells here.
   size_t live = 0;
   while (live < count && nodes[live].live) ++live;
   EnsureKeyRoom(live, 0, count - live);

@@ -97,9 +97,10 @@ class Engine {
   // Handing a store from one engine to another (inside life/): every node of
   // the cell list in list order, live part first (false: not offered); and,
   // on a cleared store, such nodes taken as its list, with the counts their
-  // live cells give (false: not offered, or no node or memory for one).
+  // live cells give, or none while a load has yet to build them (false: not
+  // offered, or no node or memory for one).
   virtual bool ListNodes(NodeVisitor& /*v*/) const { return false; }
-  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/) { return false; }
+  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/, bool /*counted*/) { return false; }
 
  protected:
   Counters& c_;

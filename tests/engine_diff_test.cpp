@@ -23,6 +23,7 @@
 
 #include "files/readers.h"
 #include "files/store_sink.h"
+#include "life/lazy_order_engine.h"
 #include "life/list_engine.h"
 #include "life/world.h"
 
@@ -566,6 +567,40 @@ Op StepUnwatched(int n) {
           }};
 }
 
+void SetAllowance(Pair& p, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  life::SetTilesAllowance(const_cast<life::Engine&>(p.other.Impl()), smallStore, perNode, recheckEvery);
+}
+
+// Generations for a host that watches nothing (the batch program's): an
+// engine may leave out what it would draw and poll, so only the counters are
+// compared at each, everything after the last. Then, before anyone asks for
+// the order, perhaps the store handed to the list (it catches up there).
+Op StepQuietly(int n, bool handOver = false) {
+  return {"step x" + std::to_string(n) + " quietly" + (handOver ? ", then to the list" : ""),
+          [n, handOver](Pair& p) -> std::string {
+            struct Silent final : life::StepHost {
+              bool Quiet() const override { return true; }
+              life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override {
+                return life::SurvivorReports::None;
+              }
+              void OutOfMemory() override { failed = true; }
+              bool failed = false;
+            };
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              Silent a, b;
+              p.ref.Step(a);
+              p.other.Step(b);
+              if (a.failed) p.countsExact = false;
+              if (a.failed != b.failed || p.ref.population != p.other.population ||
+                  p.ref.generation != p.other.generation || p.ref.changeCount != p.other.changeCount)
+                return "generation " + std::to_string(p.ref.generation) + ": counters or out of memory differ";
+              if (p.ref.population == 0) break;
+            }
+            if (handOver) SetAllowance(p, 0, 0, 1000);
+            return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+          }};
+}
+
 // Loading as the program does it: cells appended, the live part walked (the
 // field is drawn) before the counts are built, then changeCount = population.
 struct LoadResult {
@@ -746,6 +781,27 @@ Op Cap(uint64_t n, bool aboveNow = false) {
           }};
 }
 
+// The tiles' allowance of the default engine (no effect on another): small
+// values hand its store to the list at the next look, large ones bring it back.
+Op Allow(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  return {"allowance " + std::to_string(smallStore) + " + " + std::to_string(perNode) + " a node",
+          [=](Pair& p) -> std::string {
+            SetAllowance(p, smallStore, perNode, recheckEvery);
+            return {};
+          }};
+}
+Op AllowDefault() { return Allow(uint64_t(1) << 20, 48, 64); }
+
+// Where the default engine holds the store now, so that a sequence shows it
+// went both ways.
+Op ExpectOnList(bool onList) {
+  return {onList ? "held by the list" : "held by the tiles", [=](Pair& p) -> std::string {
+            if (p.other.Kind() != life::DefaultEngineKind()) return {};
+            if (life::StoreOnList(p.other.Impl()) == onList) return {};
+            return onList ? "the list does not hold the store" : "the tiles do not hold the store";
+          }};
+}
+
 // ---- Patterns and files ----
 
 std::vector<Point> Soup(uint32_t seed, Point at, int side, int percent) {
@@ -770,6 +826,13 @@ const std::vector<std::string> kGlider = {".O.", "..O", "OOO"};       // moves +
 const std::vector<std::string> kGliderNW = {"OOO", "O..", ".O."};     // moves -x, -y
 const std::vector<std::string> kRPentomino = {".OO", "OO.", ".O."};
 const std::vector<std::string> kLwss = {".O..O", "O....", "O...O", "OOOO."};  // moves -x
+
+std::vector<Point> ScatteredPoints(uint32_t seed, int n) {
+  std::mt19937 rng(seed);
+  std::vector<Point> v;
+  for (int i = 0; i < n; ++i) v.push_back({int32_t(rng()), int32_t(rng())});
+  return v;
+}
 
 std::vector<Point> Join(std::vector<std::vector<Point>> parts) {
   std::vector<Point> v;
@@ -944,6 +1007,46 @@ std::vector<Sequence> Sequences() {
         Paste("an overlapping soup", Soup(22, {15, 15}, 30, 30)), Paste("nothing new", Soup(21, {0, 0}, 30, 40)),
         Paste("across the edges", Picture({kMax - 1, kMax - 1}, rows)), Step(40)}},
   };
+
+  // The store handed from the tiles to the list and back, at each place where
+  // that can happen: during a load, with the keyed engine generations behind
+  // the plane, in a paste, at a toggle, near the cap.
+  std::vector<Point> sparse = scattered;
+  {
+    std::mt19937 rng(50);
+    for (int k = 0; k < 400; ++k) sparse.push_back({int32_t(rng()), int32_t(rng())});
+  }
+  s.push_back({"handed_over_during_a_load",
+               {-130, -130},
+               {Allow(0, 0, 1), LoadCells("gliders and lone cells", sparse), ExpectOnList(true), Step(30),
+                Allow(uint64_t(1) << 30, 48, 4), Step(6), ExpectOnList(false), Step(30), Recentre(), Step(3)}});
+  // Quiet generations leave the keyed engine behind: the list catches up.
+  s.push_back({"handed_over_behind_the_plane",
+               {0, 0},
+               {LoadCells("soup", Soup(51, {0, 0}, 60, 35)), Step(2), StepQuietly(25, true), ExpectOnList(true),
+                Step(20), StepUnwatched(5), Allow(uint64_t(1) << 30, 48, 1), Step(2), ExpectOnList(false),
+                StepQuietly(30), Step(3), StepQuietly(7, true), ExpectOnList(true), Step(4)}});
+  // Quiet generations right after a load: the plane alone ran them.
+  s.push_back({"handed_over_before_the_keyed_engine_loads",
+               {0, 0},
+               {LoadCells("soup", Soup(60, {0, 0}, 50, 35)), StepQuietly(12, true), ExpectOnList(true), Step(10)}});
+  s.push_back({"handed_over_in_a_paste",
+               {0, 0},
+               {LoadCells("a glider", Picture({0, 0}, kGlider)), Allow(512 << 10, 0, 1000), ExpectOnList(false),
+                Paste("scattered cells", Join({ScatteredPoints(52, 600), Soup(53, {10, 10}, 30, 40)})),
+                ExpectOnList(true), Step(3), Toggle({1, 1}), TogglePicked(Pick::Live, 54, 5), Step(2), Clear(),
+                ExpectOnList(false), LoadCells("soup", Soup(55, {0, 0}, 40, 35)), Step(20)}});
+  s.push_back({"handed_over_at_a_toggle",
+               {0, 0},
+               {LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(10), Allow(1, 0, 1000),
+                TogglePicked(Pick::Candidate, 57, 1), ExpectOnList(true), TogglePicked(Pick::Live, 58, 6), Step(10),
+                AllowDefault(), Step(2), Clear(), LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(3)}});
+  for (uint64_t margin : {0u, 5u, 150u})
+    s.push_back({"handed_over_near_the_cap_" + std::to_string(margin),
+                 {0, 0},
+                 {LoadCells("soup", Soup(30, {0, 0}, 36, 35)), Cap(margin, true), Step(5), Allow(0, 0, 1),
+                  Step(200), TogglePicked(Pick::Candidate, 59, 6), Clear(), AllowDefault(), Cap(0),
+                  LoadCells("soup again", Soup(30, {0, 0}, 36, 35)), Step(2)}});
 
   // The node cap at many sizes: loading, toggling, pasting and stepping each
   // meet it; both engines must fail at the same operation with the same cells.

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/menu.h"
 #include "files/readers.h"
 #include "files/store_sink.h"
+#include "life/lazy_order_engine.h"
 #include "life/world.h"
 #include "platform/memory.h"
 #include "tests/pattern_files_fixture.h"
@@ -88,6 +91,86 @@ TEST(RepeatedCells, CostNothingWhileLoading) {
     for (int x = 0; x < 100; ++x) want.push_back({x, 7});
     EXPECT_EQ(lifetest::LiveOrder(w), want);
   }
+}
+
+std::vector<life::Point> ScatteredCells(uint32_t seed, int n) {
+  std::mt19937 rng(seed);
+  std::vector<life::Point> cells;
+  for (int i = 0; i < n; ++i) cells.push_back({int32_t(rng()), int32_t(rng())});
+  return cells;
+}
+
+bool LoadInto(life::World& w, const std::vector<life::Point>& cells) {
+  w.BeginLoad();
+  for (const life::Point& c : cells)
+    if (!w.AddLoaded(c.x, c.y)) return false;
+  life::StepHost host;
+  return w.FinishLoad(host);
+}
+
+// Cells scattered far apart would cost the tiles a 64 x 64 tile each, where
+// the list spends nine nodes: the default engine holds them in no more than
+// the list does, loaded, stepped and in the order the editor asks for.
+TEST(ScatteredCells, TakeNoMoreThanTheList) {
+  const std::vector<life::Point> cells = ScatteredCells(7, 100000);
+  life::World list("list"), other;
+  ASSERT_TRUE(LoadInto(list, cells));
+  ASSERT_TRUE(LoadInto(other, cells));
+  constexpr uint64_t kSlack = 1 << 20;  // a small store the tiles may always hold
+  EXPECT_LE(other.StoreBytes(), list.StoreBytes() + kSlack);
+  EXPECT_EQ(lifetest::LiveOrder(other), lifetest::LiveOrder(list));
+  life::StepHost host;
+  for (int g = 0; g < 2; ++g) {
+    list.Step(host);
+    other.Step(host);
+    EXPECT_LE(other.StoreBytes(), list.StoreBytes() + kSlack);
+  }
+  EXPECT_EQ(other.population, 0);
+  EXPECT_EQ(other.NodesInUse(), list.NodesInUse());
+}
+
+// The budget is the node cap's: with the cap at 2^16 nodes, 4 MiB. Five
+// thousand scattered cells (45 000 nodes) fit the list, where tiles would
+// need some 7 MB: the default engine holds them as the list does, within it.
+TEST(EngineBudget, ScatteredCellsUnderACapFitAsInTheList) {
+  constexpr uint64_t kCap = 1 << 16, kBudget = 64 * kCap;
+  const std::vector<life::Point> cells = ScatteredCells(8, 5000);
+  for (std::string_view kind : life::EngineKinds()) {
+    SCOPED_TRACE(std::string(kind));
+    life::World w(kind);
+    w.SetNodeCap(kCap);
+    ASSERT_TRUE(LoadInto(w, cells));
+    EXPECT_EQ(w.NodesInUse(), 9u * cells.size());
+    EXPECT_LE(w.StoreBytes(), kBudget);
+    lifetest::RecordingHost host;
+    w.Step(host);
+    EXPECT_EQ(host.outOfMemory, 0);
+    EXPECT_EQ(w.population, 0);
+    EXPECT_LE(w.StoreBytes(), kBudget);
+  }
+}
+
+// Where the tiles may not hand the store to the list, what the budget
+// refuses them is out of memory, before their bytes pass it.
+TEST(EngineBudget, TilesThatWouldPassTheBudgetRunOutOfMemory) {
+  constexpr uint64_t kCap = 1 << 16, kBudget = 64 * kCap;
+  const std::vector<life::Point> cells = ScatteredCells(9, 5000);
+  life::World w;
+  if (!life::SetTilesAllowance(const_cast<life::Engine&>(w.Impl()), UINT64_MAX, 0, 1)) GTEST_SKIP();
+  w.SetNodeCap(kCap);
+  w.BeginLoad();
+  size_t added = 0;
+  while (added < cells.size() && w.AddLoaded(cells[added].x, cells[added].y)) ++added;
+  EXPECT_LT(added, cells.size());
+  EXPECT_GT(added, cells.size() / 4);
+  EXPECT_LE(w.StoreBytes(), kBudget);
+  EXPECT_FALSE(life::StoreOnList(w.Impl()));
+  // What was kept is the load's first cells, in order.
+  EXPECT_EQ(w.SelfCheck(false), "");
+  const std::vector<lifetest::Cell> kept = lifetest::LiveOrder(w);
+  ASSERT_EQ(kept.size(), size_t(w.population));
+  ASSERT_LE(kept.size(), added);
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], lifetest::Cell(cells[i].x, cells[i].y)) << i;
 }
 
 // The control group's limit, from fake /proc and /sys trees: the process's
