@@ -15,8 +15,18 @@ namespace life {
 
 class ByteBudget {
  public:
+  ByteBudget() = default;
+  // A part of another budget: what it counts, the whole counts too, and the
+  // whole's limit is the one that refuses.
+  explicit ByteBudget(ByteBudget* whole) : whole_(whole) {}
+
   // Room for n more bytes within the limit, taken (false: none taken).
   bool Take(uint64_t n) {
+    if (whole_) {
+      if (!whole_->Take(n)) return false;
+      used_.fetch_add(n, std::memory_order_relaxed);
+      return true;
+    }
     uint64_t u = used_.load(std::memory_order_relaxed);
     const uint64_t limit = limit_.load(std::memory_order_relaxed);
     do {
@@ -26,14 +36,21 @@ class ByteBudget {
   }
   // Counted, never refused: what cannot fail without throwing (containers),
   // or must not fail halfway (work that no host can hear fail).
-  void Charge(uint64_t n) { used_.fetch_add(n, std::memory_order_relaxed); }
-  void Give(uint64_t n) { used_.fetch_sub(n, std::memory_order_relaxed); }
+  void Charge(uint64_t n) {
+    used_.fetch_add(n, std::memory_order_relaxed);
+    if (whole_) whole_->Charge(n);
+  }
+  void Give(uint64_t n) {
+    used_.fetch_sub(n, std::memory_order_relaxed);
+    if (whole_) whole_->Give(n);
+  }
 
   uint64_t Used() const { return used_.load(std::memory_order_relaxed); }
   uint64_t Limit() const { return limit_.load(std::memory_order_relaxed); }
   void SetLimit(uint64_t bytes) { limit_.store(bytes, std::memory_order_relaxed); }
 
  private:
+  ByteBudget* whole_ = nullptr;
   std::atomic<uint64_t> used_{0};
   std::atomic<uint64_t> limit_{UINT64_MAX};
 };

@@ -81,18 +81,32 @@ class SyncHost final : public StepHost {
 // in the indexes and the work lists.
 const uint64_t kTileBytes = sizeof(BitPlane::Tile) + TileEngineTileBytes() + 128;
 
-// The nodes of a cell list, gathered on a budget.
-class NodeBuffer final : public NodeVisitor {
+// What a generation of the keyed engine may add for its scratch, for each
+// change beyond the most it has handled (its scratch is kept from one
+// generation to the next): its place among the births or deaths, their sort,
+// the new candidates and its share of the rows computed.
+constexpr uint64_t kStepBytesPerChange = 96;
+// What the keyed engine holds beside the plane for the same cells, at most
+// about (a row of cells, where its keys and candidates cost most).
+constexpr uint64_t kKeyedPerPlaneByte = 4;
+// What building the order costs for each live cell while it is built.
+constexpr uint64_t kOrderBytesPerCell = 32;
+
+// Appends the nodes it is given to another engine's list.
+class Adopter final : public NodeVisitor {
  public:
-  explicit NodeBuffer(ByteBudget* b) : nodes(Counted<ListedNode>(b)) {}
-  void Nodes(const ListedNode* n, size_t count) override { nodes.insert(nodes.end(), n, n + count); }
-  CountedVector<ListedNode> nodes;
+  explicit Adopter(Engine& e) : e_(e) {}
+  void Nodes(const ListedNode* n, size_t count) override { ok = ok && e_.AdoptNodes(n, count); }
+  bool ok = true;
+
+ private:
+  Engine& e_;
 };
 
 class LazyOrderEngine final : public Engine {
  public:
   explicit LazyOrderEngine(Counters& c)
-      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeTileEngine(oc_, &budget_)) {
+      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeTileEngine(oc_, &budget_, &scratch_)) {
     SetLimit();
   }
   ~LazyOrderEngine() override {
@@ -111,7 +125,7 @@ class LazyOrderEngine final : public Engine {
       // A new pattern starts on the tiles.
       const uint64_t cap = ordered_->NodeCap();
       ordered_.reset();
-      ordered_ = MakeTileEngine(oc_, &budget_);
+      ordered_ = MakeTileEngine(oc_, &budget_, &scratch_);
       ordered_->SetNodeCap(cap);
       listMode_ = false;
     }
@@ -127,6 +141,8 @@ class LazyOrderEngine final : public Engine {
     loadOpen_ = true;
     Release(runs_);
     nextLook_ = 0;
+    PopChanges(changes_.size());
+    keyedMost_ = 0;  // the keyed engine's scratch went with its cells
   }
 
   void Step(StepHost& host) override;
@@ -173,6 +189,7 @@ class LazyOrderEngine final : public Engine {
   ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override;
   void VisitLive(LiveVisitor& v) const override {
     CatchUp();
+    KeepRoomForTheOrder();
     ordered_->VisitLive(v);
   }
   void VisitCells(LiveVisitor& v) const override {
@@ -184,6 +201,7 @@ class LazyOrderEngine final : public Engine {
   }
   bool LiveCellAt(uint32_t n, Point& out) const override {
     CatchUp();
+    KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
   }
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
@@ -233,9 +251,12 @@ class LazyOrderEngine final : public Engine {
   void CatchUp() const;
   // Takes the live cells from the ordered engine (false: no memory).
   bool Rebuild();
-  // One generation on the ordered engine, the plane following.
-  void StepOrdered(StepHost& host) {
+  // One generation on the ordered engine, the plane following; changes: the
+  // generation's, where the plane counted them.
+  void StepOrdered(StepHost& host, uint64_t changes = UINT64_MAX) {
     CatchUp();
+    if (!listMode_ && !KeyedStepFits(changes == UINT64_MAX ? ListNodesBound() : changes)) LeaveTiles();
+    if (!listMode_) KeyedStepped(changes == UINT64_MAX ? ListNodesBound() : changes);
     // The ordered engine answers from its first call into the host on.
     stale_ = true;
     SyncHost h = In(host);
@@ -262,6 +283,33 @@ class LazyOrderEngine final : public Engine {
                     budget_.Limit() / 2);
   }
   bool TilesFit(uint64_t bytes, uint64_t nodes) const { return bytes <= Allowance(nodes); }
+  // What the tiles hold for the store itself, their scratch aside.
+  uint64_t Held() const {
+    const uint64_t all = budget_.Used(), part = scratch_.Used();
+    return all > part ? all - part : 0;
+  }
+  // Whether a keyed generation with so many changes keeps within the budget
+  // (work that no host hears fail must never meet its limit).
+  bool KeyedStepFits(uint64_t changes) const {
+    const uint64_t more = changes > keyedMost_ ? std::min<uint64_t>(changes - keyedMost_, uint64_t(1) << 40) : 0;
+    return budget_.Used() + kStepBytesPerChange * more <= budget_.Limit();
+  }
+  void KeyedStepped(uint64_t changes) const { keyedMost_ = std::max(keyedMost_, changes); }
+  // Before the order is built on the keyed engine: room for it.
+  void KeepRoomForTheOrder() const {
+    if (!listMode_ && budget_.Used() + kOrderBytesPerCell * uint64_t(uint32_t(c_.population)) > budget_.Limit())
+      LeaveTiles();
+  }
+  // The changes of the generations the plane ran ahead, oldest first.
+  void PushChanges(uint64_t n) const { changes_.push_back(uint32_t(std::min<uint64_t>(n, UINT32_MAX))); }
+  uint64_t NextChanges() const { return changesHead_ < changes_.size() ? changes_[changesHead_] : 0; }
+  void PopChanges(size_t k) const {
+    changesHead_ = std::min(changes_.size(), changesHead_ + k);
+    if (changesHead_ == changes_.size()) {
+      changes_.clear();
+      changesHead_ = 0;
+    }
+  }
   // At least the nodes the list holds now (the worker idle when lag_ is 0).
   uint64_t ListNodesBound() const {
     if (lag_ > 0) return nodeBound_;
@@ -272,7 +320,7 @@ class LazyOrderEngine final : public Engine {
   void KeepWithinAllowance() const {
     if (listMode_) return;
     WaitForWorker();
-    if (!TilesFit(budget_.Used(), ListNodesBound())) LeaveTiles();
+    if (!TilesFit(Held(), ListNodesBound())) LeaveTiles();
   }
   // Hands the store to the list at the ordered engine's generation, then
   // brings the list up to the plane's.
@@ -282,13 +330,24 @@ class LazyOrderEngine final : public Engine {
   void MaybeBackToTiles();
   // The keyed engine refuses memory past the budget while f runs: an
   // operation that can tell its caller it ran out of memory.
+  // It runs inside the ordered engine, whose host calls may ask the World
+  // things: no handing over until it returns.
   template <typename F>
   auto Refusing(F&& f) const -> decltype(f()) {
-    SetTileBudgetRefusal(*ordered_, true);
+    Engine& e = *ordered_;
+    Busy busy(*this);
+    SetTileBudgetRefusal(e, true);
     auto r = f();
-    SetTileBudgetRefusal(*ordered_, false);
+    SetTileBudgetRefusal(e, false);
     return r;
   }
+  // While the engine has called the host and not yet returned to its own
+  // caller, the store stays where it is (the operation under way holds it).
+  struct Busy {
+    explicit Busy(const LazyOrderEngine& e) : e(e) { ++e.busy_; }
+    ~Busy() { --e.busy_; }
+    const LazyOrderEngine& e;
+  };
   // The ordered engine keeps its own counters: the World's go in before an
   // operation and come out after it (and at every call into the host).
   SyncHost In(StepHost& host) const {
@@ -331,6 +390,9 @@ class LazyOrderEngine final : public Engine {
   };
   // First: it outlives everything it counts.
   mutable ByteBudget budget_;
+  // The part of it that only steps and the order need, kept from one to the
+  // next (the keyed engine's scratch): what the allowance leaves out.
+  mutable ByteBudget scratch_{&budget_};
   const uint64_t machineCap_;
   TilesAllowance allowance_;
   mutable Counters oc_;
@@ -342,6 +404,10 @@ class LazyOrderEngine final : public Engine {
   bool loadOpen_ = true;
   mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
   uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
+  mutable CountedVector<uint32_t> changes_{Counted<uint32_t>(&budget_)};
+  mutable size_t changesHead_ = 0;
+  mutable int busy_ = 0;  // inside an operation that calls the host
+  mutable uint64_t keyedMost_ = 0;  // the most changes a generation of the keyed engine has had
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
   mutable bool pending_ = true;
@@ -375,7 +441,7 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     c_.population = oc_.population;
     if (ok && !listMode_ && budget_.Used() >= nextLook_) {
       nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
-      if (!TilesFit(budget_.Used(), 9 * uint64_t(uint32_t(c_.population)))) LeaveTiles();
+      if (!TilesFit(Held(), 9 * uint64_t(uint32_t(c_.population)))) LeaveTiles();
     }
     return ok;
   }
@@ -419,7 +485,7 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     // What the list keeps of a load cut short is the ordered engine's to say:
     // the keyed engine's, or the list's where the tiles ran out of budget.
     bool held = true;
-    if (TilesFit(3 * budget_.Used(), 9 * plane_.Population())) {
+    if (TilesFit(kKeyedPerPlaneByte * Held(), 9 * plane_.Population())) {
       held = Refusing([&] { return LoadOrdered(); });
     } else {
       LeaveTiles();
@@ -430,10 +496,11 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     c_.population = oc_.population;
     return added;
   }
-  // Scattered cells fill a tile each: the list holds them in far less.
+  // Scattered cells fill a tile each: the list holds them in far less. The
+  // keyed engine will hold about as much again as the plane.
   if (budget_.Used() >= nextLook_) {
     nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
-    if (!TilesFit(budget_.Used(), 9 * plane_.Population())) LeaveTiles();
+    if (!TilesFit(2 * Held(), 9 * plane_.Population())) LeaveTiles();
   }
   return true;
 }
@@ -469,7 +536,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (!pending_ || loaded_) {
     CatchUp();
     // The candidates the counts bring may cost the tiles as much again.
-    if (!listMode_ && !TilesFit(2 * budget_.Used(), 9 * uint64_t(uint32_t(oc_.population)))) LeaveTiles();
+    if (!listMode_ && !TilesFit(2 * Held(), 9 * uint64_t(uint32_t(oc_.population)))) LeaveTiles();
     stale_ = true;
     SyncHost h = In(host);
     const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
@@ -483,7 +550,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (cap != UINT64_MAX && loadNodes_ > cap) loadNodes_ = plane_.NodesAfter();
   if (loadNodes_ > cap) {
     // Where the update runs out of nodes is the ordered engine's to say.
-    if (TilesFit(3 * budget_.Used(), loadNodes_)) {
+    if (TilesFit(kKeyedPerPlaneByte * Held(), loadNodes_)) {
       LoadOrdered();
     } else {
       LeaveTiles();
@@ -498,6 +565,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   loaded_ = true;
   loadOpen_ = false;
   c_.population = int32_t(uint32_t(pop));
+  Busy busy(*this);
   Update(host, pop);
   return true;
 }
@@ -559,10 +627,12 @@ void LazyOrderEngine::WaitForWorker() const {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return handed_ == 0; });
   lag_ -= stepped_;
+  PopChanges(stepped_);
   stepped_ = 0;
   if (workerFailed_) {
     workerFailed_ = false;
     lag_ = 0;
+    PopChanges(changes_.size());
     stale_ = true;
   }
 }
@@ -577,47 +647,52 @@ void LazyOrderEngine::WaitWhileFarBehind() {
 void LazyOrderEngine::CatchUp() const {
   WaitForWorker();
   // The keyed engine would add about the plane's bytes again.
-  if (pending_ && !listMode_ && !TilesFit(3 * budget_.Used(), ListNodesBound())) return LeaveTiles();
+  if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound()))
+    return LeaveTiles();
   if (!LoadOrdered()) stale_ = true;
   SilentHost host;
   for (; lag_ > 0 && !host.failed; --lag_) {
     // Nobody hears a generation caught up fail: the list takes over before
     // the tiles could come near the budget.
-    if (!listMode_ && !TilesFit(budget_.Used(), ordered_->NodesInUse())) return LeaveTiles();
+    if (!listMode_ && busy_ == 0 && !KeyedStepFits(NextChanges())) return LeaveTiles();
+    KeyedStepped(NextChanges());
     ordered_->Step(host);
+    PopChanges(1);
   }
   // Each generation the plane ran was checked against the cap, so only the
   // machine's memory can fail here; the ordered engine then holds what is.
   if (host.failed) {
     lag_ = 0;
+    PopChanges(changes_.size());
     stale_ = true;
   }
 }
 
 void LazyOrderEngine::LeaveTiles() const {
-  if (listMode_) return;
+  if (listMode_ || busy_ != 0) return;
   WaitForWorker();
-  const uint64_t cap = ordered_->NodeCap();
-  NodeBuffer nodes(&budget_);
-  if (!pending_) ordered_->ListNodes(nodes);
-  ordered_.reset();  // its bytes go first
-  ordered_ = MakeListEngine(oc_);
-  ordered_->SetNodeCap(cap);
-  listMode_ = true;
-  listSteps_ = 0;
+  // Near the budget there is little room: the plane goes first, the keyed
+  // engine tile by tile as it hands its nodes over.
+  plane_.Clear();
+  std::unique_ptr<Engine> list = MakeListEngine(oc_);
+  list->SetNodeCap(ordered_->NodeCap());
   bool ok = true;
   if (pending_) {
     pending_ = false;
     for (const Run& r : runs_)
-      if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
+      if (ok) ok = r.n == 1 ? list->AddLoaded(r.x, r.y) : list->AddLoadedRun(r.x, r.y, r.n);
     Release(runs_);
     SilentHost host;
-    if (ok && loaded_) ok = ordered_->FinishLoad(host);
+    if (ok && loaded_) ok = list->FinishLoad(host);
   } else {
-    ok = ordered_->AdoptNodes(nodes.nodes.data(), nodes.nodes.size(), !loadOpen_);
+    Adopter to(*list);
+    ordered_->HandOverNodes(to);
+    ok = to.ok;
+    list->AdoptionDone(!loadOpen_);
   }
-  Release(nodes.nodes);
-  plane_.Clear();
+  ordered_ = std::move(list);
+  listMode_ = true;
+  listSteps_ = 0;
   platform::ReturnFreedMemory();  // the tiles' memory, for the list to use
   stale_ = true;
   // The generations the plane ran ahead, as CatchUp would have stepped them:
@@ -625,6 +700,7 @@ void LazyOrderEngine::LeaveTiles() const {
   SilentHost host;
   for (; ok && lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
   lag_ = 0;
+  PopChanges(changes_.size());
 }
 
 void LazyOrderEngine::MaybeBackToTiles() {
@@ -649,13 +725,14 @@ void LazyOrderEngine::MaybeBackToTiles() {
   if (count.bytes > allowed) return;
   Release(count.tiles);
   // The tiles are built beside the list and take over only when they hold it all.
-  NodeBuffer all(&budget_);
-  ordered_->ListNodes(all);
-  std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_);
+  std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_, &scratch_);
   keyed->SetNodeCap(ordered_->NodeCap());
-  if (!keyed->AdoptNodes(all.nodes.data(), all.nodes.size(), true)) return;
-  Release(all.nodes);
+  Adopter to(*keyed);
+  ordered_->ListNodes(to);
+  if (!to.ok) return;
+  keyed->AdoptionDone(true);
   ordered_ = std::move(keyed);
+  keyedMost_ = 0;
   listMode_ = false;
   stale_ = true;
   lag_ = 0;
@@ -684,8 +761,8 @@ void LazyOrderEngine::Step(StepHost& host) {
   // The tiles keep within their allowance, counting, for a watched run after
   // a load, the keyed engine the worker is about to fill (the plane's bytes
   // again), and for a plane to be built, its bytes.
-  const uint64_t used = budget_.Used();
-  if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? 3 * used : used, ListNodesBound())) {
+  const uint64_t used = Held();
+  if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? kKeyedPerPlaneByte * used : used, ListNodesBound())) {
     LeaveTiles();
     return StepOrdered(host);
   }
@@ -713,16 +790,23 @@ void LazyOrderEngine::Step(StepHost& host) {
   }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
-    return StepOrdered(host);
+    return StepOrdered(host, births + deaths);
   }
 
+  Busy busy(*this);
   host.BeginCellPasses();
   plane_.Report(host);
   // After its two passes the list's live part is the new generation.
   plane_.Advance();
   ++lag_;
+  PushChanges(births + deaths);
   nodeBound_ = bound;
-  if (!host.Quiet()) Hand();
+  // The worker steps the keyed engine only with room for it; otherwise the
+  // generation waits for the order to be wanted (and the list, maybe).
+  if (!host.Quiet() && KeyedStepFits(births + deaths)) {
+    KeyedStepped(births + deaths);
+    Hand();
+  }
   host.EndCellPasses();
 
   const uint32_t changes = uint32_t(births + deaths);

@@ -113,18 +113,25 @@ class ListEngine final : public Engine {
     return true;
   }
 
-  bool AdoptNodes(const ListedNode* nodes, size_t count, bool counted) override {
+  bool AdoptNodes(const ListedNode* nodes, size_t count) override {
     ++stamp_;
-    size_t i = 0;
-    for (; i < count && nodes[i].live; ++i) {
-      if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.liveEnd, 0)) return false;
-      ++u_.population;
+    for (size_t i = 0; i < count; ++i) {
+      if (nodes[i].live) {
+        // The live part comes first: no candidate is in the list yet.
+        if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.liveEnd, 0)) return false;
+        u_.tail = u_.liveEnd;
+        ++u_.population;
+      } else if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.tail, 0)) {
+        return false;
+      }
     }
-    u_.tail = u_.liveEnd;
-    for (; i < count; ++i)
-      if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.tail, 0)) return false;
     c_.population = u_.population;
-    if (!counted) return true;
+    return true;
+  }
+
+  void AdoptionDone(bool counted) override {
+    c_.population = u_.population;
+    if (!counted) return;
     for (LinkCursor c = kHeadLink; c != u_.liveEnd; c = u_.Link(c)) {
       const CellNode& node = u_.Node(u_.Link(c));
       for (const Offset& o : NeighbourOffsets) {
@@ -132,8 +139,6 @@ class ListEngine final : public Engine {
         if (m != kNull) ++u_.Node(m).neighbours;
       }
     }
-    c_.population = u_.population;
-    return true;
   }
 
   void SetNodeCap(uint64_t maxNodes) override { life::SetNodeCap(u_, maxNodes); }

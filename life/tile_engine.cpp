@@ -83,11 +83,11 @@ template <typename Ranks, typename Counts>
 void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
   const size_t n = v.size();
   if (n < 48) {
-    std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return;
   }
   uint32_t lo = v[0].key, hi = v[0].key;
-  for (const Ranked& r : v) {
+  for (const auto& r : v) {
     lo = std::min(lo, r.key);
     hi = std::max(hi, r.key);
   }
@@ -96,7 +96,7 @@ void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
   const int passes = (bits + digit - 1) / digit;
   const uint32_t mask = (1u << digit) - 1;
   count.assign(size_t(passes) << digit, 0);
-  for (const Ranked& r : v) {
+  for (const auto& r : v) {
     const uint32_t k = r.key - lo;
     for (int p = 0; p < passes; ++p) ++count[(size_t(p) << digit) + ((k >> (p * digit)) & mask)];
   }
@@ -111,19 +111,23 @@ void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
       c[d] = sum;
       sum += k;
     }
-    for (const Ranked& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
+    for (const auto& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
     v.swap(tmp);
   }
 }
 
 class TileEngine final : public Engine {
  public:
-  TileEngine(Counters& c, ByteBudget* budget) : Engine(c), budget_(budget ? budget : &ownBudget_), cap_(DefaultNodeCap()) {
+  TileEngine(Counters& c, ByteBudget* budget, ByteBudget* scratch)
+      : Engine(c),
+        budget_(budget ? budget : &ownBudget_),
+        scratchBudget_(scratch ? scratch : budget_),
+        cap_(DefaultNodeCap()) {
     c_.population = 0;
   }
   ~TileEngine() override {
     DropAll();
-    for (uint64_t* rows : freshRows_) BudgetDelete(budget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
+    for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
   }
 
   void Clear() override {
@@ -177,7 +181,8 @@ class TileEngine final : public Engine {
   uint64_t StoreBytes() const override { return budget_->Used(); }
   std::string SelfCheck(bool countsExact) const override;
   bool ListNodes(NodeVisitor& v) const override;
-  bool AdoptNodes(const ListedNode* nodes, size_t count, bool counted) override;
+  bool HandOverNodes(NodeVisitor& v) override;
+  bool AdoptNodes(const ListedNode* nodes, size_t count) override;
 
  private:
   // ---- tiles ----
@@ -276,6 +281,7 @@ class TileEngine final : public Engine {
   // enforces its limit, containers are counted.
   ByteBudget ownBudget_;
   ByteBudget* budget_;
+  ByteBudget* scratchBudget_;  // a part of budget_ (or budget_ itself)
   // Set only while the caller can hear the refusal as out of memory (never
   // during work nobody can hear fail: a generation caught up, a recentring).
   std::atomic<bool> refusing_{false};
@@ -289,6 +295,10 @@ class TileEngine final : public Engine {
   CountedVector<T> Vec() const {
     return CountedVector<T>(Counted<T>(budget_));
   }
+  template <typename T>
+  CountedVector<T> Scratch() const {
+    return CountedVector<T>(Counted<T>(scratchBudget_));
+  }
 
   CountedMap<uint64_t, Tile*> map_{0, std::hash<uint64_t>(), std::equal_to<uint64_t>(),
                                    Counted<std::pair<const uint64_t, Tile*>>(budget_)};
@@ -296,17 +306,17 @@ class TileEngine final : public Engine {
   CountedVector<Tile*> dirty_ = Vec<Tile*>();  // tiles to compute at the next step
   CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
-  CountedVector<uint64_t> scratch_ = Vec<uint64_t>();  // per work tile: its next generation
-  CountedVector<Change> births_ = Vec<Change>(), deaths_ = Vec<Change>();  // in tile order
-  CountedVector<Ranked> sorted_ = Vec<Ranked>(), sortTmp_ = Vec<Ranked>();
-  CountedVector<uint32_t> sortCount_ = Vec<uint32_t>();
-  CountedVector<uint32_t> birthOrder_ = Vec<uint32_t>();  // indexes of births_ in list order
-  CountedVector<Change> fresh_ = Vec<Change>();           // the new candidates of a step, in tile order
-  CountedVector<uint64_t*> freshRows_ = Vec<uint64_t*>();  // 64 rows each, owned
-  CountedVector<uint64_t*> freshFree_ = Vec<uint64_t*>();
+  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();  // per work tile: its next generation
+  CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
+  CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
+  CountedVector<uint32_t> sortCount_ = Scratch<uint32_t>();
+  CountedVector<uint32_t> birthOrder_ = Scratch<uint32_t>();  // indexes of births_ in list order
+  CountedVector<Change> fresh_ = Scratch<Change>();           // the new candidates of a step, in tile order
+  CountedVector<uint64_t*> freshRows_ = Scratch<uint64_t*>();  // 64 rows each, owned
+  CountedVector<uint64_t*> freshFree_ = Scratch<uint64_t*>();
   uint64_t* TakeFreshRows() {
     if (freshFree_.empty()) {
-      auto* rows = static_cast<uint64_t*>(BudgetNew(budget_, 64 * sizeof(uint64_t), alignof(uint64_t), Refusing()));
+      auto* rows = static_cast<uint64_t*>(BudgetNew(scratchBudget_, 64 * sizeof(uint64_t), alignof(uint64_t), Refusing()));
       if (!rows) return nullptr;
       std::memset(rows, 0, 64 * sizeof(uint64_t));
       freshRows_.push_back(rows);
@@ -316,10 +326,10 @@ class TileEngine final : public Engine {
     freshFree_.pop_back();
     return rows;
   }
-  CountedVector<Key> freshFirst_ = Vec<Key>();  // where the list meets them, in list order
+  CountedVector<Key> freshFirst_ = Scratch<Key>();  // where the list meets them, in list order
   uint64_t shownNodes_ = 0;                      // the list's node count while a step's update runs
   bool showing_ = false;
-  CountedVector<Tile*> emptied_ = Vec<Tile*>();
+  CountedVector<Tile*> emptied_ = Scratch<Tile*>();
 
   static constexpr size_t kKeyChunkBytes = size_t(kChunkBlocks) * kBlockKeys * sizeof(Key);
   CountedVector<Key*> keyChunks_ = Vec<Key*>();  // owned
@@ -338,12 +348,12 @@ class TileEngine final : public Engine {
   bool lastLiveKnown_ = true;
   uint64_t lastLiveKey_ = 0;
 
-  CountedVector<Point> loadOrder_ = Vec<Point>();
+  CountedVector<Point> loadOrder_ = Scratch<Point>();
   bool loadValid_ = true;
 
   uint64_t stamp_ = 0;  // raised by every change of the live part or its order
   mutable uint64_t orderStamp_ = ~uint64_t(0);
-  mutable CountedVector<Point> order_ = Vec<Point>();
+  mutable CountedVector<Point> order_ = Scratch<Point>();
 };
 
 Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
@@ -609,9 +619,9 @@ void TileEngine::EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back) {
 }
 
 void TileEngine::RenumberLive() {
-  CountedVector<Ranked> keys = Vec<Ranked>(), tmp = Vec<Ranked>();
-  CountedVector<Key*> slots = Vec<Key*>();
-  CountedVector<uint32_t> count = Vec<uint32_t>();
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Key*> slots = Scratch<Key*>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   for (const Tile* t : all_)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->live[r]; b; b &= b - 1) {
@@ -628,9 +638,9 @@ void TileEngine::RenumberLive() {
 }
 
 void TileEngine::RenumberCandidates() {
-  CountedVector<Ranked> keys = Vec<Ranked>(), tmp = Vec<Ranked>();
-  CountedVector<Key*> slots = Vec<Key*>();
-  CountedVector<uint32_t> count = Vec<uint32_t>();
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Key*> slots = Scratch<Key*>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   for (const Tile* t : all_)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->nodes[r] & ~t->live[r]; b; b &= b - 1) {
@@ -997,7 +1007,7 @@ bool TileEngine::FinishLoad(StepHost& host) {
   EnsureKeyRoom(0, 0, 8 * uint64_t(uint32_t(pop_)));
   ++stamp_;
   // Every live cell counts as a birth, in list order.
-  CountedVector<Point> cells = Vec<Point>();
+  CountedVector<Point> cells = Scratch<Point>();
   if (loadValid_ && loadOrder_.size() == size_t(uint32_t(pop_))) {
     cells.swap(loadOrder_);
   } else {
@@ -1082,8 +1092,8 @@ void TileEngine::Recentre() {
 
 void TileEngine::EnsureOrder() const {
   if (orderStamp_ == stamp_) return;
-  CountedVector<Ranked> keys = Vec<Ranked>(), tmp = Vec<Ranked>();
-  CountedVector<Point> cells = Vec<Point>();
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Point> cells = Scratch<Point>();
   keys.reserve(size_t(uint32_t(pop_)));
   cells.reserve(size_t(uint32_t(pop_)));
   for (const Tile* t : all_) {
@@ -1095,7 +1105,7 @@ void TileEngine::EnsureOrder() const {
         cells.push_back({CellX(t, ix), CellY(t, r)});
       }
   }
-  CountedVector<uint32_t> count = Vec<uint32_t>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   SortByKey(keys, tmp, count);
   order_.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order_[i] = cells[keys[i].index];
@@ -1112,9 +1122,9 @@ uint64_t TileEngine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h)
 
 bool TileEngine::ListNodes(NodeVisitor& v) const {
   // The keys give each part's order.
-  CountedVector<Ranked> live = Vec<Ranked>(), cand = Vec<Ranked>(), tmp = Vec<Ranked>();
-  CountedVector<Point> cells = Vec<Point>();
-  CountedVector<uint32_t> count = Vec<uint32_t>();
+  CountedVector<Ranked> live = Scratch<Ranked>(), cand = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Point> cells = Scratch<Point>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   for (const Tile* t : all_)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
@@ -1139,10 +1149,67 @@ bool TileEngine::ListNodes(NodeVisitor& v) const {
   return true;
 }
 
-bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count, bool /*counted*/) {
+bool TileEngine::HandOverNodes(NodeVisitor& v) {
+  // A store handed over near the budget has little room: what only speeds
+  // steps up goes first, each tile as soon as its nodes are read, and the
+  // keys, once all are; then each part is put in key order.
+  struct Entry {
+    Key key;
+    int32_t x, y;
+  };
+  Release(scratch_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
+  Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshFirst_), Release(order_);
+  Release(loadOrder_);
+  orderStamp_ = ~uint64_t(0);
+  for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
+  Release(freshRows_), Release(freshFree_);
+  CountedVector<Entry> live = Scratch<Entry>(), cand = Scratch<Entry>(), tmp = Scratch<Entry>();
+  live.reserve(size_t(uint32_t(pop_)));
+  cand.reserve(size_t(nodes_ - uint64_t(uint32_t(pop_))));
+  Release(map_);
+  for (Tile*& t : all_) {
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        (t->live[r] >> ix & 1 ? live : cand).push_back({*KeySlot(t, r * 64 + ix), CellX(t, ix), CellY(t, r)});
+      }
+    BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
+    t = nullptr;
+  }
+  Release(all_);
+  DropAll();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
+  ListedNode batch[256];
+  size_t k = 0;
+  for (auto* part : {&live, &cand}) {
+    SortByKey(*part, tmp, count);
+    Release(tmp);
+    for (const Entry& e : *part) {
+      batch[k++] = {e.x, e.y, part == &live};
+      if (k == 256) {
+        v.Nodes(batch, k);
+        k = 0;
+      }
+    }
+    if (k != 0) v.Nodes(batch, k);
+    k = 0;
+    Release(*part);
+  }
+  // Empty now; the counters the caller shares stay as they are.
+  ++stamp_;
+  pop_ = 0;
+  liveBack_ = 0;
+  candFront_ = candBack_ = keyRange_ / 2;
+  lastLiveKnown_ = true;
+  lastLiveKey_ = 0;
+  loadValid_ = true;
+  return true;
+}
+
+bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count) {
   // The counts follow from the live cells here.
   size_t live = 0;
-  while (live < count && nodes[live].live) ++live;
+  for (size_t i = 0; i < count; ++i) live += nodes[i].live;
   EnsureKeyRoom(live, 0, count - live);
   ++stamp_;
   loadValid_ = false;
@@ -1220,10 +1287,12 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters) { return std::make_unique<TileEngine>(counters, nullptr); }
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters) {
+  return std::make_unique<TileEngine>(counters, nullptr, nullptr);
+}
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget) {
-  return std::make_unique<TileEngine>(counters, budget);
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch) {
+  return std::make_unique<TileEngine>(counters, budget, scratch);
 }
 
 uint64_t TileEngineTileBytes() { return sizeof(Tile); }

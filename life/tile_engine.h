@@ -9,10 +9,11 @@
 namespace life {
 
 std::unique_ptr<Engine> MakeTileEngine(Counters& counters);
-// With every byte it holds charged to a budget that its owner shares; while
-// refusal is on (false: another engine), memory past the budget's limit is
-// memory not had.
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget);
+// With every byte it holds charged to a budget that its owner shares, and its
+// scratch (what only a step or the order needs, kept from one to the next) to
+// a part of it; while refusal is on (false: another engine), memory past the
+// budget's limit is memory not had.
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch);
 bool SetTileBudgetRefusal(Engine& e, bool on);
 // The bytes of one tile of the keyed engine.
 uint64_t TileEngineTileBytes();

@@ -95,12 +95,16 @@ class Engine {
   // Empty when every invariant of the store holds, else what is wrong (tests).
   virtual std::string SelfCheck(bool countsExact) const = 0;
   // Handing a store from one engine to another (inside life/): every node of
-  // the cell list in list order, live part first (false: not offered); and,
-  // on a cleared store, such nodes taken as its list, with the counts their
-  // live cells give, or none while a load has yet to build them (false: not
-  // offered, or no node or memory for one).
+  // the cell list in list order, live part first (false: not offered); the
+  // same, the store left empty, its memory given back as it goes (default:
+  // ListNodes, then Clear); and, on a cleared store, such nodes appended to
+  // its list batch by batch, then the counts their live cells give, or none
+  // while a load has yet to build them (false: not offered, or no node or
+  // memory for one).
   virtual bool ListNodes(NodeVisitor& /*v*/) const { return false; }
-  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/, bool /*counted*/) { return false; }
+  virtual bool HandOverNodes(NodeVisitor& v);
+  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/) { return false; }
+  virtual void AdoptionDone(bool /*counted*/) {}
 
  protected:
   Counters& c_;
