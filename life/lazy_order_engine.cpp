@@ -106,7 +106,10 @@ class Adopter final : public NodeVisitor {
 class LazyOrderEngine final : public Engine {
  public:
   explicit LazyOrderEngine(Counters& c)
-      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeTileEngine(oc_, &budget_, &scratch_)) {
+      : Engine(c),
+        machineCap_(MachineNodeCap()),
+        ordered_(MakeTileEngine(oc_, &budget_, &scratch_)),
+        spare_(MakeListEngine(oc_)) {
     SetLimit();
   }
   ~LazyOrderEngine() override {
@@ -122,9 +125,10 @@ class LazyOrderEngine final : public Engine {
   void Clear() override {
     WaitForWorker();
     if (listMode_) {
-      // A new pattern starts on the tiles.
+      // A new pattern starts on the tiles; the list waits, empty.
       const uint64_t cap = ordered_->NodeCap();
-      ordered_.reset();
+      ordered_->Clear();
+      spare_ = std::move(ordered_);
       ordered_ = MakeTileEngine(oc_, &budget_, &scratch_);
       ordered_->SetNodeCap(cap);
       listMode_ = false;
@@ -237,6 +241,7 @@ class LazyOrderEngine final : public Engine {
     return lag_;
   }
   bool OnList() const { return listMode_; }
+  void SetListRoom(uint64_t nodes) { listRoom_ = nodes; }
   void SetAllowance(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
     allowance_ = {smallStore, perNode, recheckEvery == 0 ? 1 : recheckEvery};
     KeepWithinAllowance();
@@ -398,6 +403,9 @@ class LazyOrderEngine final : public Engine {
   mutable Counters oc_;
   // The keyed tile engine, or in list mode the list (the plane then unused).
   mutable std::unique_ptr<Engine> ordered_;
+  // The list, empty, while the tiles hold the store: made at the start, so
+  // that its pool has its room of address space before the tiles take theirs.
+  mutable std::unique_ptr<Engine> spare_;
   mutable bool listMode_ = false;
   // A load has begun (a clear) and its counts are not built yet: a store
   // handed over then has none.
@@ -408,6 +416,7 @@ class LazyOrderEngine final : public Engine {
   mutable size_t changesHead_ = 0;
   mutable int busy_ = 0;  // inside an operation that calls the host
   mutable uint64_t keyedMost_ = 0;  // the most changes a generation of the keyed engine has had
+  uint64_t listRoom_ = UINT64_MAX;  // tests: less room in the list's pool than it has
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
   mutable bool pending_ = true;
@@ -485,11 +494,8 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     // What the list keeps of a load cut short is the ordered engine's to say:
     // the keyed engine's, or the list's where the tiles ran out of budget.
     bool held = true;
-    if (TilesFit(kKeyedPerPlaneByte * Held(), 9 * plane_.Population())) {
-      held = Refusing([&] { return LoadOrdered(); });
-    } else {
-      LeaveTiles();
-    }
+    if (!TilesFit(kKeyedPerPlaneByte * Held(), 9 * plane_.Population())) LeaveTiles();
+    if (!listMode_) held = Refusing([&] { return LoadOrdered(); });
     stale_ = true;
     const bool added =
         held && Refusing([&] { return ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded); });
@@ -550,11 +556,8 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (cap != UINT64_MAX && loadNodes_ > cap) loadNodes_ = plane_.NodesAfter();
   if (loadNodes_ > cap) {
     // Where the update runs out of nodes is the ordered engine's to say.
-    if (TilesFit(kKeyedPerPlaneByte * Held(), loadNodes_)) {
-      LoadOrdered();
-    } else {
-      LeaveTiles();
-    }
+    if (!TilesFit(kKeyedPerPlaneByte * Held(), loadNodes_)) LeaveTiles();
+    if (!listMode_) LoadOrdered();
     stale_ = true;
     SyncHost h = In(host);
     const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
@@ -646,15 +649,20 @@ void LazyOrderEngine::WaitWhileFarBehind() {
 
 void LazyOrderEngine::CatchUp() const {
   WaitForWorker();
-  // The keyed engine would add about the plane's bytes again.
-  if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound()))
-    return LeaveTiles();
+  // The keyed engine would add about the plane's bytes again. (Where the
+  // list cannot take the store, the tiles go on: LeaveTiles returns with the
+  // ordered engine behind.)
+  if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound())) LeaveTiles();
+  if (listMode_) return;  // it caught up there
   if (!LoadOrdered()) stale_ = true;
   SilentHost host;
   for (; lag_ > 0 && !host.failed; --lag_) {
     // Nobody hears a generation caught up fail: the list takes over before
     // the tiles could come near the budget.
-    if (!listMode_ && busy_ == 0 && !KeyedStepFits(NextChanges())) return LeaveTiles();
+    if (busy_ == 0 && !KeyedStepFits(NextChanges())) {
+      LeaveTiles();
+      if (listMode_) return;
+    }
     KeyedStepped(NextChanges());
     ordered_->Step(host);
     PopChanges(1);
@@ -673,8 +681,18 @@ void LazyOrderEngine::LeaveTiles() const {
   WaitForWorker();
   // Near the budget there is little room: the plane goes first, the keyed
   // engine tile by tile as it hands its nodes over.
+  // The list must have room for every node it takes and will make catching
+  // up; where its pool has less (an address-space limit), the tiles keep the
+  // store and the budget has the last word.
+  std::unique_ptr<Engine> list = spare_ ? std::move(spare_) : MakeListEngine(oc_);
+  const uint64_t room = std::min(ListStoreOf(*list) ? NodeCapacity(*ListStoreOf(*list)) : 0, listRoom_);
+  const uint64_t now = pending_ ? (loaded_ ? loadNodes_ : plane_.Population()) : ordered_->NodesInUse();
+  if (room < ordered_->NodeCap() && room < std::max(lag_ > 0 ? nodeBound_ : 0, now)) {
+    spare_ = std::move(list);
+    return;
+  }
   plane_.Clear();
-  std::unique_ptr<Engine> list = MakeListEngine(oc_);
+  platform::ReturnFreedMemory();
   list->SetNodeCap(ordered_->NodeCap());
   bool ok = true;
   if (pending_) {
@@ -731,7 +749,10 @@ void LazyOrderEngine::MaybeBackToTiles() {
   ordered_->ListNodes(to);
   if (!to.ok) return;
   keyed->AdoptionDone(true);
+  ordered_->Clear();  // the counters it shares go to zero: the World's are the store's
+  spare_ = std::move(ordered_);
   ordered_ = std::move(keyed);
+  oc_ = c_;
   keyedMost_ = 0;
   listMode_ = false;
   stale_ = true;
@@ -849,6 +870,13 @@ std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters) { return std::ma
 bool StoreOnList(const Engine& e) {
   const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
   return lazy && lazy->OnList();
+}
+
+bool SetListRoom(Engine& e, uint64_t nodes) {
+  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  if (!lazy) return false;
+  lazy->SetListRoom(nodes);
+  return true;
 }
 
 bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {

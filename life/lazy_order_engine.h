@@ -17,5 +17,8 @@ uint32_t GenerationsBehind(const Engine& e);
 // another kind).
 bool StoreOnList(const Engine& e);
 bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery);
+// Tests: the room the list's pool has, as if its address space were short
+// (the tiles then keep a store they would hand over).
+bool SetListRoom(Engine& e, uint64_t nodes);
 
 }  // namespace life

@@ -14,6 +14,7 @@
 #include "life/step.h"
 #include "life/tile_bits.h"
 #include "life/universe.h"
+#include "platform/memory.h"
 
 namespace life {
 
@@ -1178,6 +1179,7 @@ bool TileEngine::HandOverNodes(NodeVisitor& v) {
   }
   Release(all_);
   DropAll();
+  platform::ReturnFreedMemory();  // for the engine that takes the nodes
   CountedVector<uint32_t> count = Scratch<uint32_t>();
   ListedNode batch[256];
   size_t k = 0;

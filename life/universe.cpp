@@ -262,6 +262,7 @@ uint64_t MachineNodeCap() { return std::max<uint64_t>(platform::UsableMemoryByte
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodeCap(const Universe& u) { return u.store->cap; }
+uint64_t NodeCapacity(const Universe& u) { return u.store->capacity > 0 ? u.store->capacity - 1 : 0; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
   return uint64_t{u.store->chunkCount} * (kChunkBytes + kWordsPerChunk * sizeof(uint64_t)) +

@@ -142,6 +142,9 @@ uint64_t DefaultNodeCap();
 constexpr uint64_t kNodeBudgetBytes = 64;
 uint64_t MachineNodeCap();
 uint64_t NodeCap(const Universe& u);
+// Nodes the pool's reservation of address space can hold (less than 2^32 when
+// the system granted less, as under an address-space limit).
+uint64_t NodeCapacity(const Universe& u);
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.
 uint64_t StoreBytes(const Universe& u);

@@ -792,6 +792,14 @@ Op Allow(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
 }
 Op AllowDefault() { return Allow(uint64_t(1) << 20, 48, 64); }
 
+// Room in the default engine's list for so many nodes (its pool short).
+Op ListRoom(uint64_t nodes) {
+  return {"room in the list for " + std::to_string(nodes) + " nodes", [=](Pair& p) -> std::string {
+            life::SetListRoom(const_cast<life::Engine&>(p.other.Impl()), nodes);
+            return {};
+          }};
+}
+
 // Where the default engine holds the store now, so that a sequence shows it
 // went both ways.
 Op ExpectOnList(bool onList) {
@@ -1041,6 +1049,14 @@ std::vector<Sequence> Sequences() {
                {LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(10), Allow(1, 0, 1000),
                 TogglePicked(Pick::Candidate, 57, 1), ExpectOnList(true), TogglePicked(Pick::Live, 58, 6), Step(10),
                 AllowDefault(), Step(2), Clear(), LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(3)}});
+  // Where the list has no room for the store, the tiles keep it, whatever
+  // would have handed it over.
+  s.push_back({"kept_where_the_list_has_no_room",
+               {0, 0},
+               {ListRoom(0), Allow(0, 0, 1), LoadCells("soup", Soup(61, {0, 0}, 50, 35)), ExpectOnList(false),
+                Step(15), StepQuietly(10), Step(3), StepQuietly(8), TogglePicked(Pick::Lonely, 62, 3),
+                Paste("a glider", Picture({30, 30}, kGlider)), Recentre(), Step(5), ExpectOnList(false),
+                ListRoom(UINT64_MAX), Step(1), ExpectOnList(true), Step(3)}});
   for (uint64_t margin : {0u, 5u, 150u})
     s.push_back({"handed_over_near_the_cap_" + std::to_string(margin),
                  {0, 0},
