@@ -445,7 +445,7 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     if (!ok && !listMode_ && ordered_->NodesInUse() < NodeCap()) {
       // The budget, not the cap, said no: the list holds the cells more cheaply.
       LeaveTiles();
-      ok = ordered_->AddLoadedRun(x, y, n);
+      if (listMode_) ok = ordered_->AddLoadedRun(x, y, n);
     }
     c_.population = oc_.population;
     if (ok && !listMode_ && budget_.Used() >= nextLook_) {
@@ -537,8 +537,7 @@ ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost
 }
 
 bool LazyOrderEngine::FinishLoad(StepHost& host) {
-  // Handed over from here on, a store has its counts (and the list builds
-  // them should it take this load over).
+  // Until the counts are built, a store handed over takes none (loadOpen_).
   if (!pending_ || loaded_) {
     CatchUp();
     // The candidates the counts bring may cost the tiles as much again.
@@ -679,11 +678,11 @@ void LazyOrderEngine::CatchUp() const {
 void LazyOrderEngine::LeaveTiles() const {
   if (listMode_ || busy_ != 0) return;
   WaitForWorker();
-  // Near the budget there is little room: the plane goes first, the keyed
-  // engine tile by tile as it hands its nodes over.
-  // The list must have room for every node it takes and will make catching
-  // up; where its pool has less (an address-space limit), the tiles keep the
-  // store and the budget has the last word.
+  // The list must have room in its pool for the nodes it takes and those
+  // catching up adds; where it has less (an address-space limit), the tiles
+  // keep the store and the budget has the last word. Near the budget there is
+  // little room: the plane goes first, the keyed engine tile by tile as it
+  // hands its nodes over.
   std::unique_ptr<Engine> list = spare_ ? std::move(spare_) : MakeListEngine(oc_);
   const uint64_t room = std::min(ListStoreOf(*list) ? NodeCapacity(*ListStoreOf(*list)) : 0, listRoom_);
   const uint64_t now = pending_ ? (loaded_ ? loadNodes_ : plane_.Population()) : ordered_->NodesInUse();
@@ -725,12 +724,13 @@ void LazyOrderEngine::MaybeBackToTiles() {
   const uint64_t nodes = ordered_->NodesInUse();
   if (nodes != 0 && ++listSteps_ % allowance_.recheckEvery != 0) return;
   // What the tiles would hold for these nodes: a tile of each engine where
-  // nodes lie, and their keys; counted until it passes half the allowance.
+  // nodes lie, and their keys (blocks of them half full, about); counted
+  // until it passes half the allowance.
   const uint64_t allowed = Allowance(nodes) / 2;
   struct Count final : NodeVisitor {
     Count(ByteBudget* b, uint64_t limit, uint64_t nodes)
         : tiles(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(b)), limit(limit),
-          bytes(nodes * 32) {}
+          bytes(nodes * 12) {}
     void Nodes(const ListedNode* n, size_t count) override {
       for (size_t i = 0; i < count && bytes <= limit; ++i)
         if (tiles.insert(tiles::TileId(uint32_t(n[i].x) >> 6, uint32_t(n[i].y) >> 6)).second) bytes += kTileBytes;
@@ -780,8 +780,8 @@ void LazyOrderEngine::Step(StepHost& host) {
   if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
   // The tiles keep within their allowance, counting, for a watched run after
-  // a load, the keyed engine the worker is about to fill (the plane's bytes
-  // again), and for a plane to be built, its bytes.
+  // a load, the keyed engine the worker is about to fill, and for a plane to
+  // be built, its bytes.
   const uint64_t used = Held();
   if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? kKeyedPerPlaneByte * used : used, ListNodesBound())) {
     LeaveTiles();

@@ -291,4 +291,29 @@ TEST(LazyEngine, HandsAPendingLoadToTheListAfterQuietGenerations) {
   }
 }
 
+// Cells scattered over the plane beside a soup send the store to the list;
+// once they have died the soup sits well in tiles again and goes back there.
+TEST(LazyEngine, ComesBackToTheTilesWhenTheScatteredCellsHaveDied) {
+  std::vector<Cell> cells = lifetest::RandomSoup(11, -200, -200, 400, 35);
+  std::mt19937 rng(12);
+  for (int i = 0; i < 20000; ++i) cells.push_back({int32_t(rng()), int32_t(rng())});
+  life::World list("list"), lazy(life::DefaultEngineKind());
+  if (!life::SetTilesAllowance(const_cast<life::Engine&>(lazy.Impl()), uint64_t(1) << 20, 48, 16)) GTEST_SKIP();
+  ASSERT_TRUE(lifetest::Load(list, cells));
+  ASSERT_TRUE(lifetest::Load(lazy, cells));
+  EXPECT_TRUE(life::StoreOnList(lazy.Impl()));
+  lifetest::RecordingHost a, b;
+  for (int g = 1; g <= 40; ++g) {
+    list.Step(a);
+    lazy.Step(b);
+    if (g % 10 == 0) {
+      ASSERT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list)) << g;
+      ASSERT_EQ(lazy.NodesInUse(), list.NodesInUse()) << g;
+    }
+  }
+  EXPECT_GT(list.NodesInUse(), 1u << 16);
+  EXPECT_FALSE(life::StoreOnList(lazy.Impl()));
+  EXPECT_EQ(lazy.SelfCheck(true), "");
+}
+
 }  // namespace
