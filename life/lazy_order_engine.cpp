@@ -145,7 +145,7 @@ class LazyOrderEngine final : public Engine {
     loadOpen_ = true;
     Release(runs_);
     nextLook_ = 0;
-    PopChanges(changes_.size());
+    behindMost_ = 0;
     keyedMost_ = 0;  // the keyed engine's scratch went with its cells
   }
 
@@ -305,16 +305,6 @@ class LazyOrderEngine final : public Engine {
     if (!listMode_ && budget_.Used() + kOrderBytesPerCell * uint64_t(uint32_t(c_.population)) > budget_.Limit())
       LeaveTiles();
   }
-  // The changes of the generations the plane ran ahead, oldest first.
-  void PushChanges(uint64_t n) const { changes_.push_back(uint32_t(std::min<uint64_t>(n, UINT32_MAX))); }
-  uint64_t NextChanges() const { return changesHead_ < changes_.size() ? changes_[changesHead_] : 0; }
-  void PopChanges(size_t k) const {
-    changesHead_ = std::min(changes_.size(), changesHead_ + k);
-    if (changesHead_ == changes_.size()) {
-      changes_.clear();
-      changesHead_ = 0;
-    }
-  }
   // At least the nodes the list holds now (the worker idle when lag_ is 0).
   uint64_t ListNodesBound() const {
     if (lag_ > 0) return nodeBound_;
@@ -412,8 +402,8 @@ class LazyOrderEngine final : public Engine {
   bool loadOpen_ = true;
   mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
   uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
-  mutable CountedVector<uint32_t> changes_{Counted<uint32_t>(&budget_)};
-  mutable size_t changesHead_ = 0;
+  // The most changes of a generation the plane ran ahead of the ordered engine.
+  mutable uint64_t behindMost_ = 0;
   mutable int busy_ = 0;  // inside an operation that calls the host
   mutable uint64_t keyedMost_ = 0;  // the most changes a generation of the keyed engine has had
   uint64_t listRoom_ = UINT64_MAX;  // tests: less room in the list's pool than it has
@@ -629,14 +619,13 @@ void LazyOrderEngine::WaitForWorker() const {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return handed_ == 0; });
   lag_ -= stepped_;
-  PopChanges(stepped_);
   stepped_ = 0;
   if (workerFailed_) {
     workerFailed_ = false;
     lag_ = 0;
-    PopChanges(changes_.size());
     stale_ = true;
   }
+  if (lag_ == 0) behindMost_ = 0;
 }
 
 void LazyOrderEngine::WaitWhileFarBehind() {
@@ -658,19 +647,18 @@ void LazyOrderEngine::CatchUp() const {
   for (; lag_ > 0 && !host.failed; --lag_) {
     // Nobody hears a generation caught up fail: the list takes over before
     // the tiles could come near the budget.
-    if (busy_ == 0 && !KeyedStepFits(NextChanges())) {
+    if (busy_ == 0 && !KeyedStepFits(behindMost_)) {
       LeaveTiles();
       if (listMode_) return;
     }
-    KeyedStepped(NextChanges());
+    KeyedStepped(behindMost_);
     ordered_->Step(host);
-    PopChanges(1);
   }
+  behindMost_ = 0;
   // Each generation the plane ran was checked against the cap, so only the
   // machine's memory can fail here; the ordered engine then holds what is.
   if (host.failed) {
     lag_ = 0;
-    PopChanges(changes_.size());
     stale_ = true;
   }
 }
@@ -717,7 +705,7 @@ void LazyOrderEngine::LeaveTiles() const {
   SilentHost host;
   for (; ok && lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
   lag_ = 0;
-  PopChanges(changes_.size());
+  behindMost_ = 0;
 }
 
 void LazyOrderEngine::MaybeBackToTiles() {
@@ -820,7 +808,7 @@ void LazyOrderEngine::Step(StepHost& host) {
   // After its two passes the list's live part is the new generation.
   plane_.Advance();
   ++lag_;
-  PushChanges(births + deaths);
+  behindMost_ = std::max(behindMost_, births + deaths);
   nodeBound_ = bound;
   // The worker steps the keyed engine only with room for it; otherwise the
   // generation waits for the order to be wanted (and the list, maybe).

@@ -7,9 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,18 +27,31 @@ uint64_t SoftLimit(int resource) {
   return r.rlim_cur;
 }
 
+// Plain stdio: the streams library would cost every process its locale.
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return lines;
+  std::string line;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+    line += buf;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  std::fclose(f);
   return lines;
 }
 
 std::vector<std::string> Split(const std::string& s, char by) {
   std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(s);
-  while (std::getline(in, part, by)) parts.push_back(part);
+  size_t from = 0;
+  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + 1) parts.push_back(s.substr(from, at - from));
+  if (from < s.size()) parts.push_back(s.substr(from));
   return parts;
 }
 
