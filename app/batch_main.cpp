@@ -5,15 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "files/cell_list.h"
-#include "files/pattern_text.h"
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/cell_list.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/step.h"
 #include "life/world.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -62,25 +64,36 @@ int Usage(FILE* to, int code) {
   return code;
 }
 
-const char* Message(files::ReadStatus s) {
+// A usage error: what was wrong, then the usage.
+int BadUsage(const std::string& what) {
+  std::fprintf(stderr, "lifeplane-batch: %s\n", what.c_str());
+  return Usage(stderr, 1);
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+const char* Message(formats::ReadStatus s) {
   switch (s) {
-    case files::ReadStatus::NotFound:
+    case formats::ReadStatus::NotFound:
       return "FILE NOT FOUND";
-    case files::ReadStatus::AccessError:
+    case formats::ReadStatus::AccessError:
       return "ACCESS ERROR";
     default:
       return "INVALID FILE";
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct BatchOptions {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
-  files::OutputFormat format = files::OutputFormat::CellList;
-  bool formatGiven = false;
-  bool havePattern = false, printChanges = false;
+  formats::OutputFormat format = formats::OutputFormat::CellList;
+  bool printChanges = false;
+};
+
+// The options, or the exit code when the program ends here (a usage error, --help).
+std::optional<int> ParseArguments(int argc, char** argv, BatchOptions& o) {
+  bool formatGiven = false, havePattern = false;
   // --help wins over anything else on the line.
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage(stdout, 0);
@@ -105,46 +118,65 @@ int main(int argc, char** argv) {
       v = argv[++i];
       return true;
     };
+    const std::string needsValue = "option " + Quoted(a) + " needs a value";
+    auto badValue = [&](const std::string& v) {
+      return BadUsage("bad value " + Quoted(v) + " for option " + Quoted(a));
+    };
     if (a == "--generations" || a == "--every") {
       std::string v;
       uint64_t n = 0;
-      if (!takeValue(v) || !ParseCount(v.c_str(), INT32_MAX, n)) return Usage(stderr, 1);
+      if (!takeValue(v)) return BadUsage(needsValue);
+      if (!ParseCount(v.c_str(), INT32_MAX, n) || (a == "--every" && n == 0)) return badValue(v);
       if (a == "--every") {
-        if (n == 0) return Usage(stderr, 1);
-        every = n;
+        o.every = n;
       } else {
-        generations = n;
+        o.generations = n;
       }
-    } else if (a == "--changes" && !inlineValue) {
-      printChanges = true;
+    } else if (a == "--changes") {
+      if (inlineValue) return BadUsage("option " + Quoted(a) + " takes no value");
+      o.printChanges = true;
     } else if (a == "--engine") {
-      if (!takeValue(engine) || !life::IsEngineKind(engine)) return Usage(stderr, 1);
+      if (!takeValue(o.engine)) return BadUsage(needsValue);
+      if (!life::IsEngineKind(o.engine)) return badValue(o.engine);
     } else if (a == "--format") {
       std::string v;
-      if (!takeValue(v) || !files::ParseFormat(v, format)) return Usage(stderr, 1);
+      if (!takeValue(v)) return BadUsage(needsValue);
+      if (!formats::ParseFormat(v, o.format)) return badValue(v);
       formatGiven = true;
     } else if (a == "--output") {
-      if (!takeValue(output) || output.empty()) return Usage(stderr, 1);
+      if (!takeValue(o.output)) return BadUsage(needsValue);
+      if (o.output.empty()) return badValue(o.output);
     } else if (a == "--") {
-      if (i + 2 != argc || havePattern) return Usage(stderr, 1);
-      pattern = argv[++i];
+      if (i + 1 >= argc) return BadUsage("no pattern after '--'");
+      if (havePattern || i + 2 < argc)
+        return BadUsage("more than one pattern: " + Quoted(argv[havePattern ? i + 1 : i + 2]));
+      o.pattern = argv[++i];
       havePattern = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return Usage(stderr, 1);
+      return BadUsage("unknown option " + Quoted(argv[i]));
     } else {
-      if (havePattern) return Usage(stderr, 1);
-      pattern = argv[i];
+      if (havePattern) return BadUsage("more than one pattern: " + Quoted(argv[i]));
+      o.pattern = argv[i];
       havePattern = true;
     }
   }
-  if (!havePattern || (formatGiven && output.empty())) return Usage(stderr, 1);
-  if (!formatGiven) format = files::FormatForName(output);
+  if (!havePattern) return BadUsage("no pattern given");
+  if (formatGiven && o.output.empty()) return BadUsage("option '--format' needs '--output'");
+  if (!formatGiven) o.format = formats::FormatForName(o.output);
+  return std::nullopt;
+}
 
-  life::World u(engine);
-  files::StoreSink sink(u);
-  files::ReadStatus status = files::ReadPatternFile(pattern, sink);
-  if (status != files::ReadStatus::Ok) {
-    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), Message(status));
+// Loads, computes, prints and writes; the exit code.
+int RunBatch(const BatchOptions& o) {
+  life::World u(o.engine);
+  formats::StoreSink sink(u);
+  formats::ReadStatus status = formats::ReadPatternFile(o.pattern, sink);
+  if (status == formats::ReadStatus::OtherRule) {
+    std::fprintf(stderr, "%s: OTHER RULE %s (only B3/S23 is computed)\n", o.pattern.c_str(), sink.otherRule.c_str());
+    return 2;
+  }
+  if (status != formats::ReadStatus::Ok) {
+    std::fprintf(stderr, "%s: %s\n", o.pattern.c_str(), Message(status));
     return 2;
   }
   BatchHost host(u);
@@ -155,42 +187,52 @@ int main(int argc, char** argv) {
       sink.outOfMemory = true;
   }
   if (sink.outOfMemory) {
-    std::fprintf(stderr, "%s: out of memory while loading\n", pattern.c_str());
+    std::fprintf(stderr, "%s: out of memory while loading\n", o.pattern.c_str());
     return 3;
   }
 
   uint64_t printed = UINT64_MAX;
-  for (uint64_t g = 1; g <= generations; ++g) {
+  for (uint64_t g = 1; g <= o.generations; ++g) {
     u.Step(host);
     if (host.outOfMemory) {
       std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
       return 3;
     }
-    if (every != 0 && g % every == 0) {
+    if (o.every != 0 && g % o.every == 0) {
       std::printf("generation %d population %d\n", u.generation, u.population);
       printed = g;
     }
   }
-  if (printed != generations) std::printf("generation %d population %d\n", u.generation, u.population);
-  if (printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
+  if (printed != o.generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  if (o.printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
   std::fflush(stdout);
 
-  if (!output.empty()) {
-    std::vector<files::PatternCell> cells;
+  if (!o.output.empty()) {
+    std::vector<formats::PatternCell> cells;
     cells.reserve(size_t(u.population));
     auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
     // Text formats sort the cells by place; only the cell list keeps the order.
-    if (format == files::OutputFormat::CellList) {
+    if (o.format == formats::OutputFormat::CellList) {
       life::ForEachLive(u, add);
     } else {
       life::ForEachCell(u, add);
     }
-    const int code = files::WritePatternFile(output, format, cells);
+    const int code = formats::WritePatternFile(o.output, o.format, cells);
     if (code != 0) {
-      std::fprintf(stderr, "%s: %s\n", output.c_str(),
-                   code < 0 ? "the pattern is too large for plaintext" : "ACCESS ERROR");
+      std::fprintf(stderr, "%s: %s\n", o.output.c_str(),
+                   code < 0                        ? "the pattern is too large for plaintext"
+                   : code == platform::kDiskFull ? "DISK FULL"
+                                                 : "ACCESS ERROR");
       return 2;
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BatchOptions options;
+  if (const std::optional<int> code = ParseArguments(argc, argv, options)) return *code;
+  return RunBatch(options);
 }

@@ -1,31 +1,37 @@
 #include "app/dispatch.h"
 
+#include "app/dialogs.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/file_browser.h"
+#include "app/file_dialog.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/file_dialog.h"
-#include "files/writer.h"
+#include "app/screen.h"
 #include "panels/captions.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
 #include "panels/organism_list.h"
+#include "platform/colours.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
 #include "view/cursor.h"
 #include "view/field.h"
+
+namespace scan = platform::scan;
+using platform::InterruptsOff;
 
 // Event delivery is synchronous (the platform's poll runs the handlers), so a
 // read-modify-write here cannot be split by a handler. InterruptsOff marks the
 // places where the design needs that indivisibility all the same.
 
 void Raise(Program& p, uint16_t bits) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   p.ActionFlags = uint16_t(p.ActionFlags | bits);
 }
 
 void ClearBits(Program& p, uint16_t bits) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   p.ActionFlags = uint16_t(p.ActionFlags & ~bits);
 }
 
@@ -38,21 +44,21 @@ void ConsumeKey(Program& p) {
 }
 
 void RequestScroll(Program& p, int32_t dx, int32_t dy) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   p.scrollRequest.dx = dx;
   p.scrollRequest.dy = dy;
   Raise(p, ScrollDue);
 }
 
 void RequestToggle(Program& p, int32_t x, int32_t y) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   p.TargetX = x;
   p.TargetY = y;
   Raise(p, ToggleDue);
 }
 
 void RequestLocate(Program& p, int32_t x, int32_t y) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   p.TargetX = x;
   p.TargetY = y;
   Raise(p, LocateDue);
@@ -76,96 +82,138 @@ void ServeProgress(Program& p) {
     n = int32_t(0u - uint32_t(scaled));  // the one quotient that would overflow
   else
     n = scaled / changes;
-  AdvanceProgress(p, p.progress, int16_t(uint16_t(uint32_t(n))));
+  AdvanceProgress(p.screen, p.progress, int16_t(uint16_t(uint32_t(n))));
 }
 
 void ServeSpeed(Program& p) {
-  ApplyDelta(p, p.speed);
-  InterruptsOff held(p);
+  ApplyDelta(p.screen, p.speed);
+  InterruptsOff held;
   const int32_t limit = int32_t(uint32_t(p.speed.maximum) - uint32_t(p.speed.value));
   if (int32_t(p.StepCountdown) > limit) p.StepCountdown = uint8_t(limit);
 }
 
-void ServeBit(Program& p, int bit) {
+void ServeJump(Program& p) {
+  // Where the pointer was at the press: it may have moved on since.
+  int16_t x, y;
+  {
+    InterruptsOff held;
+    x = p.JumpX;
+    y = p.JumpY;
+  }
+  JumpToPointer(p.field, x, y);
+}
+
+void ServeBit(Program& p, ActionBit bit) {
   switch (bit) {
-    case 1: ServeProgress(p); break;
-    case 2: SetPointerShape(p, kPointerShapes[p.PointerZone <= 9 ? p.PointerZone : 0]); break;
-    case 3: UpdateHighlight(p); break;
-    case 4: p.fileList.MousePress(p); break;
-    case 5:
-      if (PointInRect(p, p.fileList.ItemArea)) TakeFileName(p);
+    case ProgressDue: ServeProgress(p); break;
+    case ShapeDue:
+      SetPointerShape(p.mouse, kPointerShapes[p.mouse.PointerZone <= 9 ? p.mouse.PointerZone : 0]);
       break;
-    case 6: p.fileList.MouseTrack(p); break;
-    case 7: p.organismList.MousePress(p); break;
-    case 8:
-      if (PointInRect(p, p.organismList.ItemArea)) JumpToOrganism(p);
+    case HighlightDue: UpdateHighlight(p); break;
+    case FileListClick:
+      if (BrowserOpen(p))
+        BrowserClick(p);
+      else
+        p.fileList.MousePress(p.screen, p.PendingKey);
       break;
-    case 9: p.organismList.MouseTrack(p); break;
-    case 10: LocateInList(p); break;
-    case 11: ScrollView(p); break;
-    case 12: JumpToPointer(p); break;
-    case 13: ToggleTarget(p); break;
-    case 14: ChangeZoom(p); break;
-    case 15: ServeSpeed(p); break;
-    default: break;
+    case FileListDoubleClick:
+      if (BrowserOpen(p))
+        BrowserDoubleClick(p);
+      else if (PointInRect(p.mouse, p.fileList.ItemArea))
+        TakeFileName(p);
+      break;
+    case FileListHeld:
+      if (BrowserOpen(p))
+        BrowserHeld(p);
+      else
+        p.fileList.MouseTrack(p.screen, p.PendingKey);
+      break;
+    case OrganismListClick: p.organismList.MousePress(p.screen, p.PendingKey); break;
+    case OrganismListDoubleClick:
+      if (PointInRect(p.mouse, p.organismList.ItemArea)) JumpToOrganism(p);
+      break;
+    case OrganismListHeld: p.organismList.MouseTrack(p.screen, p.PendingKey); break;
+    case LocateDue: LocateInList(p.organismList, p.TargetX, p.TargetY); break;
+    case ScrollDue: ScrollView(p.field, TakeScrollRequest(p)); break;
+    case PointerJumpDue: ServeJump(p); break;
+    case ToggleDue: ToggleTarget(p); break;
+    case ZoomDue: ChangeZoom(p.field, TakeZoomRequest(p)); break;
+    case SpeedDue: ServeSpeed(p); break;
+    case KeyPending: break;
   }
 }
 
 }  // namespace
 
+ScrollRequest TakeScrollRequest(Program& p) {
+  // The tick may replace the request, so it is read once and the origin and
+  // the cursor move by the same amounts.
+  InterruptsOff held;
+  return p.scrollRequest;
+}
+
+ZoomRequest TakeZoomRequest(Program& p) {
+  InterruptsOff held;
+  const ZoomRequest r = p.zoomRequest;
+  p.zoomRequest = {};
+  return r;
+}
+
 void ServeActions(Program& p, uint16_t mask) {
   {
-    InterruptsOff held(p);
+    InterruptsOff held;
     // What the mask does not keep belongs to another loop and is dropped.
     p.ActionFlags = uint16_t(p.ActionFlags & mask);
     if (!(p.ActionFlags & ZoomDue)) p.zoomRequest = {};  // dropped with its bit
   }
-  for (int bit = 1; bit <= 15; ++bit) {
-    const uint16_t b = uint16_t(1u << bit);
+  for (int n = 1; n <= 15; ++n) {
+    const ActionBit bit = ActionBit(1u << n);
     // Tested when its turn comes, so a bit raised during an earlier action is still served.
-    if (!(p.ActionFlags & b)) continue;
-    ClearBits(p, b);
+    if (!(p.ActionFlags & bit)) continue;
+    ClearBits(p, bit);
     ServeBit(p, bit);
   }
 }
 
+namespace {
+
+// The keys of the main state that open a dialog, each while its button is offered.
+struct DialogKey {
+  uint8_t code;
+  bool grey;  // only with the 0xE0 prefix
+  uint8_t button;
+  uint8_t request;
+};
+constexpr DialogKey kDialogKeys[] = {
+    {scan::kIns, true, kBirthButton, kReturnToBirth},  {scan::kF1, false, kHelpButton, kHotKeysDialog},
+    {scan::kF2, false, kSaveButton, kSaveDialog},      {scan::kF3, false, kLoadButton, kLoadDialog},
+    {scan::kF7, false, kFindButton, kOrganismDialog},  {scan::kF8, false, kRemoveButton, kRemoveDialog},
+};
+
+void SwitchLanguage(Program& p) {
+  p.Language = uint8_t(1 - p.Language);
+  DrawRightPanel(p);
+  HidePointer(p.mouse);
+  DrawStatus(p);
+  ShowPointer(p.mouse);
+}
+
+}  // namespace
+
 void HandleKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
-  if (HandleCtrlKeys(p)) return;
+  if (HandleCtrlKeys(p) || HandleBrowserKeys(p)) return;
   const CommandSet set = p.commandSet;
-  switch (p.PendingKey) {
-    case 0x39:  // Space; a pixel below level 1 stands for many cells: no editing there
-      if (set.Has(2) && p.ZoomShift == 0) RequestToggle(p, p.cursor.planeX, p.cursor.planeY);
-      break;
-    case 0x52:  // grey Ins
-      if (p.ExtendedKey == 1 && set.Has(7)) p.DialogRequest = 6;
-      break;
-    case 0x36:  // right Shift
-      if (set.Has(5)) {
-        p.Language = uint8_t(1 - p.Language);
-        DrawRightPanel(p);
-        HidePointer(p);
-        DrawStatus(p);
-        ShowPointer(p);
-      }
-      break;
-    case 0x3B:  // F1
-      if (set.Has(0)) p.DialogRequest = 5;
-      break;
-    case 0x3C:  // F2
-      if (set.Has(1)) p.DialogRequest = 2;
-      break;
-    case 0x3D:  // F3
-      if (set.Has(2)) p.DialogRequest = 1;
-      break;
-    case 0x41:  // F7
-      if (set.Has(4)) p.DialogRequest = 4;
-      break;
-    case 0x42:  // F8
-      if (set.Has(3)) p.DialogRequest = 3;
-      break;
-    default:
-      break;
+  const uint8_t key = p.PendingKey;
+  if (key == scan::kSpace) {
+    // A pixel below level 1 stands for many cells: no editing there.
+    if (set.Has(kLoadButton) && p.field.ZoomShift == 0)
+      RequestToggle(p, p.field.cursor.planeX, p.field.cursor.planeY);
+  } else if (key == scan::kRightShift) {
+    if (set.Has(kLanguageButton)) SwitchLanguage(p);
+  } else {
+    for (const DialogKey& d : kDialogKeys)
+      if (d.code == key && (!d.grey || p.ExtendedKey == 1) && set.Has(d.button)) p.DialogRequest = d.request;
   }
   HandleStepKeys(p);
 }
@@ -174,16 +222,32 @@ namespace {
 
 void SetSliderDelta(Program& p, Slider& s, int32_t delta, uint16_t bit) {
   {
-    InterruptsOff held(p);
+    InterruptsOff held;
     s.delta = delta;
   }
   Raise(p, bit);
 }
 
+// The four arrows: the grey ones move the cursor box while it stays in the
+// window, otherwise (and the keypad's always) they scroll by a step.
+struct ArrowKey {
+  uint8_t code;
+  int8_t dx, dy;
+};
+constexpr ArrowKey kArrowKeys[] = {
+    {scan::kLeft, -1, 0}, {scan::kRight, 1, 0}, {scan::kUp, 0, -1}, {scan::kDown, 0, 1}};
+
+// Whether the cursor box stays in the window after a step by (dx, dy) on one axis.
+bool CursorStaysIn(const FieldView& v, int dx, int dy) {
+  const int column = v.cursor.column + dx, row = v.cursor.row + dy;
+  if (dx != 0) return dx < 0 ? column >= 1 : column <= v.CellsPerSide;
+  return dy < 0 ? row >= 1 : row <= v.CellsPerSide;
+}
+
 }  // namespace
 
 void RequestZoomLevels(Program& p, int levels) {
-  InterruptsOff held(p);
+  InterruptsOff held;
   if (!(p.ActionFlags & ZoomDue)) p.zoomRequest = {};
   p.zoomRequest.levels += levels;
   p.zoomRequest.atPointer = false;
@@ -194,74 +258,59 @@ void HandleStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending)) return;
   if (HandleCtrlStepKeys(p)) return;
   const bool ctrl = p.CtrlDown != 0;
+  const uint8_t key = p.PendingKey;
   // Ctrl+Enter stands for keypad Enter, for keyboards without a keypad.
-  const bool extended = p.ExtendedKey == 1 || (ctrl && p.PendingKey == 0x1C);
-  const int32_t step = ScrollCells(p);
+  const bool extended = p.ExtendedKey == 1 || (ctrl && key == scan::kEnter);
+  FieldView& field = p.field;
+  const int32_t step = ScrollCells(field);
   const CommandSet set = p.commandSet;
-  switch (p.PendingKey) {
-    case 0x4B:  // Left
-      if (extended && p.cursor.column >= 2)
-        MoveCursor(p, -1, 0);
-      else
-        RequestScroll(p, -step, 0);
-      break;
-    case 0x4D:  // Right
-      if (extended && p.cursor.column + 1 <= p.CellsPerSide)
-        MoveCursor(p, 1, 0);
-      else
-        RequestScroll(p, step, 0);
-      break;
-    case 0x48:  // Up
-      if (extended && p.cursor.row >= 2)
-        MoveCursor(p, 0, -1);
-      else
-        RequestScroll(p, 0, -step);
-      break;
-    case 0x50:  // Down
-      if (extended && p.cursor.row + 1 <= p.CellsPerSide)
-        MoveCursor(p, 0, 1);
-      else
-        RequestScroll(p, 0, step);
-      break;
-    case 0x47:  // grey Home: plane cell (0, 0) under the cursor
+  for (const ArrowKey& a : kArrowKeys) {
+    if (a.code != key) continue;
+    if (extended && CursorStaysIn(field, a.dx, a.dy))
+      MoveCursor(field, a.dx, a.dy);
+    else
+      RequestScroll(p, a.dx * step, a.dy * step);
+  }
+  switch (key) {
+    case scan::kHome:  // grey Home: plane cell (0, 0) under the cursor
       if (extended) {
         {
-          InterruptsOff held(p);
+          InterruptsOff held;
           p.zoom.delta = 0;
         }
-        ChangeZoom(p);
-        RequestScroll(p, int32_t(0u - uint32_t(p.cursor.planeX)), int32_t(0u - uint32_t(p.cursor.planeY)));
+        ChangeZoom(field, TakeZoomRequest(p));
+        RequestScroll(p, int32_t(0u - uint32_t(field.cursor.planeX)), int32_t(0u - uint32_t(field.cursor.planeY)));
       }
       break;
-    case 0x21:  // Ctrl+F: fit the pattern in the window
-      if (ctrl) FitPattern(p);
+    case scan::kF:  // Ctrl+F: fit the pattern in the window
+      if (ctrl) FitPattern(field);
       break;
-    case 0x0C:  // main keyboard minus: keypad minus, and on below level 1
-      if (ZoomLevel(p) > 1)
+    case scan::kMinus:  // main keyboard minus: keypad minus, and on below level 1
+      if (ZoomLevel(field) > 1)
         SetSliderDelta(p, p.zoom, -1, ZoomDue);
-      else if (ZoomLevel(p) > kBottomZoomLevel)
+      else if (ZoomLevel(field) > kBottomZoomLevel)
         RequestZoomLevels(p, -1);
       break;
-    case 0x0D:  // main keyboard equals: keypad plus, and back up from below level 1
-      if (p.ZoomShift > 0)
+    case scan::kEquals:  // main keyboard equals: keypad plus, and back up from below level 1
+      if (field.ZoomShift > 0)
         RequestZoomLevels(p, 1);
       else if (p.zoom.value != p.zoom.maximum)
         SetSliderDelta(p, p.zoom, 1, ZoomDue);
       break;
-    case 0x4A:  // keypad minus
+    case scan::kKeypadMinus:
       if (p.zoom.value != p.zoom.minimum) SetSliderDelta(p, p.zoom, -1, ZoomDue);
       break;
-    case 0x4E:  // keypad plus
+    case scan::kKeypadPlus:
       if (p.zoom.value != p.zoom.maximum) SetSliderDelta(p, p.zoom, 1, ZoomDue);
       break;
-    case 0x33:  // comma: slower
+    case scan::kComma:  // slower
       if (set == RunningCommands && p.speed.value > p.speed.minimum) SetSliderDelta(p, p.speed, -1, SpeedDue);
       break;
-    case 0x34:  // full stop: faster
+    case scan::kPeriod:  // faster
       if (set == RunningCommands && p.speed.value < p.speed.maximum) SetSliderDelta(p, p.speed, 1, SpeedDue);
       break;
-    case 0x1C:  // Enter: keypad runs continuously, main computes one (or stops a run)
-      if ((set.Has(8) || set.Has(9) || set.Has(10)) && !p.RunKeysHeld) {
+    case scan::kEnter:  // keypad runs continuously, main computes one (or stops a run)
+      if ((set.Has(kNextButton) || set.Has(kStopButton) || set.Has(kAutoButton)) && !p.RunKeysHeld) {
         p.Running = true;
         if (extended) {
           SetCommandSet(p, RunningCommands);
@@ -272,12 +321,12 @@ void HandleStepKeys(Program& p) {
         }
       }
       break;
-    case 0x44:  // F10
+    case scan::kF10:
       p.QuitRequested = true;
       p.ClearRequested = true;
       break;
-    case 0x53:  // grey Del
-      if (extended && set.Has(6)) {
+    case scan::kDel:  // grey Del
+      if (extended && set.Has(kClearButton)) {
         p.ClearRequested = true;
         SetCommandSet(p, EmptyFieldCommands);
       }
@@ -293,38 +342,44 @@ void HandleStepKeys(Program& p) {
 
 void RunModalAction(Program& p) {
   const uint8_t request = p.DialogRequest;
-  if (request == 0) return;
-  if (request == 6) {
+  if (request == kNoDialog) return;
+  if (request == kReturnToBirth) {
     p.history.Begin(p);
     ReturnToBirth(p);
     p.history.Commit(p);
-    p.DialogRequest = 0;
+    p.DialogRequest = kNoDialog;
     return;
   }
 
   platform::Surface& g = p.gfx;
-  g.SetColour(4);
+  g.SetColour(platform::kRed);
   p.PendingKey = 0;  // the key that opened the dialog is not seen again
   p.HighlightedButton = kNoButton;
-  g.SetFillStyle(7);
+  g.SetFillStyle(platform::kLightGrey);
   g.SetLineThickness(3);
-  HidePointer(p);
+  HidePointer(p.mouse);
   g.Bar(458, 88, 632, 442);
   g.Rectangle(460, 90, 630, 440);
-  DrawCaption(p, GetCaption(12 + request));
-  ShowPointer(p);
+  // Captions 13 to 17 are the headers of requests 1 to 5.
+  DrawCaption(g, GetCaption(request == kOpenDialog     ? kOpenCaption
+                            : request == kSaveAsDialog ? kSaveAsCaption
+                                                       : 12 + request),
+              p.Language);
+  ShowPointer(p.mouse);
 
   switch (request) {
-    case 1:
-    case 2:
-    case 3: FileDialog(p); break;
-    case 4: OrganismDialog(p); break;
-    case 5: ShowHelp(p); break;
+    case kLoadDialog:
+    case kSaveDialog:
+    case kRemoveDialog: FileDialog(p); break;
+    case kOrganismDialog: OrganismDialog(p); break;
+    case kHotKeysDialog: ShowHelp(p); break;
+    case kOpenDialog:
+    case kSaveAsDialog: BrowserDialog(p); break;
     default: break;
   }
 
   SetCommandsForField(p);
-  p.DialogRequest = 0;
+  p.DialogRequest = kNoDialog;
 }
 
 void SetCommandsForField(Program& p) {

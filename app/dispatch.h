@@ -2,16 +2,11 @@
 #pragma once
 #include <cstdint>
 
-struct Program;
+#include "platform/machine.h"
 
-// Marks a section that must not be split by an event handler. The platform
-// delivers events only at poll points, so nothing needs to be switched off;
-// the guard keeps the indivisible sections visible.
-struct InterruptsOff {
-  explicit InterruptsOff(Program&) {}
-  InterruptsOff(const InterruptsOff&) = delete;
-  InterruptsOff& operator=(const InterruptsOff&) = delete;
-};
+struct Program;
+struct ZoomRequest;
+struct ScrollRequest;
 
 enum ActionBit : uint16_t {
   KeyPending = 0x0001,
@@ -32,11 +27,32 @@ enum ActionBit : uint16_t {
   SpeedDue = 0x8000,
 };
 
-constexpr uint16_t kMainLoopMask = 0x780C;
-constexpr uint16_t kStepMask = 0xD80E;
-constexpr uint16_t kOrganismDialogMask = 0x5FFC;
-constexpr uint16_t kFileDialogMask = 0x007C;
-constexpr uint16_t kMessageMask = 0x000C;
+// What each loop's ServeActions keeps.
+constexpr uint16_t kMessageMask = ShapeDue | HighlightDue;
+constexpr uint16_t kMainLoopMask = kMessageMask | ScrollDue | PointerJumpDue | ToggleDue | ZoomDue;
+constexpr uint16_t kStepMask = kMessageMask | ProgressDue | ScrollDue | PointerJumpDue | ZoomDue | SpeedDue;
+constexpr uint16_t kOrganismDialogMask = kMessageMask | FileListClick | FileListDoubleClick | FileListHeld |
+                                         OrganismListClick | OrganismListDoubleClick | OrganismListHeld |
+                                         LocateDue | ScrollDue | PointerJumpDue | ZoomDue;
+constexpr uint16_t kFileDialogMask = kMessageMask | FileListClick | FileListDoubleClick | FileListHeld;
+static_assert(kMainLoopMask == 0x780C && kStepMask == 0xD80E && kOrganismDialogMask == 0x5FFC &&
+              kFileDialogMask == 0x007C && kMessageMask == 0x000C);
+
+// The values of DialogRequest: the modal action to run next.
+enum : uint8_t {
+  kNoDialog = 0,
+  kLoadDialog = 1,
+  kSaveDialog = 2,
+  kRemoveDialog = 3,
+  kOrganismDialog = 4,
+  kHotKeysDialog = 5,
+  kReturnToBirth = 6,
+  // The additions' file browser.
+  kOpenDialog = 7,
+  kSaveAsDialog = 8,
+};
+// PendingKey's close code of the dialog loops: Esc, the Cancel button, the name field's Enter.
+constexpr uint8_t kCloseCode = 1;
 
 // Indivisible raise and clear of ActionFlags bits.
 void Raise(Program& p, uint16_t bits);
@@ -71,3 +87,6 @@ void RunModalAction(Program& p);
 void SetCommandsForField(Program& p);
 // PendingKey := 0, KeyPending cleared: the key has been used.
 void ConsumeKey(Program& p);
+// The requests to the field view, each read whole (and the zoom's cleared) once.
+ScrollRequest TakeScrollRequest(Program& p);
+ZoomRequest TakeZoomRequest(Program& p);

@@ -1,38 +1,72 @@
 #include "app/edit_commands.h"
 
+#include <algorithm>
+#include <new>
+#include <string>
 #include <vector>
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/edit_from_here.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/load_pattern.h"
-#include "files/pattern_text.h"
-#include "files/readers.h"
-#include "panels/layout.h"
-#include "panels/messages.h"
+#include "app/screen.h"
+#include "formats/collect_sink.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
+#include "panels/captions.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
 namespace {
 
-constexpr uint8_t kKeyC = 0x2E, kKeyV = 0x2F, kKeyZ = 0x2C, kKeyY = 0x15;
-constexpr int kInvalidFileCaption = 26;
+namespace scan = platform::scan;
+constexpr uint8_t kKeyC = scan::kC, kKeyV = scan::kV, kKeyZ = scan::kZ, kKeyY = scan::kY, kKeyE = scan::kE;
+constexpr int kOutOfMemoryCaption = 24, kAccessErrorCaption = 25, kInvalidFileCaption = 26;
 
 bool MainMenuShown(const Program& p) { return (p.commandSet.bits & MainMenuCommands.bits) != 0; }
+
+// A message until a key, then the menu as it was.
+void Tell(Program& p, const CaptionText& caption) {
+  const CommandSet shown = p.commandSet;
+  ShowMessage(p, caption, MessageCommands);
+  ConsumeKey(p);
+  SetCommandSet(p, shown);
+}
+void Tell(Program& p, int caption) { Tell(p, GetCaption(caption)); }
 
 void UseKey(Program& p) {
   p.ExtendedKey = 0;
   ConsumeKey(p);
 }
 
-struct PointSink : files::CellSink {
-  void Begin() override { cells.clear(); }
-  bool Add(int32_t x, int32_t y) override {
-    cells.push_back({x, y});
-    return true;
+// A node stands for this many bytes of the memory budget; a clipboard text may
+// take as much as the nodes still free would.
+constexpr uint64_t kBytesPerNode = 64;
+
+// The nodes the field can still give a paste (into an empty field the paste
+// goes in as a load, onto a cleared store).
+uint64_t PasteRoom(const life::World& u) {
+  const uint64_t cap = u.NodeCap(), used = u.population == 0 ? 0 : u.NodesInUse();
+  return used < cap ? cap - used : 0;
+}
+
+// Polls as a load does, so that input arrives and a closed window ends a long paste.
+class PasteSink : public formats::CollectSink {
+ public:
+  PasteSink(Program& p, uint64_t room) : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), p_(p) {}
+
+ protected:
+  bool KeepCollecting() override {
+    PollInput(p_);
+    return !p_.machine.CloseRequested();
   }
-  std::vector<life::Point> cells;
+
+ private:
+  Program& p_;
 };
 
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
@@ -54,14 +88,14 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
 bool HandleCtrlKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   // Undo and redo extend the edits of the idle main states; a run has its own keys.
   const bool editing = MainMenuShown(p) && !(p.commandSet == RunningCommands);
   switch (key) {
     case kKeyV:
       // Offered while Space would toggle.
-      if (p.commandSet.Has(2)) PastePattern(p);
+      if (p.commandSet.Has(kLoadButton)) PastePattern(p);
       break;
     case kKeyC:
       if (MainMenuShown(p)) CopyPattern(p);
@@ -72,6 +106,9 @@ bool HandleCtrlKeys(Program& p) {
     case kKeyY:
       if (editing) p.history.Redo(p);
       break;
+    case kKeyE:
+      if (EditFromHereOffered(p)) EditFromHere(p);
+      break;
     default:
       break;
   }
@@ -81,23 +118,43 @@ bool HandleCtrlKeys(Program& p) {
 bool HandleCtrlStepKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
   const uint8_t key = p.PendingKey;
-  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY) return false;
+  if (key != kKeyC && key != kKeyV && key != kKeyZ && key != kKeyY && key != kKeyE) return false;
   UseKey(p);
   if (key == kKeyC && MainMenuShown(p)) p.CopyRequested = true;
   return true;
 }
 
 void PastePattern(Program& p) {
-  PointSink sink;
-  if (files::ReadPatternText(p.machine.ClipboardText(), sink) != files::ReadStatus::Ok) {
-    const CommandSet shown = p.commandSet;
-    ShowMessage(p, kInvalidFileCaption, MessageCommands);
-    ConsumeKey(p);
-    SetCommandSet(p, shown);
+  life::World& u = p.universe;
+  const uint64_t room = PasteRoom(u);
+  PasteSink sink(p, room);
+  formats::ReadStatus status = formats::ReadStatus::Invalid;
+  bool tooLarge = false;
+  try {
+    std::string text;
+    const platform::ClipboardRead read =
+        p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
+    tooLarge = read == platform::ClipboardRead::TooLarge;
+    if (read == platform::ClipboardRead::Text) status = formats::ReadPatternText(text, sink);
+  } catch (const std::bad_alloc&) {
+    tooLarge = true;
+  }
+  if (tooLarge) {
+    // As a load of a file too large ends, with nothing of it in the field.
+    ReportOutOfMemory(p);
     return;
   }
-  life::World& u = p.universe;
-  const int32_t cx = p.cursor.planeX, cy = p.cursor.planeY;
+  // The program is ending.
+  if (sink.stopped) return;
+  if (status == formats::ReadStatus::OtherRule) {
+    Tell(p, RuleCaption(sink.otherRule));
+    return;
+  }
+  if (status != formats::ReadStatus::Ok) {
+    Tell(p, kInvalidFileCaption);
+    return;
+  }
+  const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
   for (life::Point& c : sink.cells)
     c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
@@ -110,7 +167,10 @@ void PastePattern(Program& p) {
   } else {
     r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
   }
-  if (r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
+  // Cells the memory could not take are refused as a load refuses them: what
+  // came before them is pasted.
+  if (sink.outOfMemory || r == life::ToggleResult::NoMemoryForCell ||
+      r == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
   } else if (u.population != before) {
     // As after a toggle that made a cell live.
@@ -118,30 +178,39 @@ void PastePattern(Program& p) {
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   }
   // Drawn as a load draws: pasted cells may lie outside the window, which the frame tells.
-  HidePointer(p);
-  RedrawAllCells(p);
+  HidePointer(p.mouse);
+  RedrawAllCells(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   p.history.Commit(p);
 }
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
-  std::vector<files::PatternCell> cells;
-  cells.reserve(size_t(p.universe.population));
-  life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-  p.machine.SetClipboardText(files::RleText(std::move(cells)));
+  bool taken = false;
+  try {
+    std::vector<formats::PatternCell> cells;
+    // All the room first: the engine's walk never meets an allocation.
+    cells.reserve(size_t(std::max(p.universe.population, 0)));
+    life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
+    taken = p.machine.SetClipboardText(formats::RleText(std::move(cells)));
+  } catch (const std::bad_alloc&) {
+    // No memory for the text: the clipboard stays as it was, and so does the field.
+    Tell(p, kOutOfMemoryCaption);
+    return;
+  }
+  if (!taken) Tell(p, kAccessErrorCaption);
 }
 
 void TakeDroppedFile(Program& p, const std::string& path) {
-  if (p.commandSet.Has(2) && !path.empty()) p.DroppedFile = path;
+  if (p.commandSet.Has(kLoadButton) && !path.empty()) p.DroppedFile = path;
 }
 
 void ServeDroppedFile(Program& p) {
   const std::string path = std::move(p.DroppedFile);
   p.DroppedFile.clear();
   // The menu may have changed since the drop arrived.
-  if (!p.commandSet.Has(2)) return;
+  if (!p.commandSet.Has(kLoadButton)) return;
   p.history.Begin(p);
   LoadPattern(p, path);
   SetCommandsForField(p);

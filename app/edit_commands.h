@@ -1,11 +1,11 @@
 // The additions carried by Ctrl combinations and the window: paste, copy,
-// undo, redo, and a file dropped on the window.
+// undo, redo, edit from here, and a file dropped on the window.
 #pragma once
 #include <string>
 
 struct Program;
 
-// In the main loop: Ctrl+V, Ctrl+C, Ctrl+Z or Ctrl+Y with a Ctrl key held.
+// In the main loop: Ctrl+V, Ctrl+C, Ctrl+Z, Ctrl+Y or Ctrl+E with a Ctrl key held.
 // True when the key was one of them; it is used up then, offered or not, and
 // no command of the key alone runs.
 bool HandleCtrlKeys(Program& p);

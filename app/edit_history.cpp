@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "app/dispatch.h"
+#include "app/file_commands.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "panels/layout.h"
+#include "app/screen.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -20,6 +21,15 @@ EditState CurrentEditState(const Program& p) {
   return {p.universe.generation, p.universe.name};
 }
 
+void SetGenerationAndName(Program& p, const EditState& state) {
+  p.universe.generation = state.generation;
+  p.universe.name = state.name;
+  SetCommandsForField(p);
+  HidePointer(p.mouse);
+  DrawStatus(p);
+  ShowPointer(p.mouse);
+}
+
 bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
   life::World& u = p.universe;
   p.OutOfMemory = false;
@@ -30,10 +40,10 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
     if (!(ok = u.AddLoaded(c.x, c.y))) break;
   u.generation = state.generation;
   u.name = state.name;
-  HidePointer(p);
-  DrawField(p);
-  RedrawAllCells(p);
-  ShowPointer(p);
+  HidePointer(p.mouse);
+  DrawField(p.field);
+  RedrawAllCells(p.field);
+  ShowPointer(p.mouse);
   HoldRunKeys held(p);
   ok = ok && u.FinishLoad(ScreenHost(p));
   if (ok) {
@@ -45,9 +55,9 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   } else {
     ReportOutOfMemory(p);
   }
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   return ok;
 }
 
@@ -76,11 +86,37 @@ void EditHistory::Commit(const Program& p) {
 
 void EditHistory::RecordToggle(life::Point cell, uint32_t index, bool born, EditState before) {
   Step s;
-  s.toggle = true;
-  s.cell = cell;
-  s.index = index;
-  s.born = born;
+  s.kind = Step::Kind::Toggles;
+  s.toggles.push_back({cell, index, born});
   s.other = std::move(before);
+  Push(std::move(s));
+}
+
+void EditHistory::JoinToggle(life::Point cell, uint32_t index, bool born, EditState before) {
+  if (!strokeOpen_ || undo_.empty() || undo_.back().kind != Step::Kind::Toggles) {
+    // The stroke's step is gone (undone, or pushed out): the rest of the stroke is a step of its own.
+    RecordToggle(cell, index, born, std::move(before));
+    strokeOpen_ = !undo_.empty();
+    return;
+  }
+  undo_.back().toggles.push_back({cell, index, born});
+  kept_ += 1;
+  if (undo_.back().Cost() > budget_) {
+    // A stroke larger than the whole budget: nothing before it can be reached.
+    Forget();
+    return;
+  }
+  // Older steps go first; the stroke's own is the newest.
+  Trim();
+}
+
+void EditHistory::RecordRebirth(EditState before, std::string snapshot, bool existed, bool kept) {
+  Step s;
+  s.kind = Step::Kind::Rebirth;
+  s.other = std::move(before);
+  s.snapshot = std::move(snapshot);
+  s.snapshotExisted = existed;
+  s.snapshotKept = kept;
   Push(std::move(s));
 }
 
@@ -108,11 +144,13 @@ void EditHistory::Forget() {
   redo_.clear();
   kept_ = 0;
   runKept_ = false;
+  strokeOpen_ = false;
 }
 
 void EditHistory::Push(Step s) {
   ClearRedo();
   runKept_ = false;
+  strokeOpen_ = false;
   if (s.Cost() > budget_) {
     Forget();
     return;
@@ -139,21 +177,44 @@ bool EditHistory::Undo(Program& p) { return Apply(p, undo_, redo_, true); }
 bool EditHistory::Redo(Program& p) { return Apply(p, redo_, undo_, false); }
 
 bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo) {
+  strokeOpen_ = false;
   if (from.empty()) return false;
   Step s = std::move(from.back());
   from.pop_back();
   kept_ -= s.Cost();
   const EditState now = CurrentEditState(p);
+  if (s.kind == Step::Kind::Rebirth) {
+    // The cells stay as they are: the count, the name and the snapshot change.
+    Step back;
+    back.kind = Step::Kind::Rebirth;
+    back.other = now;
+    if (s.snapshotKept) {
+      const uint64_t room = budget_ > kept_ ? budget_ - kept_ : 0;
+      back.snapshotKept = ReadSnapshotBytes(back.snapshot, back.snapshotExisted, room * 8);
+      PutSnapshotBytes(s.snapshot, s.snapshotExisted);
+    }
+    SetGenerationAndName(p, s.other);
+    kept_ += back.Cost();
+    to.push_back(std::move(back));
+    runKept_ = false;
+    Trim();
+    return true;
+  }
   std::vector<life::Point> cells = LiveCells(p);
   bool restored;
-  if (s.toggle) {
-    // Undoing a birth or redoing a death takes the cell out; the other two put it back in its place.
+  if (s.kind == Step::Kind::Toggles) {
+    // Undone from the last toggle back, redone from the first on. Undoing a
+    // birth or redoing a death takes the cell out; the other two put it back in its place.
     std::vector<life::Point> target = cells;
-    if (undo == s.born) {
-      const auto at = std::find(target.begin(), target.end(), s.cell);
-      if (at != target.end()) target.erase(at);
-    } else {
-      target.insert(target.begin() + std::min<size_t>(s.index, target.size()), s.cell);
+    const size_t n = s.toggles.size();
+    for (size_t k = 0; k < n; ++k) {
+      const Toggle& t = s.toggles[undo ? n - 1 - k : k];
+      if (undo == t.born) {
+        const auto at = std::find(target.begin(), target.end(), t.cell);
+        if (at != target.end()) target.erase(at);
+      } else {
+        target.insert(target.begin() + std::min<size_t>(t.index, target.size()), t.cell);
+      }
     }
     restored = RestorePattern(p, target, s.other);
   } else {
@@ -175,7 +236,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     Trim();
     return true;
   }
-  if (!s.toggle) s.cells = std::move(cells);
+  if (s.kind == Step::Kind::Cells) s.cells = std::move(cells);
   s.other = now;
   if (s.Cost() > budget_) {
     // The state left behind is too large to keep: nothing leads back to it.

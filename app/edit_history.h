@@ -1,7 +1,9 @@
-// Undo and redo of the edits made by hand: toggles, paste, clear, load and the
-// return to birth. A run of generations is one step of its own: undo after a
-// run returns to where the run began.
+// Undo and redo of the edits made by hand: toggles (a drawn stroke of them is
+// one step), paste, clear, load, the return to birth and a new birth (edit
+// from here). A run of generations is one step of its own: undo after a run
+// returns to where the run began.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -37,6 +39,16 @@ class EditHistory {
   // A toggle of (x, y): made live at the end of the list, or made empty at its
   // place `index` in the list; `before` is the state the toggle left.
   void RecordToggle(life::Point cell, uint32_t index, bool born, EditState before);
+  // A stroke: after OpenStroke the toggles given to JoinToggle join the last
+  // toggle step (one step for the whole stroke) until CloseStroke or any other
+  // change of the history; a toggle that finds nothing to join starts a step.
+  void OpenStroke() { strokeOpen_ = !undo_.empty() && undo_.back().kind == Step::Kind::Toggles; }
+  void JoinToggle(life::Point cell, uint32_t index, bool born, EditState before);
+  void CloseStroke() { strokeOpen_ = false; }
+  // The generation count and name before a new birth (edit from here), and
+  // the snapshot file as it was: `snapshot` its bytes when `existed`, unless
+  // `kept` is false (too large to keep: an undo leaves the file as it is).
+  void RecordRebirth(EditState before, std::string snapshot, bool existed, bool kept);
   // A generation is about to be computed: the first of a run keeps the state.
   void BeforeGeneration(const Program& p);
 
@@ -44,17 +56,24 @@ class EditHistory {
   bool Redo(Program& p);
 
  private:
+  struct Toggle {
+    life::Point cell;
+    uint32_t index;  // its place in the list before a death, the population before a birth
+    bool born;
+  };
   struct Step {
-    bool toggle = false;
-    // toggle: the cell, its place and which way it went
-    life::Point cell{};
-    uint32_t index = 0;
-    bool born = false;
-    // otherwise: the live cells of the other state, in list order
+    enum class Kind : uint8_t { Cells, Toggles, Rebirth };
+    Kind kind = Kind::Cells;
+    // Toggles: the cells toggled, in the order they were
+    std::vector<Toggle> toggles;
+    // Cells: the live cells of the other state, in list order
     std::vector<life::Point> cells;
+    // Rebirth: the snapshot file of the other state (the cells stay as they are)
+    std::string snapshot;
+    bool snapshotExisted = false, snapshotKept = false;
     // the state the step leads back to (undo stack) or on to (redo stack)
     EditState other;
-    uint64_t Cost() const { return cells.size() + 1; }
+    uint64_t Cost() const { return cells.size() + std::max<uint64_t>(toggles.size(), 1) + snapshot.size() / 8; }
   };
   bool Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo);
   void Push(Step s);
@@ -67,6 +86,7 @@ class EditHistory {
   bool pendingValid_ = false;
   bool pendingTooLarge_ = false;  // more cells than the budget: not copied
   bool runKept_ = false;  // the current run's start is already a step
+  bool strokeOpen_ = false;  // the last undo step is a stroke's, still drawn
   uint64_t kept_ = 0;
   uint64_t budget_ = uint64_t{1} << 23;
 };
@@ -74,6 +94,9 @@ class EditHistory {
 // The live cells of the program's world in list order.
 std::vector<life::Point> LiveCells(const Program& p);
 EditState CurrentEditState(const Program& p);
+// The same cells under another generation count and name, with the menu
+// and the status panel that go with them.
+void SetGenerationAndName(Program& p, const EditState& state);
 // Puts the cells (in this order) and the state back as the program's pattern;
 // false when memory ran out on the way (reported, the cells only in part).
 bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state);

@@ -19,6 +19,9 @@ void FieldPress(Program& p);
 // while the Zoom slider is offered, the states that serve zooming and scrolling.
 void MiddleDragPan(Program& p);
 void WheelZoom(Program& p);
+// A held button drags the slider's thumb: the pending delta from the pointer.
+void DragZoomSlider(Program& p);
+void DragSpeedSlider(Program& p);
 
 struct Cell {
   int32_t x, y;

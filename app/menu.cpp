@@ -4,11 +4,20 @@
 
 #include "app/program.h"
 #include "panels/captions.h"
+#include "platform/colours.h"
 #include "platform/font.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
 
 namespace {
+
+namespace scan = platform::scan;
+using platform::kBrown;
+using platform::kLightGrey;
+
+// Drawn where the run buttons would stand while memory has run out.
+constexpr int kOutOfMemoryCaption = 24;
 
 struct ButtonSource {
   Rect area;
@@ -20,22 +29,22 @@ struct ButtonSource {
 
 // Name left, key right: 21 characters for the main menu, 20 for the dialog buttons.
 constexpr ButtonSource kButtons[16] = {
-    {{470, 98, 610, 116}, "Справка            F1", "Help               F1", 0, 0x3B},
-    {{470, 118, 610, 136}, "Сохранение         F2", "Save               F2", 0, 0x3C},
-    {{470, 138, 610, 156}, "Загрузка           F3", "Load               F3", 0, 0x3D},
-    {{470, 158, 610, 176}, "Удаление файла     F8", "Remove file        F8", 0, 0x42},
-    {{470, 198, 610, 216}, "Поиск организма    F7", "Find organism      F7", 0, 0x41},
-    {{470, 218, 610, 236}, "Язык           RShift", "Language       RShift", 0, 0x36},
-    {{470, 298, 610, 316}, "Очистка экрана    Del", "Clear             Del", 1, 0x53},
-    {{470, 318, 610, 336}, "Восстановление    Ins", "Return to birth   Ins", 1, 0x52},
-    {{470, 358, 610, 376}, "Смена поколения Enter", "Next generation Enter", 0, 0x1C},
-    {{470, 358, 610, 376}, "Стоп            Enter", "Stop            Enter", 0, 0x1C},
-    {{470, 378, 610, 396}, "Автосмена     WhEnter", "Autogeneration  WhEnt", 1, 0x1C},
-    {{470, 418, 610, 436}, "Выход             F10", "Quit              F10", 0, 0x44},
-    {{480, 378, 610, 396}, "Выбор            Ins", "Select           Ins", 1, 0x52},
-    {{480, 398, 610, 416}, "Выполнить      Enter", "Execute        Enter", 0, 0x1C},
-    {{480, 398, 610, 416}, "Да                 Y", "Yes                Y", 0, 0x15},
-    {{480, 418, 610, 436}, "Отмена           Esc", "Cancel           Esc", 0, 0x01},
+    {{470, 98, 610, 116}, "Справка            F1", "Help               F1", 0, scan::kF1},
+    {{470, 118, 610, 136}, "Сохранение         F2", "Save               F2", 0, scan::kF2},
+    {{470, 138, 610, 156}, "Загрузка           F3", "Load               F3", 0, scan::kF3},
+    {{470, 158, 610, 176}, "Удаление файла     F8", "Remove file        F8", 0, scan::kF8},
+    {{470, 198, 610, 216}, "Поиск организма    F7", "Find organism      F7", 0, scan::kF7},
+    {{470, 218, 610, 236}, "Язык           RShift", "Language       RShift", 0, scan::kRightShift},
+    {{470, 298, 610, 316}, "Очистка экрана    Del", "Clear             Del", 1, scan::kDel},
+    {{470, 318, 610, 336}, "Восстановление    Ins", "Return to birth   Ins", 1, scan::kIns},
+    {{470, 358, 610, 376}, "Смена поколения Enter", "Next generation Enter", 0, scan::kEnter},
+    {{470, 358, 610, 376}, "Стоп            Enter", "Stop            Enter", 0, scan::kEnter},
+    {{470, 378, 610, 396}, "Автосмена     WhEnter", "Autogeneration  WhEnt", 1, scan::kEnter},
+    {{470, 418, 610, 436}, "Выход             F10", "Quit              F10", 0, scan::kF10},
+    {{480, 378, 610, 396}, "Выбор            Ins", "Select           Ins", 1, scan::kIns},
+    {{480, 398, 610, 416}, "Выполнить      Enter", "Execute        Enter", 0, scan::kEnter},
+    {{480, 398, 610, 416}, "Да                 Y", "Yes                Y", 0, scan::kY},
+    {{480, 418, 610, 436}, "Отмена           Esc", "Cancel           Esc", 0, scan::kEsc},
 };
 
 const std::array<MenuButton, 16>& Buttons() {
@@ -69,54 +78,55 @@ void SetCommandSet(Program& p, CommandSet set) {
   if (p.OutOfMemory && (set == BirthCommands || set == EvolvedCommands)) set = OutOfMemoryCommands;
   // A single 16-bit store: the tick never sees half of a set.
   p.commandSet = set;
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawMenu(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }
 
 void DrawMenu(Program& p) {
   platform::Surface& g = p.gfx;
   const CommandSet set = p.commandSet;
 
-  g.SetFillStyle(7);
+  g.SetFillStyle(kLightGrey);
   if (set.bits & MainMenuCommands.bits)
     g.Bar(458, 88, 632, 442);
   else
     g.Bar(475, 376, 615, 437);  // dialog buttons only: the dialog's contents stay
   p.HighlightedButton = kNoButton;
 
-  if (set.Has(11) || set == ListDialogCommands)
-    DrawSlider(p, p.zoom);
+  if (ZoomSliderShown(set))
+    DrawSlider(g, p.zoom, p.Language);
   else
-    DrawSliderDisabled(p, p.zoom);
+    DrawSliderDisabled(g, p.zoom);
   if (set == RunningCommands)
-    DrawSlider(p, p.speed);
+    DrawSlider(g, p.speed, p.Language);
   else
-    DrawSliderDisabled(p, p.speed);
+    DrawSliderDisabled(g, p.speed);
 
   for (int b = 0; b < 16; ++b) {
     if (!set.Has(b)) continue;
     const MenuButton& button = GetMenuButton(b);
-    g.SetColour(6);
-    DrawCaption(p, button.caption);
-    if (PointInRect(p, button.caption.rect)) {
+    g.SetColour(kBrown);
+    DrawCaption(g, button.caption, p.Language);
+    if (PointInRect(p.mouse, button.caption.rect)) {
       p.HighlightedButton = uint8_t(b);
-      DrawRaisedFrame(p, button.caption.rect, 6);
+      DrawRaisedFrame(g, button.caption.rect, kBrown);
     }
   }
 
   // The notice stays while the state lasts, also once the field is empty (a
   // load refused at once for its size leaves no cell).
   if (set == OutOfMemoryCommands || (set == EmptyFieldCommands && p.OutOfMemory)) {
-    g.SetColour(6);
-    DrawCaption(p, GetCaption(24));
+    g.SetColour(kBrown);
+    DrawCaption(g, GetCaption(kOutOfMemoryCaption), p.Language);
   }
 }
 
 void UpdateHighlight(Program& p) {
-  HidePointer(p);
-  if (p.HighlightedButton != kNoButton) EraseFrame(p, GetMenuButton(p.HighlightedButton).caption.rect);
+  HidePointer(p.mouse);
+  if (p.HighlightedButton != kNoButton) EraseFrame(p.gfx, GetMenuButton(p.HighlightedButton).caption.rect);
   p.HighlightedButton = p.PointedButton;
-  if (p.HighlightedButton != kNoButton) DrawRaisedFrame(p, GetMenuButton(p.HighlightedButton).caption.rect, 6);
-  ShowPointer(p);
+  if (p.HighlightedButton != kNoButton)
+    DrawRaisedFrame(p.gfx, GetMenuButton(p.HighlightedButton).caption.rect, kBrown);
+  ShowPointer(p.mouse);
 }

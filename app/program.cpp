@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "app/edit_commands.h"
+#include "app/file_browser.h"
 #include "app/input.h"
 #include "life/step.h"
+#include "panels/layout.h"
+#include "panels/organism_list.h"
+#include "platform/colours.h"
 
 Program::Program(platform::Machine& m) : machine(m), gfx(m.Screen()) {
   // The undo steps may keep half as many cells as the store may have nodes.
@@ -23,3 +27,12 @@ void Program::MouseInterrupt(uint16_t condition, uint16_t buttons, int16_t x, in
 void Program::TimerInterrupt() { TickHandler(*this); }
 
 void Program::FileDropped(const std::string& path) { TakeDroppedFile(*this, path); }
+
+void Program::TextInput(const std::string& utf8) { TakeBrowserText(*this, utf8); }
+
+void Program::CursorMoved() { DrawCursorPoint(gfx, field.cursor); }
+
+void Program::WindowRepainted() {
+  // The repaint covered the organism list's light-blue mark.
+  if (commandSet == ListDialogCommands) MarkSelectedCell(organismList, platform::kLightBlue);
+}

@@ -7,12 +7,15 @@
 
 #include "app/dispatch.h"
 #include "app/edit_history.h"
+#include "app/file_browser.h"
 #include "app/menu.h"
-#include "files/file_dialog.h"
+#include "app/stroke.h"
 #include "life/world.h"
+#include "panels/file_list.h"
 #include "panels/organism_list.h"
 #include "platform/machine.h"
 #include "ui/mouse.h"
+#include "ui/screen.h"
 #include "ui/slider.h"
 #include "ui/text_field.h"
 #include "view/cursor.h"
@@ -22,12 +25,15 @@ namespace life {
 class StepHost;
 }
 
-struct Program : platform::InterruptSink {
+struct Program : platform::InterruptSink, FieldEvents {
   explicit Program(platform::Machine& m);
   ~Program() override;
 
   platform::Machine& machine;
   platform::Surface& gfx;
+  // The driver, where the pointer is and its zone; with the surface, what the widgets draw on.
+  Mouse mouse{machine};
+  Screen screen{gfx, mouse};
 
   // Run state.
   bool Running = false;
@@ -45,7 +51,6 @@ struct Program : platform::InterruptSink {
   // described keyboard handler ignores Ctrl; the additions use it.
   volatile uint8_t CtrlDown = 0;
   volatile uint8_t LastKeyByte = 0;  // the byte before, to see a prefix
-  volatile int16_t MouseX = 0, MouseY = 0;
   volatile uint16_t MouseButtons = 0;
   volatile uint8_t MouseEvent = 0;
   volatile uint8_t NewPress = 1;
@@ -55,7 +60,7 @@ struct Program : platform::InterruptSink {
 
   // Dispatch.
   volatile uint16_t ActionFlags = 0;
-  uint8_t DialogRequest = 0;
+  uint8_t DialogRequest = kNoDialog;
   int32_t TargetX = 0, TargetY = 0;
   int16_t JumpX = 0, JumpY = 0;  // where the pointer was at the right press
 
@@ -66,32 +71,26 @@ struct Program : platform::InterruptSink {
   uint8_t Language = 0;  // 0 Russian, 1 English
 
   // Pointer zones.
-  uint8_t PointerZone = 1;
   uint8_t RepeatCounter = 0;
-  MouseState mouse;
 
-  // Field view.
-  int16_t CellSize = 5, CellsPerSide = 84, ScrollStep = 1;
-  int32_t originX = 0, originY = 0;
-  // Below zoom level 1: 2^ZoomShift cells a pixel (0 at the Zoom slider's own levels).
-  uint8_t ZoomShift = 0;
-  bool blocksStale = false;  // a pixel below level 1 may show a block that has died
+  // Requests to the field view, written at poll points.
   ZoomRequest zoomRequest;
   volatile int16_t WheelClicks = 0;  // turned since the last tick; negative away from the user
   struct MiddleDrag {
     uint8_t active = 0;
     int16_t anchorX = 0, anchorY = 0;  // the window cell under the pointer the view has followed to
   } pan;
-  FrameState frame;
-  FieldCursor cursor;
   ScrollRequest scrollRequest;
+  // A left drag in the field that sets or clears cells (app/stroke.h).
+  Stroke stroke;
 
   life::World universe;
 
-  // Widgets.
+  // Widgets and the field view.
   Slider zoom, speed;
+  FieldView field{screen, universe, zoom, *this};
   ProgressBar progress;
-  OrganismList organismList;
+  OrganismList organismList{field};
   FileList fileList;
   TextField nameField{470, 118};
 
@@ -100,6 +99,8 @@ struct Program : platform::InterruptSink {
   EditHistory history;
   bool CopyRequested = false;
   std::string DroppedFile;
+  // Open and Save as: where the browser is, its list and name field.
+  FileBrowser browser;
 
   // Connects the generation step to the screen and input (app/run.cpp).
   std::unique_ptr<life::StepHost> screenHost;
@@ -111,4 +112,9 @@ struct Program : platform::InterruptSink {
   bool KeyTaken() const override { return PendingKey == 0; }
   bool KeyFlagged() const override { return (ActionFlags & KeyPending) != 0; }
   void FileDropped(const std::string& path) override;
+  void TextInput(const std::string& utf8) override;
+
+  // FieldEvents
+  void CursorMoved() override;
+  void WindowRepainted() override;
 };

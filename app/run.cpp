@@ -1,21 +1,26 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
+#include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
-#include "files/load_pattern.h"
-#include "files/writer.h"
+#include "app/screen.h"
+#include "app/stroke.h"
 #include "life/step.h"
 #include "life/toggle.h"
-#include "panels/layout.h"
+#include "platform/scan_codes.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
 #include "view/cursor.h"
 #include "view/field.h"
+
+using platform::InterruptsOff;
 
 #ifndef LIFEPLANE_VERSION
 #define LIFEPLANE_VERSION "unknown"
@@ -32,7 +37,7 @@ void ServeCloseRequest(Program& p) {
   p.QuitRequested = true;
   p.ClearRequested = true;
   if (p.PendingKey == 0) {
-    p.PendingKey = 0x01;
+    p.PendingKey = platform::scan::kEsc;
     p.ExtendedKey = 0;
     Raise(p, KeyPending);
   }
@@ -43,41 +48,41 @@ class ScreenHostImpl : public life::StepHost {
  public:
   explicit ScreenHostImpl(Program& p) : p_(p) {}
 
-  void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_, x, y, colour); }
+  void DrawCell(int32_t x, int32_t y, uint8_t colour) override { ::DrawCell(p_.field, x, y, colour); }
 
   // A survivor only matters when it lies outside the field window (the red frame).
   life::SurvivorReports SurvivorsWanted(life::CellWindow& w) const override {
     // Below one pixel a cell the window spans CellsPerSide blocks; at the
     // lowest level it holds the whole plane and nothing can lie outside.
-    const uint64_t cells = WindowCellsPerSide(p_);
+    const uint64_t cells = WindowCellsPerSide(p_.field);
     if (cells >> 32) return life::SurvivorReports::None;
-    w.x0 = int32_t(uint32_t(p_.originX) + 1u);
-    w.y0 = int32_t(uint32_t(p_.originY) + 1u);
+    w.x0 = int32_t(uint32_t(p_.field.originX) + 1u);
+    w.y0 = int32_t(uint32_t(p_.field.originY) + 1u);
     w.w = w.h = uint32_t(cells);
     return life::SurvivorReports::OneOutside;
   }
 
   void BeginCellPasses() override {
-    p_.frame.wanted = 0;
-    if (p_.PointerZone == 1) HidePointer(p_);
+    p_.field.frame.wanted = 0;
+    if (p_.mouse.PointerZone == kFieldZone) HidePointer(p_.mouse);
   }
 
-  void EndCellPasses() override { ShowPointer(p_); }
+  void EndCellPasses() override { ShowPointer(p_.mouse); }
 
   void RequestStop() override { p_.StopAfterStep = true; }
 
   void GenerationCounted() override {
     if (p_.StopAfterStep && p_.commandSet == RunningCommands) SetCommandSet(p_, EvolvedCommands);
-    if (p_.PointerZone == 0) HidePointer(p_);
+    if (p_.mouse.PointerZone == 0) HidePointer(p_.mouse);
     DrawStatus(p_);
-    RefreshStaleBlocks(p_);
-    UpdateFrame(p_);
-    ShowPointer(p_);
+    RefreshStaleBlocks(p_.field);
+    UpdateFrame(p_.field);
+    ShowPointer(p_.mouse);
   }
 
   void UpdateStarted() override {
     if (p_.commandSet == RunningCommands) {
-      InterruptsOff held(p_);
+      InterruptsOff held;
       p_.StepCountdown = uint8_t(uint32_t(p_.speed.maximum) - uint32_t(p_.speed.value));
     }
   }
@@ -91,7 +96,7 @@ class ScreenHostImpl : public life::StepHost {
   }
 
   void UpdateFinished() override {
-    ResetProgress(p_, p_.progress);
+    ResetProgress(p_.screen, p_.progress);
     // The speed wait: input is served at least once, and at every tick while
     // the countdown runs; with nothing to serve the machine may sleep.
     for (;;) {
@@ -117,9 +122,9 @@ class ToggleHost : public ScreenHostImpl {
  public:
   using ScreenHostImpl::ScreenHostImpl;
   void DrawCell(int32_t x, int32_t y, uint8_t colour) override {
-    HidePointer(p_);
-    ::DrawCell(p_, x, y, colour);
-    ShowPointer(p_);
+    HidePointer(p_.mouse);
+    ::DrawCell(p_.field, x, y, colour);
+    ShowPointer(p_.mouse);
   }
 };
 
@@ -133,8 +138,20 @@ void PrintUsage() {
       "  --help     show this text\n"
       "  --version  show the version\n"
       "\n"
-      "Press F1 in the program for the keys. LIFEPLANE_SCALE sets the window scale\n"
-      "(a whole number from 1 up to the largest that fits the screen).\n");
+      "Press F1 in the program for the keys (PgDn there for the additions).\n"
+      "LIFEPLANE_SCALE sets the window scale (a whole number from 1 up to the largest\n"
+      "that fits the screen); LIFEPLANE_LANGUAGE=en starts in English, =ru in Russian.\n");
+}
+
+// LIFEPLANE_LANGUAGE: "en" starts in English, "ru" (or nothing) in Russian;
+// another value is said and the program starts in Russian.
+uint8_t StartLanguage(const char* asked) {
+  if (asked == nullptr || *asked == '\0') return 0;
+  const std::string value = asked;
+  if (value == "ru") return 0;
+  if (value == "en") return 1;
+  std::fprintf(stderr, "lifeplane: LIFEPLANE_LANGUAGE=%s is neither en nor ru; starting in Russian\n", asked);
+  return 0;
 }
 
 void SetMainCommandSet(Program& p) {
@@ -151,7 +168,7 @@ void ProcessCommandLine(Program& p, const std::vector<std::string>& args) {
   if (args.empty()) return;
   const std::string& arg = args[0];
   if (arg == "/r" || arg == "/R" || arg == "-r" || arg == "-R") {
-    p.DialogRequest = 6;
+    p.DialogRequest = kReturnToBirth;
     return;
   }
   p.history.Begin(p);
@@ -170,6 +187,9 @@ void MainLoop(Program& p) {
       p.Running = !p.StopAfterStep;
       worked = true;
     }
+    // A stroke's positions recorded before this pass's keys go first: a key
+    // that ends editing (Enter) ends the stroke after them.
+    if (ServeStroke(p)) worked = true;
     if (p.ActionFlags != 0) {
       HandleKeys(p);
       ServeActions(p, kMainLoopMask);
@@ -261,29 +281,30 @@ int StartProgram(Program& p) {
     return 1;
   }
 
+  p.Language = StartLanguage(std::getenv("LIFEPLANE_LANGUAGE"));
   DrawStartupLayout(p);
   // Movement and the three buttons, and the wheel's events besides.
-  InstallMouseHandler(p, 127 | platform::kWheelMoved);
+  InstallMouseHandler(p.mouse, &p, 127 | platform::kWheelMoved);
   m.InstallTick(&p);
   // From here on a cell node that cannot be had is a null answer, not the end
   // of the program: the cell store reports it and its callers handle it.
-  if (!InitCursor(p)) {
+  if (!InitCursor(p.field.cursor)) {
     std::fprintf(stderr, "lifeplane: no memory for the cursor box\n");
     m.RestoreTick();
-    RemoveMouseHandler(p);
+    RemoveMouseHandler(p.mouse);
     m.RestoreKeyboard();
     return 1;
   }
-  ComputeZoom(p);
+  ComputeZoom(p.field);
   Clear(p);
   return -1;
 }
 
 void ShutDownProgram(Program& p) {
   // Nothing of ours stays installed on the machine.
-  DoneCursor(p);
+  DoneCursor(p.field.cursor);
   p.machine.RestoreTick();
-  RemoveMouseHandler(p);
+  RemoveMouseHandler(p.mouse);
   p.machine.RestoreKeyboard();
 }
 
@@ -306,14 +327,14 @@ void Clear(Program& p) {
   const bool notice = p.OutOfMemory && p.commandSet == EmptyFieldCommands;
   p.OutOfMemory = false;
   p.Running = false;
-  ResetCursor(p);
-  HidePointer(p);
+  ResetCursor(p.field);
+  HidePointer(p.mouse);
   if (notice) DrawMenu(p);
-  DrawField(p);
-  p.frame.wanted = 0;
-  UpdateFrame(p);
+  DrawField(p.field);
+  p.field.frame.wanted = 0;
+  UpdateFrame(p.field);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
   p.ClearRequested = false;
 }
 
@@ -330,30 +351,43 @@ life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t cou
 
 void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 
+life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
+  ToggleHost host(p);
+  HoldRunKeys held(p);
+  return p.universe.Toggle(x, y, host);
+}
+
+uint32_t LiveIndex(const Program& p, int32_t x, int32_t y) {
+  uint32_t index = uint32_t(p.universe.population), n = 0;
+  life::ForEachLive(p.universe, [&](life::Point c) {
+    if (c.x == x && c.y == y) index = n;
+    ++n;
+  });
+  return index;
+}
+
+void ShowToggled(Program& p) {
+  if (p.universe.population != 0) {
+    p.universe.name = "WORK";
+    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
+  } else {
+    p.universe.name.clear();
+    SetCommandSet(p, EmptyFieldCommands);
+  }
+}
+
 void ToggleTarget(Program& p) {
   int32_t x, y;
   {
-    InterruptsOff held(p);
+    InterruptsOff held;
     x = p.TargetX;
     y = p.TargetY;
   }
   // Where the cell stands in the list, so that an undo puts it back there.
   const bool born = !p.universe.IsLive(x, y);
-  uint32_t index = uint32_t(p.universe.population);
-  if (!born) {
-    uint32_t n = 0;
-    life::ForEachLive(p.universe, [&](life::Point c) {
-      if (c.x == x && c.y == y) index = n;
-      ++n;
-    });
-  }
+  const uint32_t index = born ? uint32_t(p.universe.population) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);
-  ToggleHost host(p);
-  life::ToggleResult result;
-  {
-    HoldRunKeys held(p);
-    result = p.universe.Toggle(x, y, host);
-  }
+  const life::ToggleResult result = ToggleCell(p, x, y);
   if (result == life::ToggleResult::NoMemoryForCell) {
     ReportOutOfMemory(p);
     return;
@@ -361,14 +395,12 @@ void ToggleTarget(Program& p) {
   p.history.RecordToggle({x, y}, index, born, before);
   if (result == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
-  } else if (p.universe.population != 0) {
-    p.universe.name = "WORK";
-    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   } else {
-    p.universe.name.clear();
-    SetCommandSet(p, EmptyFieldCommands);
+    ShowToggled(p);
+    // A press in the field may go on as a stroke the same way.
+    StrokePressToggled(p, x, y, born);
   }
-  HidePointer(p);
+  HidePointer(p.mouse);
   DrawStatus(p);
-  ShowPointer(p);
+  ShowPointer(p.mouse);
 }

@@ -1,11 +1,18 @@
 // Start-up, the main loop and shutdown.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
 class Machine;
 }
+namespace life {
+struct Point;
+enum class ToggleResult;
+class StepHost;
+}  // namespace life
 struct Program;
 
 // Runs the whole program on the machine; the result is the exit code.
@@ -28,9 +35,14 @@ void Clear(Program& p);
 void StepUniverse(Program& p);
 // The action of ToggleDue: toggle TargetCell, then name, menu and status.
 void ToggleTarget(Program& p);
+// One toggle as ToggleTarget makes it, drawn, without the rest.
+life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y);
+// The place of the live cell (x, y) in the list, from 0.
+uint32_t LiveIndex(const Program& p, int32_t x, int32_t y);
+// After toggles that had their memory: the name "WORK" (none once the field is
+// empty) and the menu of the field.
+void ShowToggled(Program& p);
 // Makes the cells live as toggles would, each drawn as a toggle draws it.
-namespace life { struct Point; enum class ToggleResult; }
 life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count);
 // The host that connects the step and the neighbour update to the screen and input.
-namespace life { class StepHost; }
 life::StepHost& ScreenHost(Program& p);

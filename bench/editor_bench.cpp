@@ -19,14 +19,17 @@
 #include <string>
 
 #include "app/dispatch.h"
+#include "app/load_pattern.h"
 #include "app/program.h"
 #include "app/run.h"
-#include "files/load_pattern.h"
 #include "life/world.h"
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 #include "view/field.h"
 
 namespace {
+
+namespace scan = platform::scan;
 
 namespace fs = std::filesystem;
 
@@ -71,7 +74,7 @@ struct Editor {
     }
     HandleKeys(p);
     ServeActions(p, kMainLoopMask);
-    machine.KeyBytes(0, {uint8_t(make | 0x80)});
+    machine.KeyBytes(0, {scan::Released(make)});
     PollInput(p);
     return true;
   }
@@ -90,7 +93,7 @@ Editor& Shared(std::string_view kind, bool fitted) {
   std::unique_ptr<Editor>& e = editors[std::string(kind) + (fitted ? "/fitted" : "")];
   if (!e) {
     e = std::make_unique<Editor>(kind, SoupFile(1690, 35, 7));
-    if (fitted) FitPattern(e->p);
+    if (fitted) FitPattern(e->p.field);
   }
   return *e;
 }
@@ -105,7 +108,7 @@ void BM_EditorSoupGeneration(benchmark::State& state) {
   const std::string_view kind = KindOf(state);
   if (kind.empty()) return state.SkipWithError("no such engine");
   Editor e(kind, SoupFile(1024, 35, 1));
-  if (state.range(1)) FitPattern(e.p);
+  if (state.range(1)) FitPattern(e.p.field);
   for (auto _ : state) StepUniverse(e.p);
   Label(state, kind, e.p);
 }
@@ -122,8 +125,9 @@ void BM_EditorScroll(benchmark::State& state) {
   Editor& e = Shared(kind, state.range(1) != 0);
   bool right = true;
   for (auto _ : state) {
-    const int32_t before = e.p.originX;
-    if (!e.Key(right ? 0x4D : 0x4B) || e.p.originX == before) return state.SkipWithError("no scroll");
+    const int32_t before = e.p.field.originX;
+    if (!e.Key(right ? scan::kRight : scan::kLeft) || e.p.field.originX == before)
+      return state.SkipWithError("no scroll");
     right = !right;
   }
   Label(state, kind, e.p);
@@ -143,8 +147,9 @@ void BM_EditorZoom(benchmark::State& state) {
   bool out = true;
   for (auto _ : state) {
     // Below level 1 the main keyboard's minus and equals go on where the keypad stops.
-    const int before = ZoomLevel(e.p);
-    if (!e.Key(out ? 0x0C : 0x0D) || ZoomLevel(e.p) == before) return state.SkipWithError("no zoom");
+    const int before = ZoomLevel(e.p.field);
+    if (!e.Key(out ? scan::kMinus : scan::kEquals) || ZoomLevel(e.p.field) == before)
+      return state.SkipWithError("no zoom");
     out = !out;
   }
   Label(state, kind, e.p);

@@ -23,7 +23,7 @@ struct RedrawFixture {
   Program p{machine};
   explicit RedrawFixture(const std::string& kind) {
     machine.OpenGraphics();
-    InitCursor(p);
+    InitCursor(p.field.cursor);
     p.universe.Reset(kind);
     std::mt19937 rng(7);
     p.universe.BeginLoad();
@@ -45,17 +45,17 @@ void BM_FieldRedraw(benchmark::State& state) {
   const int level = int(state.range(0));
   RedrawFixture& f = Fixture(state.range(1) == 0 ? "tiles" : "list");
   Program& p = f.p;
-  p.ZoomShift = uint8_t(level < 1 ? 1 - level : 0);
+  p.field.ZoomShift = uint8_t(level < 1 ? 1 - level : 0);
   p.zoom.value = level < 1 ? 1 : level;
-  ComputeZoom(p);
-  p.cursor.planeX = p.cursor.planeY = 0;  // the soup's middle
-  CentreOnCursor(p);
+  ComputeZoom(p.field);
+  p.field.cursor.planeX = p.field.cursor.planeY = 0;  // the soup's middle
+  CentreOnCursor(p.field);
   for (auto _ : state) {
-    DrawField(p);
-    RedrawAllCells(p);
+    DrawField(p.field);
+    RedrawAllCells(p.field);
   }
   state.counters["cells"] = double(p.universe.population);
-  state.counters["cells_a_pixel_side"] = double(int64_t(1) << p.ZoomShift);
+  state.counters["cells_a_pixel_side"] = double(int64_t(1) << p.field.ZoomShift);
   state.SetLabel(std::string(p.universe.Kind()));  // an engine not built yet falls back to the default
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/step.h"
 #include "life/universe.h"
 
@@ -102,7 +102,7 @@ const std::string& PatternFile(bool rle, int64_t n) {
   return made[key] = path.string();
 }
 
-struct CountingSink : files::CellSink {
+struct CountingSink : formats::CellSink {
   void Begin() override { n = 0; }
   bool Add(int32_t, int32_t) override {
     ++n;
@@ -117,7 +117,7 @@ void BM_ReadOnly(benchmark::State& state, bool rle) {
   int64_t cells = 0;
   for (auto _ : state) {
     CountingSink sink;
-    if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
+    if (formats::ReadPatternFile(path, sink) != formats::ReadStatus::Ok) state.SkipWithError("not read");
     cells = sink.n;
   }
   state.counters["cells"] = static_cast<double>(cells);
@@ -129,8 +129,8 @@ void BM_LoadIntoStore(benchmark::State& state, bool rle) {
   int64_t cells = 0;
   for (auto _ : state) {
     life::World u;
-    files::StoreSink sink(u);
-    if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
+    formats::StoreSink sink(u);
+    if (formats::ReadPatternFile(path, sink) != formats::ReadStatus::Ok) state.SkipWithError("not read");
     life::StepHost none;
     if (!u.FinishLoad(none)) state.SkipWithError("no memory");
     cells = u.population;
@@ -186,8 +186,8 @@ void BM_LoadShape(benchmark::State& state, bool row) {
   int64_t cells = 0;
   for (auto _ : state) {
     life::World u("list");
-    files::StoreSink sink(u);
-    if (files::ReadPatternFile(path, sink) != files::ReadStatus::Ok) state.SkipWithError("not read");
+    formats::StoreSink sink(u);
+    if (formats::ReadPatternFile(path, sink) != formats::ReadStatus::Ok) state.SkipWithError("not read");
     life::StepHost none;
     if (!u.FinishLoad(none)) state.SkipWithError("no memory");
     cells = u.population;

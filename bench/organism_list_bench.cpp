@@ -30,8 +30,8 @@ void BM_OrganismPageAtTheEnd(benchmark::State& state) {
   list.Bottom = n;
   list.Selected = n - 8;
   for (auto _ : state) {
-    list.Draw(f.p);
-    list.DrawScrollBar(f.p);
+    list.Draw(f.p.screen);
+    list.DrawScrollBar(f.p.gfx);
   }
 }
 BENCHMARK(BM_OrganismPageAtTheEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -43,8 +43,8 @@ void BM_OrganismPageOneWalkPerRow(benchmark::State& state) {
   ListFixture f(n);
   OrganismList& list = f.p.organismList;
   for (auto _ : state) {
-    list.ItemText(f.p, 0);
-    for (int32_t k = n - 16; k <= n; ++k) benchmark::DoNotOptimize(list.ItemText(f.p, k));
+    list.ItemText(0);
+    for (int32_t k = n - 16; k <= n; ++k) benchmark::DoNotOptimize(list.ItemText(k));
   }
 }
 BENCHMARK(BM_OrganismPageOneWalkPerRow)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -62,8 +62,8 @@ void BM_FileListRedraw(benchmark::State& state) {
     Program p{machine};
     p.fileList.Selected = int32_t(state.range(0) / 2);
     for (auto _ : state) {
-      p.fileList.Draw(p);
-      p.fileList.DrawScrollBar(p);
+      p.fileList.Draw(p.screen);
+      p.fileList.DrawScrollBar(p.gfx);
     }
   }
   std::filesystem::current_path(old);

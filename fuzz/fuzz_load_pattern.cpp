@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/step.h"
 #include "life/world.h"
 
@@ -31,23 +31,23 @@ constexpr uint64_t kNodeCap = 1 << 16;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   life::World u("list");
   u.SetNodeCap(kNodeCap);
-  files::StoreSink sink(u);
+  formats::StoreSink sink(u);
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  files::ReadStatus s = files::ReadPatternBytes(bytes, sink);
+  formats::ReadStatus s = formats::ReadPatternBytes(bytes, sink);
 
-  if (s == files::ReadStatus::TooShort && (size >= 8 || sink.begun != 0)) Fail("too short");
+  if (s == formats::ReadStatus::TooShort && (size >= 8 || sink.begun != 0)) Fail("too short");
   // Twice only when records began like a text header: read again as records.
-  if (s != files::ReadStatus::TooShort && (sink.begun < 1 || sink.begun > 2)) Fail("sink begun once");
-  if (s == files::ReadStatus::NotFound || s == files::ReadStatus::AccessError) Fail("open errors from memory");
+  if (s != formats::ReadStatus::TooShort && (sink.begun < 1 || sink.begun > 2)) Fail("sink begun once");
+  if (s == formats::ReadStatus::NotFound || s == formats::ReadStatus::AccessError) Fail("open errors from memory");
   // What was loaded, written as records, loads back the same, in the same order.
-  if (s == files::ReadStatus::Ok) {
+  if (s == formats::ReadStatus::Ok) {
     std::vector<std::pair<int32_t, int32_t>> order;
     life::ForEachLive(u, [&](life::Point c) { order.push_back({c.x, c.y}); });
     std::string records;
     for (const auto& [x, y] : order)
       for (int32_t v : {x, y})
         for (int i = 0; i < 4; ++i) records.push_back(char((uint32_t(v) >> (8 * i)) & 0xFF));
-    struct Collect : files::CellSink {
+    struct Collect : formats::CellSink {
       void Begin() override { cells.clear(); }
       bool Add(int32_t x, int32_t y) override {
         cells.push_back({x, y});
@@ -55,16 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       std::vector<std::pair<int32_t, int32_t>> cells;
     } back;
-    // Records that could be text throughout, or that begin with a Life header
-    // line, may be taken for text: a cell list has no header of its own.
-    bool couldBeText = records.compare(0, 9, "#Life 1.0") == 0;
-    if (!couldBeText) {
-      couldBeText = true;
-      for (unsigned char c : records)
-        if (c < 0x20 ? !(c == '\t' || c == '\r' || c == '\n' || c == 0x1A) : c == 0x7F) couldBeText = false;
-    }
-    if (records.size() >= 8 && !couldBeText &&
-        (files::ReadPatternBytes(records, back) != files::ReadStatus::Ok || back.cells != order))
+    // Only records that are text throughout may be taken for text (a cell
+    // list has no header of its own); any other records load back, also when
+    // their first bytes spell a header.
+    bool text = true;
+    for (unsigned char c : records)
+      if (c < 0x20 ? !(c == '\t' || c == '\r' || c == '\n' || c == 0x1A) : c == 0x7F) text = false;
+    if (records.size() >= 8 && !text &&
+        (formats::ReadPatternBytes(records, back) != formats::ReadStatus::Ok || back.cells != order))
       Fail("written records do not load back");
   }
 
@@ -77,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   if (count != u.population) Fail("population");
 
-  if (s != files::ReadStatus::Ok || sink.outOfMemory) return 0;
+  if (s != formats::ReadStatus::Ok || sink.outOfMemory) return 0;
   life::StepHost none;
   if (!u.FinishLoad(none)) return 0;
   if (!u.SelfCheck(true).empty()) Fail(u.SelfCheck(true).c_str());

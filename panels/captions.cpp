@@ -13,7 +13,7 @@ struct Source {
 };
 
 // Written in UTF-8 for the reader; the program only ever sees the code page 866 form.
-constexpr Source kSources[26] = {
+constexpr Source kSources[] = {
     {{460, 120, 630, 135}, "ДВИЖЕНИЕ КУРСОРА:", "MOVE OF CURSOR:"},
     {{460, 135, 630, 150}, "Up,Down,Right,Left,", "Up,Down,Right,Left,"},
     {{460, 150, 630, 165}, "правая кнопка мыши", "right mouse button"},
@@ -41,11 +41,26 @@ constexpr Source kSources[26] = {
     {{460, 350, 630, 370}, "ПЕРЕПОЛНЕНИЕ ПАМЯТИ", "OUT OF MEMORY"},
     {{470, 95, 620, 113}, "НЕТ ДОСТУПА", "ACCESS ERROR"},
     {{470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
+    // Beyond the original table: a save that fails for want of space.
+    {{470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
+    // A pattern of another rule, when its rule is too long to name (see RuleCaption).
+    {{470, 95, 620, 113}, "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+    // The file browser: the headers of Open and Save as, and what its list shows (Tab switches).
+    {{470, 95, 620, 113}, "ОТКРЫТЬ", "OPEN"},
+    {{470, 95, 620, 113}, "ЗАПИСАТЬ КАК", "SAVE AS"},
+    {{470, 353, 620, 371}, "Только образцы   Tab", "Pattern files    Tab"},
+    {{470, 353, 620, 371}, "Все файлы        Tab", "All files        Tab"},
 };
 
-const std::array<CaptionText, 26>& Table() {
-  static const std::array<CaptionText, 26> table = [] {
-    std::array<CaptionText, 26> t;
+constexpr int kCaptions = 32;
+static_assert(std::size(kSources) == kCaptions);
+
+// "ПРАВИЛО " and a rule fit the 25 characters of a caption.
+constexpr size_t kMaxRuleShown = 25 - 8;
+
+const std::array<CaptionText, kCaptions>& Table() {
+  static const std::array<CaptionText, kCaptions> table = [] {
+    std::array<CaptionText, kCaptions> t;
     for (size_t i = 0; i < t.size(); ++i) {
       t[i].rect = kSources[i].rect;
       t[i].russian = platform::Utf8ToCp866(kSources[i].russian);
@@ -58,9 +73,19 @@ const std::array<CaptionText, 26>& Table() {
 
 }  // namespace
 
+CaptionText RuleCaption(const std::string& rule) {
+  bool plain = !rule.empty() && rule.size() <= kMaxRuleShown;
+  for (char c : rule) plain = plain && c > ' ' && c < 0x7F;
+  if (!plain) return GetCaption(kOtherRuleCaption);
+  CaptionText c = GetCaption(kOtherRuleCaption);
+  c.russian = platform::Utf8ToCp866("ПРАВИЛО ") + rule;
+  c.english = "RULE " + rule;
+  return c;
+}
+
 const CaptionText& GetCaption(int n) {
   // A number outside the table gets an empty caption rather than a stray read.
   static const CaptionText none;
-  if (n < 1 || n > 26) return none;
+  if (n < 1 || n > kCaptions) return none;
   return Table()[size_t(n - 1)];
 }

@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "app/menu.h"
-#include "app/program.h"
+#include "life/world.h"
 #include "panels/captions.h"
+#include "platform/colours.h"
+#include "platform/font.h"
+#include "platform/surface.h"
 #include "ui/mouse.h"
 #include "ui/slider.h"
+#include "view/cursor.h"
+
+using platform::kLightGrey;
+using platform::kRed;
 
 namespace {
 
@@ -20,47 +26,43 @@ std::string RightAligned(int32_t v, int width) {
 
 }  // namespace
 
-void DrawStartupLayout(Program& p) {
+void LayOutScreen(Screen& s, ProgressBar& progress, Slider& zoom, Slider& speed) {
   // The text style (centred, the one small font) is the surface's own; the font
   // was attached when the graphics were opened.
-  p.gfx.SetFillStyle(7);
-  p.gfx.Bar(0, 0, 640, 480);
-  InitProgressBar(p.progress, 160, 460);
-  InitSlider(p.zoom, 15, 450, 120, 1, 12, 5, "-   Увеличение   +", "-      Zoom      +");
-  InitSlider(p.speed, 325, 450, 120, 0, 50, 40, "<    Скорость    >", "<      Speed     >");
+  s.gfx.SetFillStyle(kLightGrey);
+  s.gfx.Bar(0, 0, 640, 480);
+  InitProgressBar(progress, 160, 460);
+  InitSlider(zoom, 15, 450, 120, 1, 12, 5, "-   Увеличение   +", "-      Zoom      +");
+  InitSlider(speed, 325, 450, 120, 0, 50, 40, "<    Скорость    >", "<      Speed     >");
   // The organism list, the file list and the name field are built with the
-  // Program, in their places, item 1 at the top and selected.
-  if (MousePresent(p)) {
-    ResetMouse(p);
-    SetPointerShape(p, kPointerShapes[p.PointerZone]);
+  // program, in their places, item 1 at the top and selected.
+  if (MousePresent(s.mouse)) {
+    ResetMouse(s.mouse);
+    SetPointerShape(s.mouse, kPointerShapes[s.mouse.PointerZone]);
   }
-  DrawRightPanel(p);
 }
 
-void DrawRightPanel(Program& p) {
-  HidePointer(p);
-  p.gfx.SetFillStyle(7);
-  p.gfx.Bar(450, 0, 640, 480);
-  p.gfx.SetColour(4);
-  DrawCaption(p, GetCaption(21));
-  DrawCaption(p, GetCaption(22));
-  DrawCaption(p, GetCaption(23));
-  DrawProgressFrame(p, p.progress);
-  DrawMenu(p);
-  ShowPointer(p);
+void DrawPanelLabels(platform::Surface& g, const ProgressBar& progress, uint8_t language) {
+  g.SetFillStyle(kLightGrey);
+  g.Bar(450, 0, 640, 480);
+  g.SetColour(kRed);
+  DrawCaption(g, GetCaption(21), language);
+  DrawCaption(g, GetCaption(22), language);
+  DrawCaption(g, GetCaption(23), language);
+  DrawProgressFrame(g, progress);
 }
 
-void DrawStatus(Program& p) {
-  DrawCursorPoint(p);
-  platform::Surface& g = p.gfx;
-  g.SetFillStyle(7);
+void DrawStatus(platform::Surface& g, const life::Counters& counters, const FieldCursor& cursor) {
+  DrawCursorPoint(g, cursor);
+  g.SetFillStyle(kLightGrey);
   g.Bar(450, 0, 700, 15);
   g.Bar(450, 39, 700, 54);
   g.Bar(450, 72, 700, 87);
-  g.SetColour(4);
-  g.OutText(535, 8, p.universe.name);
-  g.OutText(520, 46, RightAligned(p.universe.generation, 12));
-  g.OutText(520, 79, RightAligned(p.universe.population, 12));
+  g.SetColour(kRed);
+  // Names come from file names: their letters as the code page has them.
+  g.OutText(535, 8, platform::ShownCp866(counters.name));
+  g.OutText(520, 46, RightAligned(counters.generation, 12));
+  g.OutText(520, 79, RightAligned(counters.population, 12));
 }
 
 std::string CursorPointText(int32_t x, int32_t y) {
@@ -69,10 +71,9 @@ std::string CursorPointText(int32_t x, int32_t y) {
   return RightAligned(x, 8) + " " + RightAligned(shownY, 8);
 }
 
-void DrawCursorPoint(Program& p) {
-  platform::Surface& g = p.gfx;
-  g.SetFillStyle(7);
+void DrawCursorPoint(platform::Surface& g, const FieldCursor& cursor) {
+  g.SetFillStyle(kLightGrey);
   g.Bar(450, 460, 700, 476);
-  g.SetColour(4);
-  g.OutText(540, 468, CursorPointText(p.cursor.planeX, p.cursor.planeY));
+  g.SetColour(kRed);
+  g.OutText(540, 468, CursorPointText(cursor.planeX, cursor.planeY));
 }

@@ -1,11 +1,15 @@
+// The hot-keys page and the message boxes, as they are drawn.
 #pragma once
-#include "app/menu.h"
+#include <cstdint>
 
-struct Program;
+#include "ui/rect.h"
+#include "ui/screen.h"
 
 // The one line under "ABOUT" on the hot-keys page, the same in both languages.
 extern const char kCreditLine[];
 
-void ShowHelp(Program& p);
-// Returns when a key is pending; the key stays in PendingKey for the caller.
-void ShowMessage(Program& p, int number, CommandSet commands);
+void DrawHelpPage(Screen& s, uint8_t language);
+// Caption `number` in a white box over the dialog's header. The pointer is the
+// caller's to hide.
+void DrawMessage(platform::Surface& g, int number, uint8_t language);
+void DrawMessage(platform::Surface& g, const CaptionText& caption, uint8_t language);

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 
 namespace {
 
 int64_t g_failAfter = -1;
+int g_failError = EIO;
 
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
@@ -75,6 +79,7 @@ int CodeFromErrno(int e, const std::string& path) {
       return kFileAccessDenied;
     case ENOSPC:
     case EDQUOT:
+      return kDiskFull;
     case EFBIG:
     case EIO:
       return kFileWriteFault;
@@ -105,6 +110,65 @@ bool WriteAll(int fd, const unsigned char* data, size_t n, int& err) {
   return true;
 }
 
+const char kTempTag[] = ".tmp-";
+// Temporaries of the form without a process id, which older versions wrote,
+// count as abandoned only when nothing has changed them for this long.
+constexpr time_t kUnnamedWriterStale = 24 * 60 * 60;
+
+// Whether a directory entry is a temporary file of SafeWriter, by its exact
+// form: "." NAME ".tmp-" PID "-" and the six letters or digits that mkostemp
+// puts in, or the older form without "PID-" (pid 0).
+bool ParseTempName(const std::string& name, pid_t& pid) {
+  const size_t tag = name.rfind(kTempTag);
+  if (name.size() < 2 || name[0] != '.' || tag == std::string::npos || tag < 2) return false;
+  const std::string rest = name.substr(tag + sizeof kTempTag - 1);
+  if (rest.size() < 6) return false;
+  for (size_t i = rest.size() - 6; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  pid = 0;
+  if (rest.size() == 6) return true;
+  const std::string digits = rest.substr(0, rest.size() - 7);
+  if (rest[rest.size() - 7] != '-' || digits.empty() || digits.size() > 9 || digits[0] == '0') return false;
+  for (char c : digits)
+    if (c < '0' || c > '9') return false;
+  pid = static_cast<pid_t>(std::stol(digits));
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporaries that no live writer is writing: ours by name and
+// owner, their process gone (the id in the name exists no more) and their lock
+// free (a writer holds it until its rename, also one in another process
+// namespace or on another host that shares the directory). Anything in doubt
+// stays.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const pid_t self = getpid();
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    pid_t pid;
+    if (!ParseTempName(name, pid)) continue;
+    if (pid != 0 && (pid == self || kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (pid == 0 && !(st.st_mtime < now && now - st.st_mtime >= kUnnamedWriterStale)) continue;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened, again;
+    if (fstat(fd, &opened) == 0 && SameFile(opened, st) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &again) == 0 && SameFile(again, st))
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
+}
+
 }  // namespace
 
 std::vector<std::string> ListPatternFiles(const std::string& directory) {
@@ -123,6 +187,68 @@ std::vector<std::string> ListPatternFiles(const std::string& directory) {
   closedir(d);
   std::sort(names.begin(), names.end(), LessNoCase);
   return names;
+}
+
+int ReadDirectory(const std::string& folder, std::vector<DirectoryEntry>& out) {
+  out.clear();
+  DIR* d = opendir(folder.c_str());
+  if (!d) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kFileAccessDenied;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    const std::string full = (folder == "/" ? "" : folder) + "/" + name;
+    if (stat(full.c_str(), &st) != 0) continue;  // a dangling link, or gone meanwhile
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    out.push_back({std::move(name), S_ISDIR(st.st_mode)});
+  }
+  closedir(d);
+  return kFileOk;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size())) return buffer.data();
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ResolvePath(const std::string& folder, const std::string& path) {
+  const std::string whole = !path.empty() && path[0] == '/' ? path : folder + "/" + path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= whole.size()) {
+    size_t slash = whole.find('/', start);
+    if (slash == std::string::npos) slash = whole.size();
+    const std::string part = whole.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+std::string LastPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 bool IsPlainName(const std::string& name) {
@@ -262,12 +388,16 @@ int SafeWriter::Begin(const std::string& given) {
   std::string dir, base;
   SplitPath(target_, dir, base);
   if (base.empty()) return error_ = kFileAccessDenied;
+  // What a killed save left goes first; on a full disk that may be the room this one needs.
+  RemoveStaleTemporaries(dir);
   // Hidden, so the pattern list never shows a half-written file.
-  std::string tmpl = JoinPath(target_, "." + base + ".tmp-XXXXXX");
+  std::string tmpl = JoinPath(target_, "." + base + kTempTag + std::to_string(getpid()) + "-XXXXXX");
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return error_ = CodeFromErrno(errno, target_);
+  // Held until the rename: it tells the temporary of a live writer from an abandoned one.
+  flock(fd, LOCK_EX | LOCK_NB);
   fd_ = fd;
   temp_ = name.data();
   buffer_.clear();
@@ -286,7 +416,7 @@ int SafeWriter::FlushBuffer() {
       WriteAll(fd_, buffer_.data(), static_cast<size_t>(g_failAfter), e);
       g_failAfter = 0;
       Abort();
-      return error_ = kFileWriteFault;
+      return error_ = CodeFromErrno(g_failError, target_);
     }
     g_failAfter -= static_cast<int64_t>(n);
   }
@@ -330,18 +460,18 @@ int SafeWriter::Commit() {
   }
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) {
+  // A second descriptor keeps the lock past the close (which may report a
+  // late write failure) until the rename is done.
+  const int lock = dup(fd);
+  const bool closed = close(fd) == 0;
+  if (!closed || rename(temp_.c_str(), target_.c_str()) != 0) {
     code = CodeFromErrno(errno, target_);
     unlink(temp_.c_str());
     temp_.clear();
+    if (lock >= 0) close(lock);
     return error_ = code;
   }
-  if (rename(temp_.c_str(), target_.c_str()) != 0) {
-    code = CodeFromErrno(errno, target_);
-    unlink(temp_.c_str());
-    temp_.clear();
-    return error_ = code;
-  }
+  if (lock >= 0) close(lock);
   temp_.clear();
   // The rename itself reaches the medium only with its directory.
   std::string dir, base;
@@ -362,6 +492,9 @@ void SafeWriter::Abort() {
   buffer_.clear();
 }
 
-void InjectWriteFailureAfter(int64_t bytes) { g_failAfter = bytes; }
+void InjectWriteFailureAfter(int64_t bytes, int error) {
+  g_failAfter = bytes;
+  g_failError = error;
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // case: on a case-sensitive file system "GLIDER.LIF" finds an existing
 // "glider.lif". A new file is created under the name as given.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,10 +19,34 @@ constexpr int kPathNotFound = 3;
 constexpr int kFileAccessDenied = 5;
 constexpr int kFileWriteFault = 29;
 constexpr int kFileReadFault = 30;
+// No space left on the medium, or the user's quota is used up.
+constexpr int kDiskFull = 39;
 
 // Regular, non-hidden files of the directory whose names end in ".lif" in any
 // case, sorted by name without regard to case.
 std::vector<std::string> ListPatternFiles(const std::string& directory = ".");
+
+// A folder's entry as a file browser lists it.
+struct DirectoryEntry {
+  std::string name;     // as the file system spells it (any bytes but '/' and NUL)
+  bool folder = false;  // a directory, or a symbolic link to one
+};
+// Every entry of the folder but "." and "..": folders and regular files (also
+// through symbolic links), hidden ones too; nothing else. kFileOk,
+// kFileAccessDenied (no read permission), kPathNotFound; the order is the
+// file system's.
+int ReadDirectory(const std::string& folder, std::vector<DirectoryEntry>& out);
+// The process's current directory as an absolute path ("/" when it cannot be told).
+std::string CurrentDirectory();
+bool IsDirectory(const std::string& path);
+// A path taken from a folder: an absolute one as it stands, a relative one
+// after the folder; then "." and empty parts dropped and ".." taking the part
+// before it away (as the path reads, not through symbolic links). The folder
+// is absolute; so is the result.
+std::string ResolvePath(const std::string& folder, const std::string& path);
+// The last part of an absolute path ("" for "/"), and the path without it.
+std::string LastPart(const std::string& path);
+std::string ParentFolder(const std::string& path);
 
 // A name with no directory part: not empty, no '/' or NUL, not "." or "..".
 // Names formed from the file dialog must pass this before they reach a file.
@@ -77,7 +102,9 @@ int EraseFile(const std::string& path);
 // to a temporary file in the same directory, are flushed to the medium, and the
 // temporary file is renamed over the old one. Until Commit succeeds the old
 // file is untouched; a writer that is destroyed uncommitted removes its
-// temporary file.
+// temporary file. The temporary file is named ".NAME.tmp-PID-XXXXXX" and
+// locked while it is written; Begin removes the temporaries of writers that
+// died (a killed save) from the target's directory.
 class SafeWriter {
  public:
   SafeWriter() = default;
@@ -105,7 +132,8 @@ class SafeWriter {
 };
 
 // Test hook: the next writes of SafeWriter fail once this many more bytes have
-// been written (negative: never). A stand-in for a full or failing medium.
-void InjectWriteFailureAfter(int64_t bytes);
+// been written (negative: never), as a write failing with `error` (an errno
+// value) would. A stand-in for a full or failing medium.
+void InjectWriteFailureAfter(int64_t bytes, int error = EIO);
 
 }  // namespace platform

@@ -118,6 +118,24 @@ std::string Utf8ToCp866(std::string_view utf8) {
   return out;
 }
 
+size_t NextCharacter(std::string_view utf8, size_t i) {
+  if (i >= utf8.size()) return utf8.size();
+  NextCodePoint(utf8, i);
+  return i;
+}
+
+std::string ShownCp866(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto& reverse = ReverseTable();
+  for (size_t i = 0; i < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, i);
+    const auto it = cp < 0x20 || cp == 0x7F ? reverse.end() : reverse.find(cp);
+    out += it == reverse.end() ? kUnshownMark : char(it->second);
+  }
+  return out;
+}
+
 std::string Cp866ToUtf8(std::string_view cp866) {
   std::string out;
   out.reserve(cp866.size() * 2);

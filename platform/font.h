@@ -12,6 +12,14 @@ char32_t Cp866ToUnicode(uint8_t b);
 std::string Utf8ToCp866(std::string_view utf8);
 std::string Cp866ToUtf8(std::string_view cp866);
 
+// A name of any bytes (a file's) as code page 866 to show, one byte a
+// character: what the code page has (ASCII, Cyrillic, its signs) as itself,
+// other characters, control bytes and malformed bytes (one each) as the mark.
+constexpr char kUnshownMark = char(0xFE);  // a small square
+std::string ShownCp866(std::string_view utf8);
+// Where the character that begins at byte i ends, as ShownCp866 counts them.
+size_t NextCharacter(std::string_view utf8, size_t i);
+
 class Font {
  public:
   // Loads the font file (TerminusTTF by default, LIFEPLANE_FONT overrides) and

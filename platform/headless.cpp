@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+
+#include "platform/scan_codes.h"
 
 namespace platform {
 
@@ -16,7 +19,7 @@ bool HeadlessMachine::OpenGraphics() {
 void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) {
   uint8_t prefix = 0;
   for (uint8_t b : bytes) {
-    if (b == 0xE0 || b == 0xE1) {
+    if (b == scan::kExtendedPrefix || b == scan::kPausePrefix) {
       prefix = b;
       continue;
     }
@@ -27,9 +30,9 @@ void HeadlessMachine::KeyBytes(double at, std::initializer_list<uint8_t> bytes) 
 }
 
 void HeadlessMachine::Tap(double at, uint8_t make, bool extended) {
-  const uint8_t prefix = extended ? 0xE0 : 0;
+  const uint8_t prefix = extended ? scan::kExtendedPrefix : 0;
   script_.push_back({at, Pending::Key, prefix, make, 0, 0, 0, {}});
-  script_.push_back({at, Pending::Key, prefix, uint8_t(make | 0x80), 0, 0, 0, {}});
+  script_.push_back({at, Pending::Key, prefix, scan::Released(make), 0, 0, 0, {}});
   scriptSorted_ = false;
 }
 
@@ -43,8 +46,23 @@ void HeadlessMachine::Drop(double at, const std::string& path) {
   scriptSorted_ = false;
 }
 
+void HeadlessMachine::Text(double at, const std::string& utf8) {
+  script_.push_back({at, Pending::Text, 0, 0, 0, 0, 0, utf8});
+  scriptSorted_ = false;
+}
+
 void HeadlessMachine::PutClipboard(double at, const std::string& text) {
   At(at, [this, text] { clipboard_ = text; });
+}
+
+ClipboardRead HeadlessMachine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  if (clipboardFault_ == ClipboardFault::NoMemory) throw std::bad_alloc();
+  return Machine::ReadClipboard(text, maxBytes);
+}
+
+bool HeadlessMachine::SetClipboardText(std::string text) {
+  if (clipboardFault_ == ClipboardFault::NoMemory) throw std::bad_alloc();
+  return clipboardFault_ == ClipboardFault::None && Machine::SetClipboardText(std::move(text));
 }
 
 void HeadlessMachine::Wheel(double at, int clicks, int16_t x, int16_t y, uint16_t buttons) {
@@ -79,6 +97,8 @@ void HeadlessMachine::Pump() {
       QueueKey(p.at, p.prefix, p.byte);
     else if (p.kind == Pending::Drop)
       QueueDrop(p.at, p.path);
+    else if (p.kind == Pending::Text)
+      QueueText(p.at, p.path);
     else
       QueueMouse(p.at, p.condition, p.buttons, p.x, p.y);
   }

@@ -37,8 +37,17 @@ class HeadlessMachine : public Machine {
   void At(double at, std::function<void()> fn);
   // A file dropped on the window.
   void Drop(double at, const std::string& path);
+  // Text typed (UTF-8), as a window delivers it after the key that typed it.
+  void Text(double at, const std::string& utf8);
   // Another program puts text on the clipboard.
   void PutClipboard(double at, const std::string& text);
+  // Makes the clipboard fail from now on: a copy refused, as a system may
+  // refuse one, or reads and copies without the memory for their text
+  // (std::bad_alloc).
+  enum class ClipboardFault { None, Refused, NoMemory };
+  void SetClipboardFault(ClipboardFault fault) { clipboardFault_ = fault; }
+  ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes) override;
+  bool SetClipboardText(std::string text) override;
   // Asks the program to end as the window's close button does.
   void Close(double at);
 
@@ -69,6 +78,7 @@ class HeadlessMachine : public Machine {
   Font font_;
   bool graphicsAvailable_ = true;
   bool mousePresent_ = true;
+  ClipboardFault clipboardFault_ = ClipboardFault::None;
   bool pointerShown_ = false;
   PointerImage shape_;
   int shapeChanges_ = 0;
@@ -79,7 +89,7 @@ class HeadlessMachine : public Machine {
   bool inCallback_ = false;
   std::multimap<double, std::function<void()>> callbacks_;
   struct Pending {
-    enum Kind : uint8_t { Key, Mouse, Drop };
+    enum Kind : uint8_t { Key, Mouse, Drop, Text };
     double at;
     Kind kind;
     uint8_t prefix, byte;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 namespace {
@@ -38,6 +40,29 @@ void Machine::QueueDrop(double time, const std::string& path) {
   queue_.push_back(std::move(e));
 }
 
+void Machine::QueueText(double time, const std::string& utf8) {
+  if (!textInput_ || utf8.empty()) return;
+  RawEvent e;
+  e.kind = EventKind::Text;
+  e.time = time;
+  e.path = utf8;
+  queue_.push_back(std::move(e));
+}
+
+ClipboardRead Machine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  text.clear();
+  if (clipboard_.empty()) return ClipboardRead::NoText;
+  if (clipboard_.size() > maxBytes) return ClipboardRead::TooLarge;
+  text = clipboard_;
+  return ClipboardRead::Text;
+}
+
+std::string Machine::ClipboardText() {
+  std::string text;
+  if (ReadClipboard(text, UINT64_MAX) != ClipboardRead::Text) text.clear();
+  return text;
+}
+
 bool Machine::HasQueuedKeyMake(uint8_t byte, uint8_t prefix) const {
   for (const RawEvent& e : queue_)
     if (e.kind == EventKind::KeyUnit && e.byte == byte && e.prefix == prefix) return true;
@@ -49,7 +74,7 @@ bool Machine::DeliverHead(double now) {
   if (queue_.empty() || queue_.front().time > now) return false;
   const RawEvent& e = queue_.front();
   if (e.kind == EventKind::KeyUnit) {
-    const bool make = (e.byte & 0x80) == 0;
+    const bool make = (e.byte & scan::kReleaseBit) == 0;
     if (makeOutstanding_) return false;  // no tick has seen the last make yet
     // A release would zero PendingKey and a make would replace it: both wait
     // until the key was consumed, or a few ticks at most.
@@ -66,6 +91,10 @@ bool Machine::DeliverHead(double now) {
   } else if (e.kind == EventKind::Drop) {
     // The keyboard's sink takes it: the program's input, not the mouse driver's.
     if (keyboard_) keyboard_->FileDropped(e.path);
+  } else if (e.kind == EventKind::Text) {
+    // Behind the make of the key that typed it, which has gone out; the
+    // program collects text, so nothing waits for it to be taken.
+    if (keyboard_ && textInput_) keyboard_->TextInput(e.path);
   } else {
     const uint16_t held = e.buttons & 0x00FF;  // the high byte is the wheel's
     const bool released = (lastButtons_ & ~held) != 0;

@@ -13,12 +13,16 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/surface.h"
 
 namespace platform {
 
 constexpr double kTicksPerSecond = 1193182.0 / 65536.0;  // 18.2065 Hz
+
+// The mouse driver's button bits.
+constexpr uint16_t kLeftButton = 0x1, kRightButton = 0x2, kMiddleButton = 0x4;
 
 // The mouse callback's wheel extension: condition bit 7 says the wheel moved,
 // and the high byte of the button word holds the signed count of its clicks,
@@ -31,6 +35,15 @@ inline uint16_t WheelButtonWord(uint16_t buttons, int clicks) {
   return uint16_t((buttons & 0x00FF) | (uint16_t(uint8_t(int8_t(clicks))) << 8));
 }
 inline int WheelClicks(uint16_t buttons) { return int8_t(uint8_t(buttons >> 8)); }
+
+// Marks a section that must not be split by an event handler. Events are
+// delivered only at poll points, so nothing needs to be switched off; the
+// guard keeps the indivisible sections visible.
+struct InterruptsOff {
+  InterruptsOff() {}  // user-provided: a guard is no unused variable
+  InterruptsOff(const InterruptsOff&) = delete;
+  InterruptsOff& operator=(const InterruptsOff&) = delete;
+};
 
 // What the program installs in place of the interrupt handlers.
 class InterruptSink {
@@ -46,6 +59,17 @@ class InterruptSink {
   virtual bool KeyFlagged() const { return false; }
   // A file was dropped on the window (the path as the window system gives it).
   virtual void FileDropped(const std::string& /*path*/) {}
+  // Text the keyboard typed, in UTF-8, after the key events that typed it;
+  // only while the program asks for text (Machine::SetTextInput).
+  virtual void TextInput(const std::string& /*utf8*/) {}
+};
+
+// What a read of the clipboard found.
+enum class ClipboardRead : uint8_t {
+  Text,      // the whole text
+  NoText,    // the clipboard is empty or holds nothing as text
+  TooLarge,  // more bytes than were allowed: none of them is kept
+  Failed,    // the program holding it did not hand it over in time
 };
 
 // A graphic pointer shape as the mouse driver takes it.
@@ -99,16 +123,26 @@ class Machine {
   // Ticks delivered so far.
   uint64_t TickCount() const { return ticksDelivered_; }
 
+  // Whether typed text is wanted besides the scan codes: a field that takes
+  // any character asks for it while it is shown. Text typed while it is off
+  // is not delivered.
+  virtual void SetTextInput(bool on) { textInput_ = on; }
+  bool TextInputOn() const { return textInput_; }
+
   // The clipboard that other programs share, read and written from the main
-  // flow like a file. Empty when it holds no text.
-  virtual std::string ClipboardText() { return clipboard_; }
-  virtual bool SetClipboardText(const std::string& text) {
-    clipboard_ = text;
+  // flow like a file. A read takes the whole text, NUL bytes and all, or
+  // nothing: no more than maxBytes of it are ever held.
+  virtual ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes);
+  // The text, empty when the clipboard holds none.
+  std::string ClipboardText();
+  // False when the clipboard could not be taken; it is then as it was.
+  virtual bool SetClipboardText(std::string text) {
+    clipboard_ = std::move(text);
     return true;
   }
 
  protected:
-  enum class EventKind : uint8_t { KeyUnit, Mouse, Drop };
+  enum class EventKind : uint8_t { KeyUnit, Mouse, Drop, Text };
   struct RawEvent {
     EventKind kind = EventKind::KeyUnit;
     double time = 0;       // in ticks, on this machine's clock
@@ -116,7 +150,7 @@ class Machine {
     uint8_t byte = 0;      // scan code byte (make, or make | 0x80)
     uint16_t condition = 0, buttons = 0;
     int16_t x = 0, y = 0;
-    std::string path;      // a dropped file
+    std::string path;      // a dropped file, or typed text
   };
 
   // The current time in ticks (fractional).
@@ -129,6 +163,8 @@ class Machine {
   void QueueKey(double time, uint8_t prefix, uint8_t byte);
   void QueueMouse(double time, uint16_t condition, uint16_t buttons, int16_t x, int16_t y);
   void QueueDrop(double time, const std::string& path);
+  // Typed text, kept in order with the keys; dropped while text input is off.
+  void QueueText(double time, const std::string& utf8);
   // Delivers due events and ticks up to Now(). Returns true if anything was delivered.
   bool Service();
   double NextTickTime() const { return nextTick_; }
@@ -140,6 +176,7 @@ class Machine {
   Surface surface_;
   std::string clipboard_;
   bool closeRequested_ = false;
+  bool textInput_ = false;
   int pollStride_ = 64;
 
  private:

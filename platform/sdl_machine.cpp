@@ -4,12 +4,16 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include "platform/scan_codes.h"
+#include "platform/x11_clipboard.h"
 
 namespace platform {
 
@@ -60,115 +64,132 @@ int ChooseScale(const char* asked, int fits, std::string& warning) {
   return int(v);
 }
 
-PcKey PcKeyFromScancode(int sdlScancode) {
-  switch (SDL_Scancode(sdlScancode)) {
-    case SDL_SCANCODE_ESCAPE: return {0x01};
-    case SDL_SCANCODE_1: return {0x02};
-    case SDL_SCANCODE_2: return {0x03};
-    case SDL_SCANCODE_3: return {0x04};
-    case SDL_SCANCODE_4: return {0x05};
-    case SDL_SCANCODE_5: return {0x06};
-    case SDL_SCANCODE_6: return {0x07};
-    case SDL_SCANCODE_7: return {0x08};
-    case SDL_SCANCODE_8: return {0x09};
-    case SDL_SCANCODE_9: return {0x0A};
-    case SDL_SCANCODE_0: return {0x0B};
-    case SDL_SCANCODE_MINUS: return {0x0C};
-    case SDL_SCANCODE_EQUALS: return {0x0D};
-    case SDL_SCANCODE_BACKSPACE: return {0x0E};
-    case SDL_SCANCODE_TAB: return {0x0F};
-    case SDL_SCANCODE_Q: return {0x10};
-    case SDL_SCANCODE_W: return {0x11};
-    case SDL_SCANCODE_E: return {0x12};
-    case SDL_SCANCODE_R: return {0x13};
-    case SDL_SCANCODE_T: return {0x14};
-    case SDL_SCANCODE_Y: return {0x15};
-    case SDL_SCANCODE_U: return {0x16};
-    case SDL_SCANCODE_I: return {0x17};
-    case SDL_SCANCODE_O: return {0x18};
-    case SDL_SCANCODE_P: return {0x19};
-    case SDL_SCANCODE_LEFTBRACKET: return {0x1A};
-    case SDL_SCANCODE_RIGHTBRACKET: return {0x1B};
-    case SDL_SCANCODE_RETURN: return {0x1C};
-    case SDL_SCANCODE_LCTRL: return {0x1D};
-    case SDL_SCANCODE_A: return {0x1E};
-    case SDL_SCANCODE_S: return {0x1F};
-    case SDL_SCANCODE_D: return {0x20};
-    case SDL_SCANCODE_F: return {0x21};
-    case SDL_SCANCODE_G: return {0x22};
-    case SDL_SCANCODE_H: return {0x23};
-    case SDL_SCANCODE_J: return {0x24};
-    case SDL_SCANCODE_K: return {0x25};
-    case SDL_SCANCODE_L: return {0x26};
-    case SDL_SCANCODE_SEMICOLON: return {0x27};
-    case SDL_SCANCODE_APOSTROPHE: return {0x28};
-    case SDL_SCANCODE_GRAVE: return {0x29};
-    case SDL_SCANCODE_LSHIFT: return {0x2A};
-    case SDL_SCANCODE_BACKSLASH: return {0x2B};
-    case SDL_SCANCODE_Z: return {0x2C};
-    case SDL_SCANCODE_X: return {0x2D};
-    case SDL_SCANCODE_C: return {0x2E};
-    case SDL_SCANCODE_V: return {0x2F};
-    case SDL_SCANCODE_B: return {0x30};
-    case SDL_SCANCODE_N: return {0x31};
-    case SDL_SCANCODE_M: return {0x32};
-    case SDL_SCANCODE_COMMA: return {0x33};
-    case SDL_SCANCODE_PERIOD: return {0x34};
-    case SDL_SCANCODE_SLASH: return {0x35};
-    case SDL_SCANCODE_RSHIFT: return {0x36};
-    case SDL_SCANCODE_KP_MULTIPLY: return {0x37};
-    case SDL_SCANCODE_LALT: return {0x38};
-    case SDL_SCANCODE_SPACE: return {0x39};
-    case SDL_SCANCODE_CAPSLOCK: return {0x3A};
-    case SDL_SCANCODE_F1: return {0x3B};
-    case SDL_SCANCODE_F2: return {0x3C};
-    case SDL_SCANCODE_F3: return {0x3D};
-    case SDL_SCANCODE_F4: return {0x3E};
-    case SDL_SCANCODE_F5: return {0x3F};
-    case SDL_SCANCODE_F6: return {0x40};
-    case SDL_SCANCODE_F7: return {0x41};
-    case SDL_SCANCODE_F8: return {0x42};
-    case SDL_SCANCODE_F9: return {0x43};
-    case SDL_SCANCODE_F10: return {0x44};
-    case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45};
-    case SDL_SCANCODE_SCROLLLOCK: return {0x46};
+namespace {
+
+struct KeyRow {
+  SDL_Scancode sdl;
+  PcKey key;
+};
+
+// The PC key of every SDL key the PC keyboard has; the rest send nothing.
+constexpr KeyRow kKeyTable[] = {
+    {SDL_SCANCODE_ESCAPE, {scan::kEsc}},
+    {SDL_SCANCODE_1, {scan::k1}},
+    {SDL_SCANCODE_2, {scan::k2}},
+    {SDL_SCANCODE_3, {scan::k3}},
+    {SDL_SCANCODE_4, {scan::k4}},
+    {SDL_SCANCODE_5, {scan::k5}},
+    {SDL_SCANCODE_6, {scan::k6}},
+    {SDL_SCANCODE_7, {scan::k7}},
+    {SDL_SCANCODE_8, {scan::k8}},
+    {SDL_SCANCODE_9, {scan::k9}},
+    {SDL_SCANCODE_0, {scan::k0}},
+    {SDL_SCANCODE_MINUS, {scan::kMinus}},
+    {SDL_SCANCODE_EQUALS, {scan::kEquals}},
+    {SDL_SCANCODE_BACKSPACE, {scan::kBackspace}},
+    {SDL_SCANCODE_TAB, {scan::kTab}},
+    {SDL_SCANCODE_Q, {scan::kQ}},
+    {SDL_SCANCODE_W, {scan::kW}},
+    {SDL_SCANCODE_E, {scan::kE}},
+    {SDL_SCANCODE_R, {scan::kR}},
+    {SDL_SCANCODE_T, {scan::kT}},
+    {SDL_SCANCODE_Y, {scan::kY}},
+    {SDL_SCANCODE_U, {scan::kU}},
+    {SDL_SCANCODE_I, {scan::kI}},
+    {SDL_SCANCODE_O, {scan::kO}},
+    {SDL_SCANCODE_P, {scan::kP}},
+    {SDL_SCANCODE_LEFTBRACKET, {scan::kLeftBracket}},
+    {SDL_SCANCODE_RIGHTBRACKET, {scan::kRightBracket}},
+    {SDL_SCANCODE_RETURN, {scan::kEnter}},
+    {SDL_SCANCODE_LCTRL, {scan::kCtrl}},
+    {SDL_SCANCODE_A, {scan::kA}},
+    {SDL_SCANCODE_S, {scan::kS}},
+    {SDL_SCANCODE_D, {scan::kD}},
+    {SDL_SCANCODE_F, {scan::kF}},
+    {SDL_SCANCODE_G, {scan::kG}},
+    {SDL_SCANCODE_H, {scan::kH}},
+    {SDL_SCANCODE_J, {scan::kJ}},
+    {SDL_SCANCODE_K, {scan::kK}},
+    {SDL_SCANCODE_L, {scan::kL}},
+    {SDL_SCANCODE_SEMICOLON, {scan::kSemicolon}},
+    {SDL_SCANCODE_APOSTROPHE, {scan::kApostrophe}},
+    {SDL_SCANCODE_GRAVE, {scan::kBackquote}},
+    {SDL_SCANCODE_LSHIFT, {scan::kLeftShift}},
+    {SDL_SCANCODE_BACKSLASH, {scan::kBackslash}},
+    {SDL_SCANCODE_Z, {scan::kZ}},
+    {SDL_SCANCODE_X, {scan::kX}},
+    {SDL_SCANCODE_C, {scan::kC}},
+    {SDL_SCANCODE_V, {scan::kV}},
+    {SDL_SCANCODE_B, {scan::kB}},
+    {SDL_SCANCODE_N, {scan::kN}},
+    {SDL_SCANCODE_M, {scan::kM}},
+    {SDL_SCANCODE_COMMA, {scan::kComma}},
+    {SDL_SCANCODE_PERIOD, {scan::kPeriod}},
+    {SDL_SCANCODE_SLASH, {scan::kSlash}},
+    {SDL_SCANCODE_RSHIFT, {scan::kRightShift}},
+    {SDL_SCANCODE_KP_MULTIPLY, {scan::kKeypadStar}},
+    {SDL_SCANCODE_LALT, {scan::kAlt}},
+    {SDL_SCANCODE_SPACE, {scan::kSpace}},
+    {SDL_SCANCODE_CAPSLOCK, {scan::kCapsLock}},
+    {SDL_SCANCODE_F1, {scan::kF1}},
+    {SDL_SCANCODE_F2, {scan::kF2}},
+    {SDL_SCANCODE_F3, {scan::kF3}},
+    {SDL_SCANCODE_F4, {scan::kF4}},
+    {SDL_SCANCODE_F5, {scan::kF5}},
+    {SDL_SCANCODE_F6, {scan::kF6}},
+    {SDL_SCANCODE_F7, {scan::kF7}},
+    {SDL_SCANCODE_F8, {scan::kF8}},
+    {SDL_SCANCODE_F9, {scan::kF9}},
+    {SDL_SCANCODE_F10, {scan::kF10}},
+    {SDL_SCANCODE_NUMLOCKCLEAR, {scan::kNumLock}},
+    {SDL_SCANCODE_SCROLLLOCK, {scan::kScrollLock}},
     // The keypad sends its own make codes whatever Num Lock says.
-    case SDL_SCANCODE_KP_7: return {0x47};
-    case SDL_SCANCODE_KP_8: return {0x48};
-    case SDL_SCANCODE_KP_9: return {0x49};
-    case SDL_SCANCODE_KP_MINUS: return {0x4A};
-    case SDL_SCANCODE_KP_4: return {0x4B};
-    case SDL_SCANCODE_KP_5: return {0x4C};
-    case SDL_SCANCODE_KP_6: return {0x4D};
-    case SDL_SCANCODE_KP_PLUS: return {0x4E};
-    case SDL_SCANCODE_KP_1: return {0x4F};
-    case SDL_SCANCODE_KP_2: return {0x50};
-    case SDL_SCANCODE_KP_3: return {0x51};
-    case SDL_SCANCODE_KP_0: return {0x52};
-    case SDL_SCANCODE_KP_PERIOD: return {0x53};
-    case SDL_SCANCODE_NONUSBACKSLASH: return {0x56};
-    case SDL_SCANCODE_F11: return {0x57};
-    case SDL_SCANCODE_F12: return {0x58};
+    {SDL_SCANCODE_KP_7, {scan::kHome}},
+    {SDL_SCANCODE_KP_8, {scan::kUp}},
+    {SDL_SCANCODE_KP_9, {scan::kPageUp}},
+    {SDL_SCANCODE_KP_MINUS, {scan::kKeypadMinus}},
+    {SDL_SCANCODE_KP_4, {scan::kLeft}},
+    {SDL_SCANCODE_KP_5, {scan::kKeypad5}},
+    {SDL_SCANCODE_KP_6, {scan::kRight}},
+    {SDL_SCANCODE_KP_PLUS, {scan::kKeypadPlus}},
+    {SDL_SCANCODE_KP_1, {scan::kEnd}},
+    {SDL_SCANCODE_KP_2, {scan::kDown}},
+    {SDL_SCANCODE_KP_3, {scan::kPageDown}},
+    {SDL_SCANCODE_KP_0, {scan::kIns}},
+    {SDL_SCANCODE_KP_PERIOD, {scan::kDel}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {scan::kExtraBackslash}},
+    {SDL_SCANCODE_F11, {scan::kF11}},
+    {SDL_SCANCODE_F12, {scan::kF12}},
     // The grey keys share make codes with the keypad and carry the prefix.
-    case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-    case SDL_SCANCODE_RCTRL: return {0x1D, true};
-    case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-    case SDL_SCANCODE_RALT: return {0x38, true};
-    case SDL_SCANCODE_HOME: return {0x47, true};
-    case SDL_SCANCODE_UP: return {0x48, true};
-    case SDL_SCANCODE_PAGEUP: return {0x49, true};
-    case SDL_SCANCODE_LEFT: return {0x4B, true};
-    case SDL_SCANCODE_RIGHT: return {0x4D, true};
-    case SDL_SCANCODE_END: return {0x4F, true};
-    case SDL_SCANCODE_DOWN: return {0x50, true};
-    case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-    case SDL_SCANCODE_INSERT: return {0x52, true};
-    case SDL_SCANCODE_DELETE: return {0x53, true};
-    case SDL_SCANCODE_LGUI: return {0x5B, true};
-    case SDL_SCANCODE_RGUI: return {0x5C, true};
-    case SDL_SCANCODE_APPLICATION: return {0x5D, true};
-    default: return {};
-  }
+    {SDL_SCANCODE_KP_ENTER, {scan::kEnter, true}},
+    {SDL_SCANCODE_RCTRL, {scan::kCtrl, true}},
+    {SDL_SCANCODE_KP_DIVIDE, {scan::kSlash, true}},
+    {SDL_SCANCODE_RALT, {scan::kAlt, true}},
+    {SDL_SCANCODE_HOME, {scan::kHome, true}},
+    {SDL_SCANCODE_UP, {scan::kUp, true}},
+    {SDL_SCANCODE_PAGEUP, {scan::kPageUp, true}},
+    {SDL_SCANCODE_LEFT, {scan::kLeft, true}},
+    {SDL_SCANCODE_RIGHT, {scan::kRight, true}},
+    {SDL_SCANCODE_END, {scan::kEnd, true}},
+    {SDL_SCANCODE_DOWN, {scan::kDown, true}},
+    {SDL_SCANCODE_PAGEDOWN, {scan::kPageDown, true}},
+    {SDL_SCANCODE_INSERT, {scan::kIns, true}},
+    {SDL_SCANCODE_DELETE, {scan::kDel, true}},
+    {SDL_SCANCODE_LGUI, {scan::kLeftSystem, true}},
+    {SDL_SCANCODE_RGUI, {scan::kRightSystem, true}},
+    {SDL_SCANCODE_APPLICATION, {scan::kApplication, true}},
+};
+
+}  // namespace
+
+PcKey PcKeyFromScancode(int sdlScancode) {
+  static const auto table = [] {
+    std::array<PcKey, SDL_NUM_SCANCODES> t{};
+    for (const KeyRow& r : kKeyTable) t[size_t(r.sdl)] = r.key;
+    return t;
+  }();
+  if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) return {};
+  return table[size_t(sdlScancode)];
 }
 
 CursorBits CursorFromPointer(const PointerImage& image, int scale) {
@@ -246,7 +267,13 @@ struct SdlMachine::Impl {
   bool handlersInstalled = false;
   struct sigaction oldInt {}, oldTerm {};
 
+  // On the X11 video driver the clipboard is ours to serve (SDL hands neither
+  // large texts nor NUL bytes over); elsewhere SDL's calls do.
+  std::unique_ptr<X11Clipboard> clipboard;
+  int windowSystemFd = -1;  // SDL's own connection, watched while a transfer runs
+
   ~Impl() {
+    clipboard.reset();
     if (handlersInstalled) {
       sigaction(SIGINT, &oldInt, nullptr);
       sigaction(SIGTERM, &oldTerm, nullptr);
@@ -361,6 +388,7 @@ bool SdlMachine::OpenGraphics() {
 
   SDL_StopTextInput();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  OpenClipboard();
   SDL_ShowCursor(SDL_DISABLE);
   m.shown = false;
 
@@ -431,9 +459,9 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       m.serverTimeValid = e.type == SDL_KEYUP && fromServer;  // a press's time is used once
       const PcKey key = PcKeyFromScancode(e.key.keysym.scancode);
       if (key.make == 0) break;
-      const uint8_t prefix = key.extended ? 0xE0 : 0;
+      const uint8_t prefix = key.extended ? scan::kExtendedPrefix : 0;
       if (e.type == SDL_KEYUP) {
-        QueueKey(time, prefix, uint8_t(key.make | 0x80));
+        QueueKey(time, prefix, scan::Released(key.make));
       } else {
         // A held key repeats its make code, but a slow consumer must not build
         // up a backlog of repeats. The window system takes a release and a
@@ -464,6 +492,9 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         QueueDrop(time, e.drop.file);
         SDL_free(e.drop.file);
       }
+      break;
+    case SDL_TEXTINPUT:
+      QueueText(time, e.text.text);
       break;
     case SDL_DROPTEXT:
       SDL_free(e.drop.file);
@@ -524,6 +555,22 @@ void SdlMachine::Pump() {
   const double time = double(counter - m.start) * m.counterToTicks;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e, time);
+  if (m.clipboard) m.clipboard->Serve();
+}
+
+void SdlMachine::OpenClipboard() {
+  Impl& m = *impl_;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(m.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // An X error (a request the server finds too long, a window gone) must not
+  // end the program, as the library's default would.
+  KeepRunningOnXErrors();
+  Display* display = info.info.x11.display;
+  m.windowSystemFd = ConnectionNumber(display);
+  m.clipboard = X11Clipboard::Open(DisplayString(display));
+#endif
 }
 
 void SdlMachine::Present() {
@@ -559,17 +606,41 @@ void SdlMachine::Present() {
   m.forcePresent = false;
 }
 
-std::string SdlMachine::ClipboardText() {
-  if (!impl_->window) return {};
-  char* text = SDL_GetClipboardText();
-  if (!text) return {};
-  std::string s = text;
-  SDL_free(text);
-  return s;
+ClipboardRead SdlMachine::ReadClipboard(std::string& text, uint64_t maxBytes) {
+  Impl& m = *impl_;
+  text.clear();
+  if (!m.window) return ClipboardRead::NoText;
+  if (m.clipboard) return m.clipboard->Read(text, maxBytes, [] { return gEndSignal != 0; });
+  if (!SDL_HasClipboardText()) return ClipboardRead::NoText;
+  char* got = SDL_GetClipboardText();
+  if (!got) return ClipboardRead::NoText;
+  const size_t size = std::strlen(got);
+  ClipboardRead result = ClipboardRead::NoText;
+  if (size > maxBytes) {
+    result = ClipboardRead::TooLarge;
+  } else if (size > 0) {
+    text.assign(got, size);
+    result = ClipboardRead::Text;
+  }
+  SDL_free(got);
+  return result;
 }
 
-bool SdlMachine::SetClipboardText(const std::string& text) {
-  return impl_->window && SDL_SetClipboardText(text.c_str()) == 0;
+bool SdlMachine::SetClipboardText(std::string text) {
+  Impl& m = *impl_;
+  if (!m.window) return false;
+  if (m.clipboard) return m.clipboard->Own(std::move(text));
+  return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+void SdlMachine::SetTextInput(bool on) {
+  if (on == textInput_) return;
+  Machine::SetTextInput(on);
+  if (!impl_->window) return;
+  if (on)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 void SdlMachine::Idle() {
@@ -582,7 +653,16 @@ void SdlMachine::Idle() {
   const double waitTicks = until - Now();
   const int ms = waitTicks <= 0 ? 0 : int(std::ceil(waitTicks / kTicksPerSecond * 1000.0));
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, std::min(ms, 100))) HandleEvent(e, Now());
+  if (m.clipboard && m.clipboard->Busy()) {
+    // A transfer in pieces goes on while the program waits: each piece is
+    // asked for on our connection, which SDL's wait does not watch.
+    if (SDL_PollEvent(&e))
+      HandleEvent(e, Now());
+    else
+      m.clipboard->WaitAlongside(m.windowSystemFd, std::min(ms, 100));
+  } else if (SDL_WaitEventTimeout(&e, std::min(ms, 100))) {
+    HandleEvent(e, Now());
+  }
   m.pumpNow = true;
   Service();
 }

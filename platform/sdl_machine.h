@@ -56,8 +56,9 @@ class SdlMachine : public Machine {
   void MouseSetShape(const PointerImage& image) override;
   void Idle() override;
   bool CloseRequested() const override;
-  std::string ClipboardText() override;
-  bool SetClipboardText(const std::string& text) override;
+  ClipboardRead ReadClipboard(std::string& text, uint64_t maxBytes) override;
+  bool SetClipboardText(std::string text) override;
+  void SetTextInput(bool on) override;
 
  protected:
   double Now() override;
@@ -66,6 +67,7 @@ class SdlMachine : public Machine {
 
  private:
   void HandleEvent(const SDL_Event& e, double time);
+  void OpenClipboard();
 
   struct Impl;
   Impl* impl_;

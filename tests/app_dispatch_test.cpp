@@ -30,11 +30,11 @@ struct KeyCase {
   bool extended;
 };
 const KeyCase kKeys[] = {
-    {"Space", key::Space, false},   {"grey Ins", key::Ins, true}, {"right Shift", key::RightShift, false},
-    {"F1", key::F1, false},         {"F2", key::F2, false},       {"F3", key::F3, false},
-    {"F7", key::F7, false},         {"F8", key::F8, false},       {"Enter", key::Enter, false},
-    {"keypad Enter", key::Enter, true}, {"grey Del", key::Del, true}, {"comma", key::Comma, false},
-    {"full stop", key::Period, false},  {"F10", key::F10, false},
+    {"Space", scan::kSpace, false},   {"grey Ins", scan::kIns, true}, {"right Shift", scan::kRightShift, false},
+    {"F1", scan::kF1, false},         {"F2", scan::kF2, false},       {"F3", scan::kF3, false},
+    {"F7", scan::kF7, false},         {"F8", scan::kF8, false},       {"Enter", scan::kEnter, false},
+    {"keypad Enter", scan::kEnter, true}, {"grey Del", scan::kDel, true}, {"comma", scan::kComma, false},
+    {"full stop", scan::kPeriod, false},  {"F10", scan::kF10, false},
 };
 
 struct SetCase {
@@ -70,25 +70,25 @@ TEST_F(DispatchTest, KeysAreGatedByTheCommandSet) {
 
       bool acted = false;
       switch (kc.code) {
-        case key::Space: acted = p().ActionFlags & ToggleDue; break;
-        case key::Ins: acted = p().DialogRequest == 6; break;
-        case key::RightShift: acted = p().Language == 1; break;
-        case key::F1: acted = p().DialogRequest == 5; break;
-        case key::F2: acted = p().DialogRequest == 2; break;
-        case key::F3: acted = p().DialogRequest == 1; break;
-        case key::F7: acted = p().DialogRequest == 4; break;
-        case key::F8: acted = p().DialogRequest == 3; break;
-        case key::Enter:
+        case scan::kSpace: acted = p().ActionFlags & ToggleDue; break;
+        case scan::kIns: acted = p().DialogRequest == 6; break;
+        case scan::kRightShift: acted = p().Language == 1; break;
+        case scan::kF1: acted = p().DialogRequest == 5; break;
+        case scan::kF2: acted = p().DialogRequest == 2; break;
+        case scan::kF3: acted = p().DialogRequest == 1; break;
+        case scan::kF7: acted = p().DialogRequest == 4; break;
+        case scan::kF8: acted = p().DialogRequest == 3; break;
+        case scan::kEnter:
           acted = p().Running;
           if (acted) {
             EXPECT_EQ(p().StopAfterStep, !kc.extended) << sc.name << " " << kc.name;
             EXPECT_EQ(p().commandSet, kc.extended ? RunningCommands : EvolvedCommands) << sc.name;
           }
           break;
-        case key::Del: acted = p().ClearRequested; break;
-        case key::Comma:
-        case key::Period: acted = p().ActionFlags & SpeedDue; break;
-        case key::F10: acted = p().QuitRequested && p().ClearRequested; break;
+        case scan::kDel: acted = p().ClearRequested; break;
+        case scan::kComma:
+        case scan::kPeriod: acted = p().ActionFlags & SpeedDue; break;
+        case scan::kF10: acted = p().QuitRequested && p().ClearRequested; break;
       }
       EXPECT_EQ(acted, sc.acts[k] == 'x') << sc.name << ": " << kc.name;
       // Used up whether it acted or not.
@@ -102,10 +102,10 @@ TEST_F(DispatchTest, KeysAreGatedByTheCommandSet) {
 
 TEST_F(DispatchTest, KeypadInsAndDelAreNotTheGreyKeys) {
   p().commandSet = BirthCommands;
-  Key(key::Ins, false);
+  Key(scan::kIns, false);
   HandleKeys(p());
   EXPECT_EQ(p().DialogRequest, 0);
-  Key(key::Del, false);
+  Key(scan::kDel, false);
   HandleKeys(p());
   EXPECT_FALSE(p().ClearRequested);
 }
@@ -113,7 +113,7 @@ TEST_F(DispatchTest, KeypadInsAndDelAreNotTheGreyKeys) {
 TEST_F(DispatchTest, UnknownKeyIsConsumedWithoutEffect) {
   p().commandSet = BirthCommands;
   p().ActionFlags = 0;
-  Key(0x10, false);  // Q
+  Key(scan::kQ, false);
   HandleKeys(p());
   EXPECT_EQ(p().ActionFlags, 0);
   EXPECT_EQ(p().PendingKey, 0);
@@ -123,7 +123,7 @@ TEST_F(DispatchTest, UnknownKeyIsConsumedWithoutEffect) {
 
 TEST_F(DispatchTest, StepKeysIgnoreTheMainStateKeys) {
   p().commandSet = BirthCommands;
-  Key(key::F1, false);
+  Key(scan::kF1, false);
   HandleStepKeys(p());
   EXPECT_EQ(p().DialogRequest, 0);
   EXPECT_EQ(p().PendingKey, 0) << "lost, not deferred";
@@ -138,10 +138,10 @@ TEST_F(DispatchTest, SliderKeysStopAtTheEnds) {
     uint16_t raised;
   };
   const Case cases[] = {
-      {key::KeypadPlus, 12, 40, 0},       {key::KeypadPlus, 11, 40, ZoomDue},
-      {key::KeypadMinus, 1, 40, 0},       {key::KeypadMinus, 2, 40, ZoomDue},
-      {key::Comma, 5, 0, 0},              {key::Comma, 5, 1, SpeedDue},
-      {key::Period, 5, 50, 0},            {key::Period, 5, 49, SpeedDue},
+      {scan::kKeypadPlus, 12, 40, 0},       {scan::kKeypadPlus, 11, 40, ZoomDue},
+      {scan::kKeypadMinus, 1, 40, 0},       {scan::kKeypadMinus, 2, 40, ZoomDue},
+      {scan::kComma, 5, 0, 0},              {scan::kComma, 5, 1, SpeedDue},
+      {scan::kPeriod, 5, 50, 0},            {scan::kPeriod, 5, 49, SpeedDue},
   };
   for (const Case& c : cases) {
     p().zoom.value = c.zoom;
@@ -156,29 +156,29 @@ TEST_F(DispatchTest, SliderKeysStopAtTheEnds) {
 }
 
 TEST_F(DispatchTest, GreyLeftMovesTheCursorUntilColumnOneThenScrolls) {
-  const int32_t originX = p().originX;
-  p().cursor.column = 2;
-  p().cursor.planeX = p().originX + 2;
-  Key(key::Left, true);
+  const int32_t originX = p().field.originX;
+  p().field.cursor.column = 2;
+  p().field.cursor.planeX = p().field.originX + 2;
+  Key(scan::kLeft, true);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, 1);
+  EXPECT_EQ(p().field.cursor.column, 1);
   EXPECT_FALSE(p().ActionFlags & ScrollDue);
-  Key(key::Left, true);
+  Key(scan::kLeft, true);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, 1);
+  EXPECT_EQ(p().field.cursor.column, 1);
   ASSERT_TRUE(p().ActionFlags & ScrollDue);
-  EXPECT_EQ(p().scrollRequest.dx, -p().ScrollStep);
+  EXPECT_EQ(p().scrollRequest.dx, -p().field.ScrollStep);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().originX, originX - p().ScrollStep);
+  EXPECT_EQ(p().field.originX, originX - p().field.ScrollStep);
 }
 
 TEST_F(DispatchTest, KeypadArrowAlwaysScrolls) {
-  const int16_t column = p().cursor.column;
-  Key(key::Right, false);
+  const int16_t column = p().field.cursor.column;
+  Key(scan::kRight, false);
   HandleKeys(p());
-  EXPECT_EQ(p().cursor.column, column);
+  EXPECT_EQ(p().field.cursor.column, column);
   EXPECT_TRUE(p().ActionFlags & ScrollDue);
-  EXPECT_EQ(p().scrollRequest.dx, p().ScrollStep);
+  EXPECT_EQ(p().scrollRequest.dx, p().field.ScrollStep);
 }
 
 TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
@@ -195,7 +195,7 @@ TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
   Raise(p(), ProgressDue);
   ServeActions(p(), kStepMask);  // nothing to divide by: nothing drawn
   EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
-  ResetProgress(p(), p().progress);
+  ResetProgress(p().screen, p().progress);
   p().universe.progressCount = 0;
 }
 
@@ -217,12 +217,12 @@ TEST_F(DispatchTest, StepMaskDropsAToggleRequest) {
 }
 
 TEST_F(DispatchTest, ANewerScrollRequestReplacesAnUnservedOne) {
-  const int32_t x = p().originX, y = p().originY;
+  const int32_t x = p().field.originX, y = p().field.originY;
   RequestScroll(p(), 5, 0);
   RequestScroll(p(), 0, -3);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().originX, x);
-  EXPECT_EQ(p().originY, y - 3);
+  EXPECT_EQ(p().field.originX, x);
+  EXPECT_EQ(p().field.originY, y - 3);
 }
 
 TEST_F(DispatchTest, SpeedChangeCapsTheCountdown) {
@@ -271,7 +271,7 @@ TEST(DispatchToggle, RunKeysDuringAToggleStartNoRun) {
     RequestToggle(p, 0, 0);
     ServeActions(p, kMainLoopMask);
     ASSERT_EQ(p.commandSet, BirthCommands);
-    p.PendingKey = key::Enter;
+    p.PendingKey = scan::kEnter;
     p.ExtendedKey = extended ? 1 : 0;
     Raise(p, KeyPending);
     p.TargetX = 1;

@@ -31,14 +31,14 @@ class QuickInput : public ::testing::Test {
 TEST_F(QuickInput, NoKeystrokeIsLostWhenEveryPollComesTicksLate) {
   // As in a long generation or a big redraw: between two polls 3.5 ticks pass.
   m().SetPollCost(3.5);
-  m().Tap(2, key::Space);
-  m().Tap(2.1, key::Right, true);
-  m().Tap(2.2, key::Space);
-  m().Tap(2.3, key::Right, true);
-  m().Tap(2.4, key::Space);
+  m().Tap(2, scan::kSpace);
+  m().Tap(2.1, scan::kRight, true);
+  m().Tap(2.2, scan::kSpace);
+  m().Tap(2.3, scan::kRight, true);
+  m().Tap(2.4, scan::kSpace);
   int32_t population = -1;
   m().At(400, [&] { population = p().universe.population; });
-  m().Tap(410, key::F10);
+  m().Tap(410, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_FALSE(m().TimedOut());
   EXPECT_EQ(population, 3);
@@ -53,7 +53,7 @@ TEST_F(QuickInput, TwoClicksWithinOneTickSetTwoCells) {
   }
   int32_t population = -1;
   m().At(60, [&] { population = p().universe.population; });
-  m().Tap(62, key::F10);
+  m().Tap(62, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 16);
 }
@@ -66,8 +66,8 @@ TEST_F(QuickInput, AClickRightAfterMovingOntoAButtonRunsThatButton) {
   m().Mouse(10.3, 0, 540, 147);
   CommandSet during{};
   m().At(14, [&] { during = p().commandSet; });
-  m().Tap(16, key::Esc);
-  m().Tap(20, key::F10);
+  m().Tap(16, scan::kEsc);
+  m().Tap(20, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(during, FileDialogCommands) << "Load opened its dialog";
   EXPECT_EQ(p().Language, 0) << "Language did not run";
@@ -78,7 +78,7 @@ TEST_F(QuickInput, AClickRightAfterLeavingAButtonRunsNoButton) {
   m().Mouse(10.1, 0, 540, 190);  // off every button, and a click at once
   m().Mouse(10.2, 1, 540, 190);
   m().Mouse(10.3, 0, 540, 190);
-  m().Tap(20, key::F10);
+  m().Tap(20, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(p().Language, 0);
 }
@@ -93,8 +93,8 @@ TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
   m().SetPollCost(1.0 / 1024);
   bool inUpdate = false;
   m().At(2.5, [&] { inUpdate = p().universe.progressCount != 0; });
-  m().Tap(2, key::Enter, true);
-  m().Tap(4, key::Enter);
+  m().Tap(2, scan::kEnter, true);
+  m().Tap(4, scan::kEnter);
   bool running = true;
   int32_t generation = -1;
   CommandSet after{};
@@ -103,7 +103,7 @@ TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
     generation = p().universe.generation;
     after = p().commandSet;
   });
-  m().Tap(42, key::F10);
+  m().Tap(42, scan::kF10);
   EXPECT_EQ(s.Run({"big.lif"}), 0);
   ASSERT_TRUE(inUpdate) << "the keys must arrive during the update";
   EXPECT_FALSE(running);
@@ -115,7 +115,7 @@ TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
   std::vector<std::pair<int32_t, int32_t>> cells;
   for (int i = 0; i < 40; ++i) cells.push_back({3 * i, 0});
   WriteCellList("row.lif", cells);
-  m().Tap(3, key::F7);
+  m().Tap(3, scan::kF7);
   // The down arrow, four quick clicks: four rows down.
   for (int i = 0; i < 4; ++i) Click(6 + 2 * i, 615, 368);
   int32_t top = 0, selected = 0, originX = 0, originBefore = 0, originAfter = 0;
@@ -125,15 +125,15 @@ TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
   Click(22, 520, 155);
   m().At(26, [&] {
     selected = p().organismList.Selected;
-    originX = p().originX;
+    originX = p().field.originX;
   });
-  m().At(19, [&] { originBefore = p().originX; });
+  m().At(19, [&] { originBefore = p().field.originX; });
   // Two quick clicks on one row: the double click jumps to that cell.
   Click(30, 520, 155);
   Click(31, 520, 155);
-  m().At(36, [&] { originAfter = p().originX; });
-  m().Tap(40, key::Esc);
-  m().Tap(44, key::F10);
+  m().At(36, [&] { originAfter = p().field.originX; });
+  m().Tap(40, scan::kEsc);
+  m().Tap(44, scan::kF10);
   EXPECT_EQ(s.Run({"row.lif"}), 0);
   EXPECT_EQ(top, 5);
   EXPECT_EQ(selected, 7);
@@ -145,7 +145,7 @@ TEST_F(QuickInput, QuickClicksInTheOrganismListActAsClicksUnlessOnTheSameRow) {
 TEST_F(QuickInput, AQuickClickOnASecondFileRowSelectsItAndTakesNoName) {
   WriteCellList("ALPHA.LIF", {{0, 0}});
   WriteCellList("BRAVO.LIF", {{1, 1}});
-  m().Tap(2, key::F3);
+  m().Tap(2, scan::kF3);
   // Rows of the file list start at y = 143, 15 pixels each.
   Click(6, 520, 150);
   Click(8, 520, 165);
@@ -154,13 +154,13 @@ TEST_F(QuickInput, AQuickClickOnASecondFileRowSelectsItAndTakesNoName) {
   m().At(12, [&] {
     selected = p().fileList.Selected;
     afterTwo = p().nameField.text;
-    second = p().fileList.ItemText(p(), 2);
+    second = p().fileList.ItemText(2);
   });
   Click(14, 520, 165);
   Click(16, 520, 165);
   m().At(20, [&] { afterDouble = p().nameField.text; });
-  m().Tap(22, key::Esc);
-  m().Tap(26, key::F10);
+  m().Tap(22, scan::kEsc);
+  m().Tap(26, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(selected, 2);
   EXPECT_EQ(afterTwo, "") << "no name taken by two clicks on two rows";

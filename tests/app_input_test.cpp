@@ -11,6 +11,11 @@
 
 namespace {
 
+// Raw keyboard bytes: the prefixes and the releases the cases use.
+constexpr uint8_t kE0 = scan::kExtendedPrefix, kE1 = scan::kPausePrefix, kCtrl = scan::kCtrl;
+constexpr uint8_t kUpReleased = scan::Released(scan::kUp), kCtrlReleased = scan::Released(scan::kCtrl);
+constexpr uint8_t kNumLockReleased = scan::Released(scan::kNumLock);
+
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(s.Start()); }
@@ -33,14 +38,14 @@ TEST_F(InputTest, KeyBytes) {
     uint8_t pending, extended;
   };
   const Case cases[] = {
-      {"grey Up", {0xE0, 0x48}, 0x48, 1},
-      {"keypad Up after a release", {0xE0, 0xC8, 0x48}, 0x48, 0},
-      {"keypad Enter", {0xE0, 0x1C}, 0x1C, 1},
-      {"main Enter", {0x9C, 0x1C}, 0x1C, 0},
-      {"grey Up with Num Lock", {0xE0, 0x2A, 0xE0, 0x48}, 0x48, 1},
-      {"press and release", {0x39, 0xB9}, 0, 0},
-      {"grey key released", {0xE0, 0x48, 0xE0, 0xC8}, 0, 0},
-      {"E1 prefix", {0xE1}, 0, 0},
+      {"grey Up", {kE0, scan::kUp}, scan::kUp, 1},
+      {"keypad Up after a release", {kE0, kUpReleased, scan::kUp}, scan::kUp, 0},
+      {"keypad Enter", {kE0, scan::kEnter}, scan::kEnter, 1},
+      {"main Enter", {scan::Released(scan::kEnter), scan::kEnter}, scan::kEnter, 0},
+      {"grey Up with Num Lock", {kE0, scan::kLeftShift, kE0, scan::kUp}, scan::kUp, 1},
+      {"press and release", {scan::kSpace, scan::Released(scan::kSpace)}, 0, 0},
+      {"grey key released", {kE0, scan::kUp, kE0, kUpReleased}, 0, 0},
+      {"E1 prefix", {kE1}, 0, 0},
   };
   for (const Case& c : cases) {
     p().PendingKey = 0;
@@ -53,16 +58,16 @@ TEST_F(InputTest, KeyBytes) {
 
 TEST_F(InputTest, KeypadKeyLeavesExtendedFlagAsItWas) {
   p().ExtendedKey = 1;
-  Bytes({0x48});
+  Bytes({scan::kUp});
   EXPECT_EQ(p().ExtendedKey, 1);
 }
 
 TEST_F(InputTest, TickRaisesKeyPendingOnlyForAHeldMake) {
   p().ActionFlags = 0;
-  Bytes({0x39, 0xB9});  // released before the tick: never seen
+  Bytes({scan::kSpace, scan::Released(scan::kSpace)});  // released before the tick: never seen
   TickHandler(p());
   EXPECT_FALSE(p().ActionFlags & KeyPending);
-  Bytes({0x39});
+  Bytes({scan::kSpace});
   TickHandler(p());
   EXPECT_TRUE(p().ActionFlags & KeyPending);
 }
@@ -109,7 +114,7 @@ TEST_F(InputTest, PointerZonesAndShapes) {
   };
   for (const Case& c : cases) {
     MoveTo(c.x, c.y);
-    EXPECT_EQ(p().PointerZone, c.zone) << c.x << "," << c.y;
+    EXPECT_EQ(p().mouse.PointerZone, c.zone) << c.x << "," << c.y;
     ServeActions(p(), kMainLoopMask);
     const platform::PointerImage& shown = s.machine.Shape();
     const platform::PointerImage& want = kPointerShapes[c.zone].image;
@@ -150,7 +155,7 @@ TEST_F(InputTest, MenuButtonPressIsItsKeyOnce) {
   p().ActionFlags = 0;
   MouseEventHandler(p(), 0x7F, 1, 540, 427);
   TickHandler(p());
-  EXPECT_EQ(p().PendingKey, 0x44);
+  EXPECT_EQ(p().PendingKey, scan::kF10);
   EXPECT_EQ(p().ExtendedKey, 0);
   EXPECT_TRUE(p().ActionFlags & KeyPending);
   EXPECT_EQ(p().ClickCountdown, 0) << "a button click opens no double-click window";
@@ -167,8 +172,8 @@ TEST_F(InputTest, FieldPressActsOnTheFirstTickOnly) {
   TickHandler(p());
   EXPECT_TRUE(p().ActionFlags & ToggleDue);
   EXPECT_TRUE(p().ActionFlags & PointerJumpDue);
-  EXPECT_EQ(p().TargetX, p().originX + 6);
-  EXPECT_EQ(p().TargetY, p().originY + 3);
+  EXPECT_EQ(p().TargetX, p().field.originX + 6);
+  EXPECT_EQ(p().TargetY, p().field.originY + 3);
   p().ActionFlags = 0;
   MouseEventHandler(p(), 0x7F, 1, 80, 80);
   TickHandler(p());
@@ -184,9 +189,9 @@ TEST_F(InputTest, RightPressServedLateJumpsToWhereThePressWas) {
   // The pointer moves on into the menu panel before the main flow serves the jump.
   MouseEventHandler(p(), 0x7F, 0, 600, 300);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().cursor.column, (101 - 20) / 5 + 1);
-  EXPECT_EQ(p().cursor.row, (56 - 20) / 5 + 1);
-  EXPECT_EQ(p().cursor.planeX, p().originX + p().cursor.column);
+  EXPECT_EQ(p().field.cursor.column, (101 - 20) / 5 + 1);
+  EXPECT_EQ(p().field.cursor.row, (56 - 20) / 5 + 1);
+  EXPECT_EQ(p().field.cursor.planeX, p().field.originX + p().field.cursor.column);
 }
 
 TEST_F(InputTest, LeftClickInFieldByCommandSet) {
@@ -211,10 +216,10 @@ TEST_F(InputTest, LeftClickInFieldByCommandSet) {
 }
 
 TEST_F(InputTest, CellUnderPointerOnTheSharedPixelIsTheLowerRightCell) {
-  p().originX = -42;
-  p().originY = 7;
-  p().MouseX = 25;  // the grid line between columns 1 and 2 at cell size 5
-  p().MouseY = 21;
+  p().field.originX = -42;
+  p().field.originY = 7;
+  p().mouse.MouseX = 25;  // the grid line between columns 1 and 2 at cell size 5
+  p().mouse.MouseY = 21;
   const Cell c = CellUnderPointer(p());
   EXPECT_EQ(c.x, -42 + 2);
   EXPECT_EQ(c.y, 7 + 1);
@@ -222,14 +227,14 @@ TEST_F(InputTest, CellUnderPointerOnTheSharedPixelIsTheLowerRightCell) {
 
 TEST_F(InputTest, HeldButtonInAStripScrollsEveryTick) {
   MoveTo(15, 200);
-  ASSERT_EQ(p().PointerZone, 2);
+  ASSERT_EQ(p().mouse.PointerZone, 2);
   for (int i = 0; i < 3; ++i) {
     p().ActionFlags = 0;
     p().scrollRequest = {};
     MouseEventHandler(p(), 0x7F, 4, 15, 200);  // any button, the middle one too
     TickHandler(p());
     EXPECT_TRUE(p().ActionFlags & ScrollDue);
-    EXPECT_EQ(p().scrollRequest.dx, -p().ScrollStep);
+    EXPECT_EQ(p().scrollRequest.dx, -p().field.ScrollStep);
     EXPECT_EQ(p().scrollRequest.dy, 0);
   }
 }
@@ -275,8 +280,8 @@ TEST_F(InputTest, PanelPressRoutesListClicksByDialog) {
 TEST_F(InputTest, HeldPanelPressRepeatsListEveryFourthTick) {
   p().DialogRequest = 4;
   p().commandSet = ListDialogCommands;
-  p().MouseX = 520;
-  p().MouseY = 200;
+  p().mouse.MouseX = 520;
+  p().mouse.MouseY = 200;
   p().NewPress = 0;
   int repeats = 0;
   for (int i = 0; i < 12; ++i) {
@@ -291,8 +296,8 @@ TEST_F(InputTest, HeldPanelPressRepeatsListEveryFourthTick) {
 TEST_F(InputTest, SliderAnchorsOnlyWhereTheSliderIsShown) {
   // Speed thumb at 415 when not running: no drag.
   p().commandSet = BirthCommands;
-  p().MouseX = 415;
-  p().MouseY = 470;
+  p().mouse.MouseX = 415;
+  p().mouse.MouseY = 470;
   p().NewPress = 1;
   p().HighlightedButton = kNoButton;
   PanelPress(p());
@@ -302,7 +307,7 @@ TEST_F(InputTest, SliderAnchorsOnlyWhereTheSliderIsShown) {
   PanelPress(p());
   EXPECT_EQ(p().speed.anchor, 415);
   // Zoom thumb at 61: shown with Quit offered, not in the file dialog.
-  p().MouseX = 61;
+  p().mouse.MouseX = 61;
   p().commandSet = FileDialogNamedCommands;
   p().DialogRequest = 1;
   p().NewPress = 1;
@@ -330,15 +335,17 @@ TEST(CtrlKeys, HeldStateFollowsBothCtrlKeys) {
     uint8_t ctrl;
   };
   const Case cases[] = {
-      {"left pressed", {0x1D}, 1},
-      {"left repeated and released", {0x1D, 0x1D, 0x9D}, 0},
-      {"right pressed", {0xE0, 0x1D}, 2},
-      {"both, left released", {0x1D, 0xE0, 0x1D, 0x9D}, 2},
-      {"both, right released", {0x1D, 0xE0, 0x1D, 0xE0, 0x9D}, 1},
-      {"left pressed while a grey key is held", {0xE0, 0x48, 0x1D}, 1},
-      {"left released after a grey key", {0x1D, 0xE0, 0x48, 0x9D}, 0},
-      {"the Pause key's sequence", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0},
-      {"the Pause key while left is held", {0x1D, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 1},
+      {"left pressed", {kCtrl}, 1},
+      {"left repeated and released", {kCtrl, kCtrl, kCtrlReleased}, 0},
+      {"right pressed", {kE0, kCtrl}, 2},
+      {"both, left released", {kCtrl, kE0, kCtrl, kCtrlReleased}, 2},
+      {"both, right released", {kCtrl, kE0, kCtrl, kE0, kCtrlReleased}, 1},
+      {"left pressed while a grey key is held", {kE0, scan::kUp, kCtrl}, 1},
+      {"left released after a grey key", {kCtrl, kE0, scan::kUp, kCtrlReleased}, 0},
+      {"the Pause key's sequence", {kE1, kCtrl, scan::kNumLock, kE1, kCtrlReleased, kNumLockReleased}, 0},
+      {"the Pause key while left is held",
+       {kCtrl, kE1, kCtrl, scan::kNumLock, kE1, kCtrlReleased, kNumLockReleased},
+       1},
   };
   for (const Case& c : cases) {
     p.CtrlDown = 0;
@@ -347,8 +354,8 @@ TEST(CtrlKeys, HeldStateFollowsBothCtrlKeys) {
     EXPECT_EQ(p.CtrlDown, c.ctrl) << c.what;
   }
   // The Ctrl key itself is no command key: like any make code it is pending.
-  KeyboardHandler(p, 0x1D);
-  EXPECT_EQ(p.PendingKey, 0x1D);
+  KeyboardHandler(p, scan::kCtrl);
+  EXPECT_EQ(p.PendingKey, scan::kCtrl);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct TimedProgram : Program {
   using Program::Program;
   void KeyboardInterrupt(uint8_t byte) override {
     Program::KeyboardInterrupt(byte);
-    if (!(byte & 0x80)) delivered.push_back({byte, clock()});
+    if (!(byte & scan::kReleaseBit)) delivered.push_back({byte, clock()});
   }
   std::function<double()> clock;
   std::vector<std::pair<uint8_t, double>> delivered;
@@ -47,15 +47,15 @@ TEST(Latency, ZoomAndScrollWithinOneTickDuringALargeGeneration) {
   const double enter = 60, plus = 66.3, right = 70.6, minus = 74.9;
   for (int i = 0; i < 7000; ++i)
     machine.At(enter + i * 0.01, [&] {
-      samples.push_back({machine.Time(), p.zoom.value, p.originX, p.universe.progressCount});
+      samples.push_back({machine.Time(), p.zoom.value, p.field.originX, p.universe.progressCount});
     });
   int32_t population = 0;
   machine.At(enter - 1, [&] { population = p.universe.population; });
-  machine.Tap(enter, key::Enter);
-  machine.Tap(plus, key::KeypadPlus);
-  machine.Tap(right, key::Right);  // keypad: always scrolls
-  machine.Tap(minus, key::KeypadMinus);
-  machine.Tap(140, key::F10);
+  machine.Tap(enter, scan::kEnter);
+  machine.Tap(plus, scan::kKeypadPlus);
+  machine.Tap(right, scan::kRight);  // keypad: always scrolls
+  machine.Tap(minus, scan::kKeypadMinus);
+  machine.Tap(140, scan::kF10);
   ASSERT_EQ(RunProgram(p, {"big.lif"}), 0);
   ASSERT_EQ(population, int32_t(cells.size()));
 
@@ -73,7 +73,8 @@ TEST(Latency, ZoomAndScrollWithinOneTickDuringALargeGeneration) {
       }
     return -1.0;
   };
-  const double plusAt = deliveredAt(0x4E), rightAt = deliveredAt(0x4D), minusAt = deliveredAt(0x4A);
+  const double plusAt = deliveredAt(scan::kKeypadPlus), rightAt = deliveredAt(scan::kRight),
+               minusAt = deliveredAt(scan::kKeypadMinus);
   ASSERT_GT(plusAt, 0);
   ASSERT_GT(rightAt, 0);
   ASSERT_GT(minusAt, 0);

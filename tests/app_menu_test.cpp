@@ -43,7 +43,7 @@ TEST(MenuButtons, CaptionsAreCodePage866OfTheFixedLengths) {
   EXPECT_EQ(uint8_t(GetMenuButton(0).caption.russian[0]), 0x91);
   EXPECT_EQ(uint8_t(GetMenuButton(0).caption.russian[2]), 0xE0);
   EXPECT_EQ(GetMenuButton(10).caption.english, "Autogeneration  WhEnt");
-  EXPECT_EQ(GetMenuButton(15).scanCode, 0x01);
+  EXPECT_EQ(GetMenuButton(15).scanCode, scan::kEsc);
   EXPECT_EQ(GetMenuButton(6).extended, 1);
   EXPECT_EQ(GetMenuButton(8).caption.rect.y1, GetMenuButton(9).caption.rect.y1);
 }
@@ -121,7 +121,7 @@ TEST_F(MenuTest, HighlightFollowsThePointerAndSurvivesASetChangeThatKeepsTheButt
 TEST_F(MenuTest, RightShiftRepaintsEveryCaptionInTheOtherLanguageInPlace) {
   SetCommandSet(p(), BirthCommands);
   const auto russian = Area(458, 88, 632, 442);
-  p().PendingKey = key::RightShift;
+  p().PendingKey = scan::kRightShift;
   Raise(p(), KeyPending);
   HandleKeys(p());
   ASSERT_EQ(p().Language, 1);
@@ -149,7 +149,7 @@ TEST_F(MenuTest, RightShiftRepaintsEveryCaptionInTheOtherLanguageInPlace) {
       ASSERT_EQ(russian[i], 7) << x << "," << y;
       ASSERT_EQ(english[i], 7) << x << "," << y;
     }
-  p().PendingKey = key::RightShift;
+  p().PendingKey = scan::kRightShift;
   Raise(p(), KeyPending);
   HandleKeys(p());
   EXPECT_EQ(p().Language, 0);

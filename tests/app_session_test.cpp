@@ -11,6 +11,7 @@
 
 #include "app/dispatch.h"
 #include "app/menu.h"
+#include "app/screen.h"
 #include "panels/layout.h"
 #include "ui/mouse.h"
 #include "tests/harness.h"
@@ -53,7 +54,7 @@ TEST_F(SessionTest, NoArgumentStartsEmptyAndF10EndsWithZero) {
     seen = p().commandSet;
     population = p().universe.population;
   });
-  m().Tap(10, key::F10);
+  m().Tap(10, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_FALSE(m().TimedOut());
   EXPECT_EQ(seen, EmptyFieldCommands);
@@ -63,24 +64,24 @@ TEST_F(SessionTest, NoArgumentStartsEmptyAndF10EndsWithZero) {
 
 TEST_F(SessionTest, EnterComputesOneGenerationAndShowsEvolvedCommands) {
   // A blinker made with Space and the grey arrows.
-  m().Tap(2, key::Space);
-  m().Tap(5, key::Right, true);
-  m().Tap(8, key::Space);
-  m().Tap(11, key::Right, true);
-  m().Tap(14, key::Space);
+  m().Tap(2, scan::kSpace);
+  m().Tap(5, scan::kRight, true);
+  m().Tap(8, scan::kSpace);
+  m().Tap(11, scan::kRight, true);
+  m().Tap(14, scan::kSpace);
   CommandSet before{}, after{};
   int32_t populationBefore = 0, generation = -1, generationLater = -1;
   m().At(18, [&] {
     before = p().commandSet;
     populationBefore = p().universe.population;
   });
-  m().Tap(20, key::Enter);
+  m().Tap(20, scan::kEnter);
   m().At(30, [&] {
     after = p().commandSet;
     generation = p().universe.generation;
   });
   m().At(60, [&] { generationLater = p().universe.generation; });
-  m().Tap(70, key::F10);
+  m().Tap(70, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(populationBefore, 3);
   EXPECT_EQ(before, BirthCommands);
@@ -96,13 +97,13 @@ TEST_F(SessionTest, KeypadEnterRunsAndEnterStopsAfterTheGenerationInProgress) {
   bool runningDuring = false;
   int32_t atStop = -1, stopped1 = -1, stopped2 = -1;
   bool runningAfter = true;
-  m().Tap(5, key::Enter, true);
+  m().Tap(5, scan::kEnter, true);
   m().At(40, [&] {
     during = p().commandSet;
     runningDuring = p().Running;
     atStop = p().universe.generation;
   });
-  m().Tap(40, key::Enter);
+  m().Tap(40, scan::kEnter);
   m().At(70, [&] {
     stopped1 = p().universe.generation;
     runningAfter = p().Running;
@@ -110,7 +111,7 @@ TEST_F(SessionTest, KeypadEnterRunsAndEnterStopsAfterTheGenerationInProgress) {
   m().At(120, [&] { stopped2 = p().universe.generation; });
   CommandSet afterStop{};
   m().At(121, [&] { afterStop = p().commandSet; });
-  m().Tap(130, key::F10);
+  m().Tap(130, scan::kF10);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_TRUE(runningDuring);
   EXPECT_EQ(during, RunningCommands);
@@ -129,11 +130,11 @@ TEST_F(SessionTest, ContinuousRunWaitsFiftyMinusSpeedTicks) {
   std::vector<std::pair<uint64_t, int32_t>> samples;
   for (int t = 0; t < 400; ++t)
     m().At(2 + t * 0.5, [&] { samples.push_back({m().TickCount(), p().universe.generation}); });
-  m().Tap(4, key::Enter, true);
-  for (int i = 0; i < 5; ++i) m().Tap(100 + 3 * i, key::Period);
+  m().Tap(4, scan::kEnter, true);
+  for (int i = 0; i < 5; ++i) m().Tap(100 + 3 * i, scan::kPeriod);
   int32_t speed = 0;
   m().At(140, [&] { speed = p().speed.value; });
-  m().Tap(203, key::F10);
+  m().Tap(203, scan::kF10);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_EQ(speed, 45);
   // Ticks between generation changes, early (speed 40) and late (speed 45).
@@ -156,12 +157,12 @@ TEST_F(SessionTest, GreyDelClears) {
   int32_t loaded = 0, cleared = -1;
   CommandSet set{};
   m().At(3, [&] { loaded = p().universe.population; });
-  m().Tap(5, key::Del, true);
+  m().Tap(5, scan::kDel, true);
   m().At(10, [&] {
     cleared = p().universe.population;
     set = p().commandSet;
   });
-  m().Tap(12, key::F10);
+  m().Tap(12, scan::kF10);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_EQ(loaded, 6);
   EXPECT_EQ(cleared, 0);
@@ -170,8 +171,8 @@ TEST_F(SessionTest, GreyDelClears) {
 
 TEST_F(SessionTest, F10DuringARunCompletesTheGenerationAndEndsWithZero) {
   WriteCellList("b.lif", Blinkers(3));
-  m().Tap(4, key::Enter, true);
-  m().Tap(33, key::F10);
+  m().Tap(4, scan::kEnter, true);
+  m().Tap(33, scan::kF10);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_FALSE(m().TimedOut());
   EXPECT_EQ(p().universe.population, 0);
@@ -189,10 +190,10 @@ TEST_F(SessionTest, F1DuringAGenerationIsLost) {
     m().At(t * 0.5, [&] { helpOpened = helpOpened || p().DialogRequest == 5; });
   double enterAt = 0;
   m().At(30, [&] { enterAt = m().Time(); });
-  m().Tap(30, key::Enter);
-  m().Tap(33, key::F1);
+  m().Tap(30, scan::kEnter);
+  m().Tap(33, scan::kF1);
   m().At(34.5, [&] { inGeneration = p().universe.progressCount != 0; });  // cells handled so far
-  m().Tap(80, key::F10);
+  m().Tap(80, scan::kF10);
   EXPECT_EQ(s.Run({"big.lif"}), 0);
   ASSERT_TRUE(inGeneration) << "the generation must still be in progress when F1 arrives";
   EXPECT_FALSE(helpOpened);
@@ -213,8 +214,8 @@ TEST_F(SessionTest, ProgressBarMovesFor201ChangesAndNotFor200) {
         filled = std::max(filled, t.program.progress.filled);
         changes = std::max(changes, t.program.universe.changeCount);
       });
-    t.machine.Tap(10, key::Enter);
-    t.machine.Tap(40, key::F10);
+    t.machine.Tap(10, scan::kEnter);
+    t.machine.Tap(40, scan::kF10);
     EXPECT_EQ(t.Run({"p.lif"}), 0);
     EXPECT_EQ(changes, 200 + lonely);
     if (lonely) {
@@ -239,12 +240,12 @@ TEST_F(SessionTest, CommandLineSwitchesAndFileNames) {
     t.machine.SetTimeLimit(500);
     int32_t population = -1;
     std::string name;
-    t.machine.Tap(5, key::Esc);  // closes a message, if one is shown
+    t.machine.Tap(5, scan::kEsc);  // closes a message, if one is shown
     t.machine.At(12, [&] {
       population = t.program.universe.population;
       name = t.program.universe.name;
     });
-    t.machine.Tap(15, key::F10);
+    t.machine.Tap(15, scan::kF10);
     EXPECT_EQ(t.Run({c.arg}), 0) << c.arg;
     EXPECT_FALSE(t.machine.TimedOut()) << c.arg;
     EXPECT_EQ(population, c.population) << c.arg;
@@ -271,7 +272,7 @@ TEST_F(SessionTest, AnEmptyArgumentIsNoWord) {
       shown = t.program.commandSet;
       population = t.program.universe.population;
     });
-    t.machine.Tap(8, key::F10);
+    t.machine.Tap(8, scan::kF10);
     EXPECT_EQ(t.Run(c.args), 0) << c.args.size();
     EXPECT_EQ(population, c.population) << c.args.size();
     EXPECT_EQ(shown, c.population ? BirthCommands : EmptyFieldCommands) << "no message: " << c.args.size();
@@ -291,12 +292,12 @@ TEST_F(SessionTest, TwoArgumentsAreAUsageErrorAndLeaveTheMachineAsFound) {
   EXPECT_EQ(p().universe.population, 0) << "nothing loaded";
   // No handler of ours is installed any more: keys, ticks and mouse reach nothing.
   p().ClickCountdown = 5;
-  m().KeyBytes(m().Time() + 0.1, {0x39});
+  m().KeyBytes(m().Time() + 0.1, {scan::kSpace});
   m().Mouse(m().Time() + 0.2, 1, 300, 300);
   for (int i = 0; i < 5; ++i) m().Idle();
   EXPECT_EQ(p().PendingKey, 0);
   EXPECT_EQ(p().ClickCountdown, 5);
-  EXPECT_EQ(p().MouseX, 0);
+  EXPECT_EQ(p().mouse.MouseX, 0);
 }
 
 TEST_F(SessionTest, HelpAndVersionPrintAndEndWithoutGraphics) {
@@ -316,7 +317,7 @@ TEST_F(SessionTest, AFileNamedHelpStaysLoadable) {
   WriteCellList("--help", Blinkers(1));
   int32_t population = 0;
   m().At(5, [&] { population = p().universe.population; });
-  m().Tap(8, key::F10);
+  m().Tap(8, scan::kF10);
   testing::internal::CaptureStdout();
   EXPECT_EQ(s.Run({"./--help"}), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -330,7 +331,7 @@ TEST_F(SessionTest, NoGraphicsEndsWithOneAndRestoresTheKeyboard) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("graphics"), std::string::npos);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line";
-  m().KeyBytes(m().Time() + 0.1, {0x39});
+  m().KeyBytes(m().Time() + 0.1, {scan::kSpace});
   m().Idle();
   m().Idle();
   EXPECT_EQ(p().PendingKey, 0);
@@ -342,8 +343,8 @@ TEST_F(SessionTest, CloseRequestEndsFromInsideEveryDialog) {
     bool extended;
     const char* what;
   };
-  const Case cases[] = {{key::F1, false, "help"}, {key::F3, false, "load dialog"},
-                        {key::F7, false, "organism list"}, {key::F2, false, "save dialog"}};
+  const Case cases[] = {{scan::kF1, false, "help"}, {scan::kF3, false, "load dialog"},
+                        {scan::kF7, false, "organism list"}, {scan::kF2, false, "save dialog"}};
   for (const Case& c : cases) {
     ScopedTempDir d;
     WriteCellList("b.lif", Blinkers(2));
@@ -373,7 +374,7 @@ TEST_F(SessionTest, CloseRequestDuringAMessageBox) {
 
 TEST_F(SessionTest, CloseRequestDuringARun) {
   WriteCellList("b.lif", Blinkers(1));
-  m().Tap(4, key::Enter, true);
+  m().Tap(4, scan::kEnter, true);
   m().Close(30);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_FALSE(m().TimedOut());
@@ -386,7 +387,7 @@ TEST_F(SessionTest, ButtonHeldOnAMenuButtonActsOnce) {
   m().Mouse(40, 0, 540, 227);  // ... for 36 ticks
   uint8_t language = 9;
   m().At(45, [&] { language = p().Language; });
-  m().Tap(50, key::F10);
+  m().Tap(50, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(language, 1);
 }
@@ -399,7 +400,7 @@ TEST_F(SessionTest, LeftClickTogglesOnlyWhileLoadIsOffered) {
   }
   int32_t made = 0, afterStep = 0;
   CommandSet stepped{};
-  m().Tap(20, key::Enter);
+  m().Tap(20, scan::kEnter);
   m().At(25, [&] {
     made = p().universe.population;
     stepped = p().commandSet;
@@ -407,7 +408,7 @@ TEST_F(SessionTest, LeftClickTogglesOnlyWhileLoadIsOffered) {
   m().Mouse(30, 1, 300, 300);
   m().Mouse(31, 0, 300, 300);
   m().At(35, [&] { afterStep = p().universe.population; });
-  m().Tap(40, key::F10);
+  m().Tap(40, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(made, 3);
   EXPECT_EQ(stepped, EvolvedCommands);
@@ -420,14 +421,14 @@ TEST_F(SessionTest, RightClickMovesTheCursorBox) {
   int16_t column = 0, row = 0;
   int32_t planeX = 0, planeY = 0, originX = 0, originY = 0;
   m().At(6, [&] {
-    column = p().cursor.column;
-    row = p().cursor.row;
-    planeX = p().cursor.planeX;
-    planeY = p().cursor.planeY;
-    originX = p().originX;
-    originY = p().originY;
+    column = p().field.cursor.column;
+    row = p().field.cursor.row;
+    planeX = p().field.cursor.planeX;
+    planeY = p().field.cursor.planeY;
+    originX = p().field.originX;
+    originY = p().field.originY;
   });
-  m().Tap(8, key::F10);
+  m().Tap(8, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(column, (101 - 20) / 5 + 1);
   EXPECT_EQ(row, (56 - 20) / 5 + 1);
@@ -441,13 +442,13 @@ TEST_F(SessionTest, HoldingAButtonInAScrollStripScrollsEveryTick) {
   m().Mouse(5, 1, 445, 200);
   m().Mouse(40, 0, 445, 200);
   int32_t a = 0, b = 0, after = 0, later = 0;
-  m().At(20.5, [&] { a = p().originX; });
-  m().At(30.5, [&] { b = p().originX; });
-  m().At(45, [&] { after = p().originX; });
-  m().At(49, [&] { later = p().originX; });
-  m().Tap(50, key::F10);
+  m().At(20.5, [&] { a = p().field.originX; });
+  m().At(30.5, [&] { b = p().field.originX; });
+  m().At(45, [&] { after = p().field.originX; });
+  m().At(49, [&] { later = p().field.originX; });
+  m().Tap(50, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
-  EXPECT_EQ(b - a, 10 * p().ScrollStep) << "one request a tick, each served";
+  EXPECT_EQ(b - a, 10 * p().field.ScrollStep) << "one request a tick, each served";
   EXPECT_GT(after, b);
   EXPECT_EQ(later, after) << "the release stops it";
 }
@@ -461,9 +462,9 @@ TEST_F(SessionTest, PointerShapesFollowTheZones) {
   std::vector<std::pair<uint8_t, platform::PointerImage>> seen;
   for (size_t i = 0; i < std::size(cases); ++i) {
     m().Mouse(2 + 3 * double(i), 0, cases[i].x, cases[i].y);
-    m().At(4 + 3 * double(i), [&] { seen.push_back({p().PointerZone, m().Shape()}); });
+    m().At(4 + 3 * double(i), [&] { seen.push_back({p().mouse.PointerZone, m().Shape()}); });
   }
-  m().Tap(30, key::F10);
+  m().Tap(30, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   ASSERT_EQ(seen.size(), std::size(cases));
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -476,10 +477,10 @@ TEST_F(SessionTest, PointerShapesFollowTheZones) {
 
 TEST_F(SessionTest, WithoutAMouseTheKeyboardAloneWorks) {
   m().SetMousePresent(false);
-  m().Tap(3, key::Space);
+  m().Tap(3, scan::kSpace);
   int32_t population = 0;
   m().At(8, [&] { population = p().universe.population; });
-  m().Tap(10, key::F10);
+  m().Tap(10, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 1);
   EXPECT_EQ(m().ShapeChanges(), 0);
@@ -489,16 +490,18 @@ TEST_F(SessionTest, GreyUpWithNumLockMovesTheCursorBox) {
   int16_t row = 0, rowAfter = 0;
   int32_t originY = 0, originYAfter = 0;
   m().At(2, [&] {
-    row = p().cursor.row;
-    originY = p().originY;
+    row = p().field.cursor.row;
+    originY = p().field.originY;
   });
-  m().KeyBytes(3, {0xE0, 0x2A, 0xE0, 0x48});  // fake Shift, then the arrow
-  m().KeyBytes(4, {0xE0, 0xC8, 0xE0, 0xAA});
+  // A fake Shift, then the arrow.
+  m().KeyBytes(3, {scan::kExtendedPrefix, scan::kLeftShift, scan::kExtendedPrefix, scan::kUp});
+  m().KeyBytes(4, {scan::kExtendedPrefix, scan::Released(scan::kUp), scan::kExtendedPrefix,
+                  scan::Released(scan::kLeftShift)});
   m().At(12, [&] {
-    rowAfter = p().cursor.row;
-    originYAfter = p().originY;
+    rowAfter = p().field.cursor.row;
+    originYAfter = p().field.originY;
   });
-  m().Tap(14, key::F10);
+  m().Tap(14, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(rowAfter, row - 1);
   EXPECT_EQ(originYAfter, originY) << "moved, not scrolled";
@@ -510,7 +513,7 @@ TEST_F(SessionTest, AFatalErrorIsReportedAndRemovesEveryHandler) {
   EXPECT_EQ(s.Run(), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("disk on fire"), std::string::npos);
   p().ClickCountdown = 5;
-  m().KeyBytes(m().Time() + 0.1, {0x39});
+  m().KeyBytes(m().Time() + 0.1, {scan::kSpace});
   for (int i = 0; i < 3; ++i) m().Idle();
   EXPECT_EQ(p().PendingKey, 0);
   EXPECT_EQ(p().ClickCountdown, 5);
@@ -532,7 +535,7 @@ TEST(IdleEditor, SleepsUntilTheNextTickInsteadOfSpinning) {
   ScopedTempDir d;
   CountingMachine machine;
   Program program{machine};
-  machine.Tap(182, key::F10);  // ten seconds of nothing first
+  machine.Tap(182, scan::kF10);  // ten seconds of nothing first
   EXPECT_EQ(RunProgram(program, {}), 0);
   // A spinning loop would service a poll every 1/4096 tick, some 745 000 times.
   EXPECT_LT(machine.services, 182u * 8);
@@ -543,15 +546,15 @@ TEST(IdleEditor, SleepsUntilTheNextTickInsteadOfSpinning) {
 
 TEST_F(SessionTest, AfterASaveTheStatusPanelShowsTheNewNameAndCursorPoint) {
   // A cell away from (0, 0), saved: the pattern is recentred and renamed.
-  m().Tap(2, key::Right, true);
-  m().Tap(3, key::Right, true);
-  m().Tap(4, key::Up, true);
-  m().Tap(5, key::Space);
-  m().Tap(8, key::F2);
-  m().Tap(11, 0x31);  // N
-  m().Tap(12, 0x12);  // E
-  m().Tap(13, 0x11);  // W
-  m().Tap(15, key::Enter);
+  m().Tap(2, scan::kRight, true);
+  m().Tap(3, scan::kRight, true);
+  m().Tap(4, scan::kUp, true);
+  m().Tap(5, scan::kSpace);
+  m().Tap(8, scan::kF2);
+  m().Tap(11, scan::kN);
+  m().Tap(12, scan::kE);
+  m().Tap(13, scan::kW);
+  m().Tap(15, scan::kEnter);
   std::string name;
   bool current = false;
   m().At(25, [&] {
@@ -565,11 +568,11 @@ TEST_F(SessionTest, AfterASaveTheStatusPanelShowsTheNewNameAndCursorPoint) {
       return px;
     };
     shown = panel();
-    HidePointer(p());
+    HidePointer(p().mouse);
     DrawStatus(p());
     current = shown == panel();
   });
-  m().Tap(30, key::F10);
+  m().Tap(30, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(name, "NEW");
   EXPECT_TRUE(std::filesystem::exists("NEW.LIF"));

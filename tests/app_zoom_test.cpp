@@ -11,7 +11,6 @@
 namespace {
 
 using Cells = std::vector<std::pair<int32_t, int32_t>>;
-constexpr uint8_t kMinus = 0x0C, kEquals = 0x0D, kCtrl = 0x1D, kF = 0x21;
 
 class ZoomScenario : public ::testing::Test {
  protected:
@@ -19,10 +18,10 @@ class ZoomScenario : public ::testing::Test {
   platform::HeadlessMachine& m() { return s.machine; }
   // Ctrl held around one key.
   void CtrlKey(DialogScript& script, uint8_t code) {
-    m().KeyBytes(script.Time(), {kCtrl});
+    m().KeyBytes(script.Time(), {scan::kCtrl});
     script.Wait(2);
     script.Key(code);
-    m().KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    m().KeyBytes(script.Time(), {scan::Released(scan::kCtrl)});
     script.Wait(2);
   }
   bool CursorBoxAround(int px, int py) {
@@ -35,12 +34,13 @@ class ZoomScenario : public ::testing::Test {
   }
   // Every live cell's pixel red and the frame light cyan: the window shows them all.
   void ExpectAllShown(const Cells& cells) {
-    EXPECT_EQ(p().frame.drawn, 0) << "no live cell outside the window";
+    EXPECT_EQ(p().field.frame.drawn, 0) << "no live cell outside the window";
     for (const auto& [x, y] : cells) {
-      const int64_t c = ColumnOfPlane(p(), p().originX, x), r = ColumnOfPlane(p(), p().originY, y);
-      ASSERT_LE(c, p().CellsPerSide);
-      ASSERT_LE(r, p().CellsPerSide);
-      const int s = p().CellSize;
+      const FieldView& v = p().field;
+      const int64_t c = ColumnOfPlane(v, v.originX, x), r = ColumnOfPlane(v, v.originY, y);
+      ASSERT_LE(c, p().field.CellsPerSide);
+      ASSERT_LE(r, p().field.CellsPerSide);
+      const int s = p().field.CellSize;
       EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * s + s / 2), int(20 + (r - 1) * s + s / 2)), 4)
           << x << "," << y;
     }
@@ -52,49 +52,49 @@ class ZoomScenario : public ::testing::Test {
 TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
   WriteCellList("b.lif", {{0, 0}, {1, 0}, {2, 0}});
   DialogScript script(s);
-  for (int n = 0; n < 6; ++n) script.Key(kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
+  for (int n = 0; n < 6; ++n) script.Key(scan::kMinus);  // 5 .. 1, then 2 and 4 cells a pixel
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(p().field.ZoomShift, 2);
     EXPECT_EQ(p().zoom.value, 1);
     EXPECT_EQ(p().zoom.position, p().zoom.frame.x1 + 10) << "the thumb at its left end";
-    EXPECT_EQ(p().cursor.column, 210);
-    EXPECT_EQ(p().cursor.planeX, 0);
+    EXPECT_EQ(p().field.cursor.column, 210);
+    EXPECT_EQ(p().field.cursor.planeX, 0);
     EXPECT_TRUE(CursorBoxAround(229, 229)) << "one pixel wide round the cursor's pixel";
     EXPECT_EQ(m().Screen().Pixel(229, 229), 4) << "the pixel holding cells 0..3 of row 0";
   });
-  script.Key(key::Right, true);
-  script.Key(key::Down, true);
+  script.Key(scan::kRight, true);
+  script.Key(scan::kDown, true);
   script.Check([&] {
-    EXPECT_EQ(p().cursor.column, 211);
-    EXPECT_EQ(p().cursor.planeX, 4) << "one pixel is one block of four";
-    EXPECT_EQ(p().cursor.planeY, 4);
+    EXPECT_EQ(p().field.cursor.column, 211);
+    EXPECT_EQ(p().field.cursor.planeX, 4) << "one pixel is one block of four";
+    EXPECT_EQ(p().field.cursor.planeY, 4);
     EXPECT_TRUE(CursorBoxAround(230, 230));
     EXPECT_EQ(m().Screen().Pixel(228, 228), 11) << "the old box taken away";
     EXPECT_EQ(m().Screen().Pixel(228, 229), 11);
   });
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Click(100, 120);  // left: no editing below level 1
   script.Click(100, 120, 2);
   script.Check([&] {
     EXPECT_EQ(p().universe.population, 3);
-    EXPECT_EQ(p().cursor.column, 81);
-    EXPECT_EQ(p().cursor.planeX, PlaneOfColumn(p(), p().originX, 81)) << "the block's first cell";
-    EXPECT_EQ((p().cursor.planeX - p().originX - 1) % 4, 0);
+    EXPECT_EQ(p().field.cursor.column, 81);
+    EXPECT_EQ(p().field.cursor.planeX, PlaneOfColumn(p().field, p().field.originX, 81)) << "the block's first cell";
+    EXPECT_EQ((p().field.cursor.planeX - p().field.originX - 1) % 4, 0);
   });
-  script.Key(key::Right, true);
+  script.Key(scan::kRight, true);
   int32_t planeX = 0, planeY = 0;
   script.Check([&] {
-    planeX = p().cursor.planeX;
-    planeY = p().cursor.planeY;
+    planeX = p().field.cursor.planeX;
+    planeY = p().field.cursor.planeY;
   });
-  script.Key(kEquals);
-  script.Key(kEquals);
+  script.Key(scan::kEquals);
+  script.Key(scan::kEquals);
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 0);
-    EXPECT_EQ(p().CellSize, 1);
-    EXPECT_EQ(p().cursor.planeX, planeX) << "zooming in keeps the cursor's cell under the box";
-    EXPECT_EQ(p().cursor.planeY, planeY);
-    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), planeX);
+    EXPECT_EQ(p().field.ZoomShift, 0);
+    EXPECT_EQ(p().field.CellSize, 1);
+    EXPECT_EQ(p().field.cursor.planeX, planeX) << "zooming in keeps the cursor's cell under the box";
+    EXPECT_EQ(p().field.cursor.planeY, planeY);
+    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), planeX);
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -108,12 +108,12 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
   const auto expectUnderPointer = [&](const char* when) {
     script.Check([&, when] {
       const Cell c = CellUnderPointer(p());
-      EXPECT_EQ(c.x, cx) << when << " level " << ZoomLevel(p());
-      EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p());
-      const FieldCursor& b = p().cursor;
+      EXPECT_EQ(c.x, cx) << when << " level " << ZoomLevel(p().field);
+      EXPECT_EQ(c.y, cy) << when << " level " << ZoomLevel(p().field);
+      const FieldCursor& b = p().field.cursor;
       const bool underBox = 302 >= b.boxX1 && 302 <= b.boxX2 && 138 >= b.boxY1 && 138 <= b.boxY2;
-      if (p().CellSize <= 4 && !underBox) {
-        EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p());
+      if (p().field.CellSize <= 4 && !underBox) {
+        EXPECT_EQ(m().Screen().Pixel(302, 138), 4) << when << " level " << ZoomLevel(p().field);
       }
     });
   };
@@ -123,11 +123,11 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
     script.Wait(2);
     expectUnderPointer("out");
   }
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 5); });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 5); });
   m().Wheel(script.Time(), -3, 302, 138);  // three clicks at once
   script.Wait(2);
   expectUnderPointer("in by three");
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2); });
   for (int n = 0; n < 14; ++n) {
     m().Wheel(script.Time(), -1, 302, 138);
     script.Wait(2);
@@ -135,7 +135,8 @@ TEST_F(ZoomScenario, WheelKeepsTheCellUnderThePointer) {
   }
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12) << "stops at the table's top";
-    EXPECT_EQ(WrapAdd(p().originX, p().cursor.column), p().cursor.planeX) << "the cursor stays in the window";
+    EXPECT_EQ(WrapAdd(p().field.originX, p().field.cursor.column), p().field.cursor.planeX)
+        << "the cursor stays in the window";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -157,26 +158,26 @@ TEST_F(ZoomScenario, MiddleDragMovesTheViewCellExact) {
       script.Wait(2);
       script.Check([&] {
         const Cell c = CellUnderPointer(p());
-        EXPECT_EQ(c.x, grabbed.x) << "level " << ZoomLevel(p()) << " at " << p().MouseX;
-        EXPECT_EQ(c.y, grabbed.y) << "level " << ZoomLevel(p()) << " at " << p().MouseY;
+        EXPECT_EQ(c.x, grabbed.x) << "level " << ZoomLevel(p().field) << " at " << p().mouse.MouseX;
+        EXPECT_EQ(c.y, grabbed.y) << "level " << ZoomLevel(p().field) << " at " << p().mouse.MouseY;
       });
     }
     m().Mouse(script.Time(), 0, path.back().first, path.back().second);
     script.Wait(2);
   };
-  script.Check([&] { originX = p().originX; });
+  script.Check([&] { originX = p().field.originX; });
   drag({{200, 200}, {237, 211}, {260, 180}, {131, 402}});
   script.Check([&] {
     // From column 37 to column 23 at 5 pixels a cell.
-    EXPECT_EQ(p().originX, originX + 14);
+    EXPECT_EQ(p().field.originX, originX + 14);
   });
-  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel
+  for (int n = 0; n < 7; ++n) script.Key(scan::kMinus);  // 8 cells a pixel
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 3);
-    originX = p().originX;
+    ASSERT_EQ(p().field.ZoomShift, 3);
+    originX = p().field.originX;
   });
   drag({{300, 300}, {301, 290}, {250, 333}});
-  script.Check([&] { EXPECT_EQ(p().originX, originX + 50 * 8) << "every pixel is 8 cells"; });
+  script.Check([&] { EXPECT_EQ(p().field.originX, originX + 50 * 8) << "every pixel is 8 cells"; });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -203,21 +204,22 @@ TEST_F(ZoomScenario, FitShowsAPatternAcrossThe32BitEdges) {
     WriteCellList("b.lif", c.cells);
     DialogScript script(t);
     m();  // the fixture's session stays unused here
-    t.machine.KeyBytes(script.Time(), {kCtrl});
+    t.machine.KeyBytes(script.Time(), {scan::kCtrl});
     script.Wait(2);
-    script.Key(kF);
-    t.machine.KeyBytes(script.Time(), {uint8_t(kCtrl | 0x80)});
+    script.Key(scan::kF);
+    t.machine.KeyBytes(script.Time(), {scan::Released(scan::kCtrl)});
     script.Wait(2);
     script.Check([&] {
       Program& q = t.program;
-      EXPECT_EQ(ZoomLevel(q), c.level);
-      EXPECT_EQ(q.frame.drawn, 0) << "every live cell inside the window";
+      EXPECT_EQ(ZoomLevel(q.field), c.level);
+      EXPECT_EQ(q.field.frame.drawn, 0) << "every live cell inside the window";
       for (const auto& [x, y] : c.cells) {
-        EXPECT_LE(ColumnOfPlane(q, q.originX, x), q.CellsPerSide);
-        EXPECT_LE(ColumnOfPlane(q, q.originY, y), q.CellsPerSide);
+        EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, x), q.field.CellsPerSide);
+        EXPECT_LE(ColumnOfPlane(q.field, q.field.originY, y), q.field.CellsPerSide);
       }
-      EXPECT_EQ(WrapAdd(q.originX, 0), q.originX);
-      EXPECT_LE(ColumnOfPlane(q, q.originX, q.cursor.planeX), q.CellsPerSide) << "the cursor in the window";
+      EXPECT_EQ(WrapAdd(q.field.originX, 0), q.field.originX);
+      EXPECT_LE(ColumnOfPlane(q.field, q.field.originX, q.field.cursor.planeX), q.field.CellsPerSide)
+          << "the cursor in the window";
     });
     EXPECT_TRUE(script.RunToQuit({"b.lif"}));
   }
@@ -227,12 +229,12 @@ TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
   const Cells cells = {{INT32_MAX - 10, 5}, {INT32_MIN + 9, 5}, {INT32_MIN + 9, 14}};
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  CtrlKey(script, kF);
+  CtrlKey(script, scan::kF);
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 12);
     // 20 columns wide, 10 rows tall in a window of 21: the spare columns go before and after.
-    EXPECT_EQ(ColumnOfPlane(p(), p().originX, INT32_MAX - 10), 1);
-    EXPECT_EQ(ColumnOfPlane(p(), p().originY, 5), 6);
+    EXPECT_EQ(ColumnOfPlane(p().field, p().field.originX, INT32_MAX - 10), 1);
+    EXPECT_EQ(ColumnOfPlane(p().field, p().field.originY, 5), 6);
     ExpectAllShown(cells);
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
@@ -241,18 +243,18 @@ TEST_F(ZoomScenario, FitCentresAndShowsEveryCell) {
 TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
   WriteCellList("b.lif", {{0, -1}, {0, 0}, {0, 1}});
   DialogScript script(s);
-  script.Key(kEquals);
+  script.Key(scan::kEquals);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 6) << "= as keypad +"; });
-  script.Key(kMinus);
-  script.Key(kMinus);
+  script.Key(scan::kMinus);
+  script.Key(scan::kMinus);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 4) << "- as keypad -"; });
-  CtrlKey(script, key::Enter);
+  CtrlKey(script, scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p().commandSet, RunningCommands) << "Ctrl+Enter runs as keypad Enter, not as Enter";
     EXPECT_TRUE(p().Running);
   });
   script.Wait(20);
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(10);
   script.Check([&] {
     EXPECT_FALSE(p().Running);
@@ -264,36 +266,36 @@ TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
 
 TEST_F(ZoomScenario, LaptopKeysKeepTheirMeaningInTheFileDialog) {
   DialogScript script(s);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("A");
-  script.Key(kMinus);
-  script.Key(kEquals);
+  script.Key(scan::kMinus);
+  script.Key(scan::kEquals);
   script.Type("B");
   script.Check([&] {
     EXPECT_EQ(p().nameField.text, "A-B") << "- types itself, = types nothing";
     EXPECT_EQ(p().zoom.value, 5);
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] { EXPECT_EQ(p().zoom.value, 5) << "nothing was left to serve"; });
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
   DialogScript script(s);
-  for (int n = 0; n < 6; ++n) script.Key(key::KeypadMinus);
+  for (int n = 0; n < 6; ++n) script.Key(scan::kKeypadMinus);
   script.Check([&] {
     EXPECT_EQ(p().zoom.value, 1);
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
   });
-  script.Key(kMinus);
-  script.Key(kMinus);
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2); });
-  script.Key(key::KeypadMinus);
-  script.Check([&] { EXPECT_EQ(p().ZoomShift, 2) << "keypad - does not go below 1"; });
-  script.Key(key::KeypadPlus);
+  script.Key(scan::kMinus);
+  script.Key(scan::kMinus);
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2); });
+  script.Key(scan::kKeypadMinus);
+  script.Check([&] { EXPECT_EQ(p().field.ZoomShift, 2) << "keypad - does not go below 1"; });
+  script.Key(scan::kKeypadPlus);
   script.Check([&] {
-    EXPECT_EQ(p().ZoomShift, 0);
+    EXPECT_EQ(p().field.ZoomShift, 0);
     EXPECT_EQ(p().zoom.value, 2);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -301,18 +303,19 @@ TEST_F(ZoomScenario, KeypadMinusStopsAtOneAndKeypadPlusReturnsToTheTable) {
 
 TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
   DialogScript script(s);
-  script.Key(key::Space);
-  for (int n = 0; n < 3; ++n) script.Key(key::Right, true);
-  for (int n = 0; n < 5; ++n) script.Key(kMinus);  // 2 cells a pixel
+  script.Key(scan::kSpace);
+  for (int n = 0; n < 3; ++n) script.Key(scan::kRight, true);
+  for (int n = 0; n < 5; ++n) script.Key(scan::kMinus);  // 2 cells a pixel
   const auto pixel = [&] {
-    const int64_t c = ColumnOfPlane(p(), p().originX, 0), r = ColumnOfPlane(p(), p().originY, 0);
+    const FieldView& v = p().field;
+    const int64_t c = ColumnOfPlane(v, v.originX, 0), r = ColumnOfPlane(v, v.originY, 0);
     return m().Screen().Pixel(int(19 + c), int(19 + r));
   };
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 1);
+    ASSERT_EQ(p().field.ZoomShift, 1);
     EXPECT_EQ(pixel(), 4);
   });
-  CtrlKey(script, 0x2C);  // Ctrl+Z
+  CtrlKey(script, scan::kZ);
   script.Check([&] {
     EXPECT_EQ(p().universe.population, 0);
     EXPECT_EQ(pixel(), 11);
@@ -326,7 +329,7 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
     for (int d = -1; d <= 1; ++d) cells.push_back({i * 5, d});
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  script.Key(key::Enter, true);  // keypad Enter: run continuously
+  script.Key(scan::kEnter, true);  // keypad Enter: run continuously
   script.Move(200, 230);
   Cell under{};
   int32_t originY = 0;
@@ -340,10 +343,10 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   }
   script.Check([&] {
     EXPECT_TRUE(p().Running);
-    EXPECT_EQ(p().ZoomShift, 2);
+    EXPECT_EQ(p().field.ZoomShift, 2);
     EXPECT_EQ(CellUnderPointer(p()).x, under.x);
     EXPECT_EQ(CellUnderPointer(p()).y, under.y);
-    originY = p().originY;
+    originY = p().field.originY;
   });
   m().Mouse(script.Time() + 0.5, 4, 200, 230);
   script.Wait(2);
@@ -353,10 +356,10 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   script.Wait(3);
   script.Check([&] {
     EXPECT_TRUE(p().Running);
-    EXPECT_EQ(p().originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
+    EXPECT_EQ(p().field.originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
     EXPECT_GT(p().universe.generation, 1) << "generations went on meanwhile";
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -364,17 +367,18 @@ TEST_F(ZoomScenario, FitInTheOrganismListKeepsItsMark) {
   const Cells cells = {{300, 7}, {301, 7}, {302, 7}};
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  script.Key(key::F7);
-  CtrlKey(script, kF);
+  script.Key(scan::kF7);
+  CtrlKey(script, scan::kF);
   script.Check([&] {
     EXPECT_EQ(p().commandSet, ListDialogCommands) << "the list stays open";
     EXPECT_EQ(p().zoom.value, 12);
     // The selected first cell in light blue, the others red.
-    const int64_t c = ColumnOfPlane(p(), p().originX, 300), r = ColumnOfPlane(p(), p().originY, 7);
+    const FieldView& v = p().field;
+    const int64_t c = ColumnOfPlane(v, v.originX, 300), r = ColumnOfPlane(v, v.originY, 7);
     EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * 20 + 10), int(20 + (r - 1) * 20 + 10)), 9);
     EXPECT_EQ(m().Screen().Pixel(int(20 + c * 20 + 10), int(20 + (r - 1) * 20 + 10)), 4);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
 
@@ -390,24 +394,24 @@ TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside
   block(3000, 0);
   WriteCellList("b.lif", cells);
   DialogScript script(s);
-  for (int n = 0; n < 7; ++n) script.Key(kMinus);  // 8 cells a pixel: 3360 across, from -1679
+  for (int n = 0; n < 7; ++n) script.Key(scan::kMinus);  // 8 cells a pixel: 3360 across, from -1679
   script.Check([&] {
-    ASSERT_EQ(p().ZoomShift, 3);
-    EXPECT_EQ(p().frame.drawn, 1);
+    ASSERT_EQ(p().field.ZoomShift, 3);
+    EXPECT_EQ(p().field.frame.drawn, 1);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p().universe.generation, 1);
-    EXPECT_EQ(p().frame.drawn, 1) << "the block at x = 3000 survived outside";
+    EXPECT_EQ(p().field.frame.drawn, 1) << "the block at x = 3000 survived outside";
   });
-  for (int n = 0; n < 21; ++n) script.Key(kMinus);  // 2^24 cells a pixel: the whole plane
-  script.Key(key::Enter);
+  for (int n = 0; n < 21; ++n) script.Key(scan::kMinus);  // 2^24 cells a pixel: the whole plane
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(ZoomLevel(p()), kBottomZoomLevel);
+    EXPECT_EQ(ZoomLevel(p().field), kBottomZoomLevel);
     EXPECT_EQ(p().universe.generation, 2);
-    EXPECT_EQ(p().frame.drawn, 0) << "nothing can lie outside the whole plane";
+    EXPECT_EQ(p().field.frame.drawn, 0) << "nothing can lie outside the whole plane";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }

@@ -26,6 +26,12 @@ TEST(Captions, RecordsHoldTheirPlacesAndTexts) {
       {23, {460, 445, 630, 461}, "Место курсора", "Point of cursor"},
       {24, {460, 350, 630, 370}, "ПЕРЕПОЛНЕНИЕ ПАМЯТИ", "OUT OF MEMORY"},
       {26, {470, 95, 620, 113}, "ФАЙЛ С ОШИБКОЙ", "INVALID FILE"},
+      {27, {470, 95, 620, 113}, "ДИСК ПОЛОН", "DISK FULL"},
+      {28, {470, 95, 620, 113}, "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+      {29, {470, 95, 620, 113}, "ОТКРЫТЬ", "OPEN"},
+      {30, {470, 95, 620, 113}, "ЗАПИСАТЬ КАК", "SAVE AS"},
+      {31, {470, 353, 620, 371}, "Только образцы   Tab", "Pattern files    Tab"},
+      {32, {470, 353, 620, 371}, "Все файлы        Tab", "All files        Tab"},
   };
   for (const CaptionRow& r : rows) {
     SCOPED_TRACE(r.number);
@@ -44,7 +50,7 @@ TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
   EXPECT_EQ(GetCaption(1).russian.substr(0, 8), "\x84\x82\x88\x86\x85\x8D\x88\x85");
   EXPECT_EQ(GetCaption(3).russian.size(), 18u);  // "правая кнопка мыши"
   EXPECT_EQ(GetCaption(5).russian.size(), 24u);
-  for (int n = 1; n <= 26; ++n) {
+  for (int n = 1; n <= 32; ++n) {
     SCOPED_TRACE(n);
     const CaptionText& c = GetCaption(n);
     EXPECT_LE(c.russian.size(), 25u);
@@ -58,7 +64,7 @@ TEST(Captions, TextsAreCodePage866AndFitTheRecord) {
 }
 
 TEST(Captions, DialogMessagesShareTheHeaderPlace) {
-  for (int n : {13, 14, 15, 16, 17, 18, 19, 20, 25, 26}) {
+  for (int n : {13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27, 28}) {
     const Rect& r = GetCaption(n).rect;
     EXPECT_EQ(r.x1, 470);
     EXPECT_EQ(r.y1, 95);
@@ -69,7 +75,31 @@ TEST(Captions, DialogMessagesShareTheHeaderPlace) {
 
 TEST(Captions, NumbersOutsideTheTableAreEmpty) {
   EXPECT_TRUE(GetCaption(0).russian.empty());
-  EXPECT_TRUE(GetCaption(27).english.empty());
+  EXPECT_TRUE(GetCaption(33).english.empty());
+}
+
+// A refused rule is named when it fits the 25 characters of a caption and
+// can be drawn; otherwise the message says only that it is another rule.
+TEST(Captions, ARuleCaptionNamesTheRuleWhenItFits) {
+  const struct {
+    std::string rule, russian, english;
+  } cases[] = {
+      {"B36/S23", "ПРАВИЛО B36/S23", "RULE B36/S23"},
+      {"B3/S23:T100,100", "ПРАВИЛО B3/S23:T100,100", "RULE B3/S23:T100,100"},
+      {"B345678/S01234567", "ПРАВИЛО B345678/S01234567", "RULE B345678/S01234567"},  // 25 characters
+      {"B345678/S012345678", "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+      {"", "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+      {"Wire World", "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+      {"Caf\xC3\xA9", "ДРУГОЕ ПРАВИЛО", "OTHER RULE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const CaptionText t = RuleCaption(c.rule);
+    EXPECT_EQ(platform::Cp866ToUtf8(t.russian), c.russian);
+    EXPECT_EQ(platform::Cp866ToUtf8(t.english), c.english);
+    EXPECT_LE(t.russian.size(), 25u);
+    EXPECT_EQ(t.rect.y1, 95);
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using CursorTest = ViewTest;
 
 TEST_F(CursorTest, BoxOutlinesTheCursorCellInBlue) {
-  const FieldCursor& c = p.cursor;
+  const FieldCursor& c = p.field.cursor;
   EXPECT_EQ(c.column, 42);
   EXPECT_EQ(c.boxX2, 20 + 42 * 5);
   EXPECT_EQ(c.boxX1, c.boxX2 - 5);
@@ -25,20 +25,20 @@ TEST_F(CursorTest, MovingOverLiveCellsLeavesTheirColours) {
     SCOPED_TRACE(v);
     p.universe.Clear();
     SetZoomValue(v);
-    const int32_t x0 = p.cursor.planeX, y0 = p.cursor.planeY;
+    const int32_t x0 = p.field.cursor.planeX, y0 = p.field.cursor.planeY;
     // A small block of cells around and right of the cursor.
     for (int dy = -1; dy <= 2; ++dy)
       for (int dx = -1; dx <= 2; ++dx)
         if ((dx + dy) % 2 == 0) AddLive(x0 + dx, y0 + dy);
-    RedrawAllCells(p);
-    DrawCursorPoint(p);
+    RedrawAllCells(p.field);
+    DrawCursorPoint(p.gfx, p.field.cursor);
     const auto before = Snapshot();
     const int path[][2] = {{1, 0}, {1, 0}, {0, 1}, {0, 1}, {-1, 0}, {-1, 0}, {-1, -1}, {1, 0}, {0, -1}, {1, 0}};
-    for (const auto& step : path) MoveCursor(p, step[0], step[1]);
-    EXPECT_EQ(p.cursor.planeX, x0 + 1);
-    MoveCursor(p, -1, 0);
-    EXPECT_EQ(p.cursor.planeX, x0);
-    EXPECT_EQ(p.cursor.planeY, y0);
+    for (const auto& step : path) MoveCursor(p.field, step[0], step[1]);
+    EXPECT_EQ(p.field.cursor.planeX, x0 + 1);
+    MoveCursor(p.field, -1, 0);
+    EXPECT_EQ(p.field.cursor.planeX, x0);
+    EXPECT_EQ(p.field.cursor.planeY, y0);
     EXPECT_TRUE(Unchanged(before));
   }
 }
@@ -46,36 +46,36 @@ TEST_F(CursorTest, MovingOverLiveCellsLeavesTheirColours) {
 TEST_F(CursorTest, JumpToPointerTakesTheCellUnderThePointerAtThePress) {
   p.JumpX = 25;
   p.JumpY = 34;
-  JumpToPointer(p);
-  EXPECT_EQ(p.cursor.column, 2);
-  EXPECT_EQ(p.cursor.row, 3);
-  EXPECT_EQ(p.cursor.planeX, p.originX + 2);
-  EXPECT_EQ(p.cursor.planeY, p.originY + 3);
+  JumpToPointer(p.field, p.JumpX, p.JumpY);
+  EXPECT_EQ(p.field.cursor.column, 2);
+  EXPECT_EQ(p.field.cursor.row, 3);
+  EXPECT_EQ(p.field.cursor.planeX, p.field.originX + 2);
+  EXPECT_EQ(p.field.cursor.planeY, p.field.originY + 3);
   EXPECT_EQ(gfx.Pixel(25, 30), 1);  // new box's top edge
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(-40, -39)));
   // At one pixel a cell, pixel 21 is column 2.
   SetZoomValue(1);
   p.JumpX = 21;
   p.JumpY = 439;
-  JumpToPointer(p);
-  EXPECT_EQ(p.cursor.column, 2);
-  EXPECT_EQ(p.cursor.row, 420);
+  JumpToPointer(p.field, p.JumpX, p.JumpY);
+  EXPECT_EQ(p.field.cursor.column, 2);
+  EXPECT_EQ(p.field.cursor.row, 420);
 }
 
 TEST_F(CursorTest, ScrollMovesOriginAndCursorTogether) {
   AddLive(0, 0);
   AddLive(5, 1);
-  RedrawAllCells(p);
-  const int16_t column = p.cursor.column, row = p.cursor.row;
-  const int32_t ox = p.originX, oy = p.originY;
+  RedrawAllCells(p.field);
+  const int16_t column = p.field.cursor.column, row = p.field.cursor.row;
+  const int32_t ox = p.field.originX, oy = p.field.originY;
   p.scrollRequest = {3, -2};
-  ScrollView(p);
-  EXPECT_EQ(p.originX, ox + 3);
-  EXPECT_EQ(p.originY, oy - 2);
-  EXPECT_EQ(p.cursor.planeX, 3);
-  EXPECT_EQ(p.cursor.planeY, -2);
-  EXPECT_EQ(p.cursor.column, column);
-  EXPECT_EQ(p.cursor.row, row);
+  ScrollView(p.field, TakeScrollRequest(p));
+  EXPECT_EQ(p.field.originX, ox + 3);
+  EXPECT_EQ(p.field.originY, oy - 2);
+  EXPECT_EQ(p.field.cursor.planeX, 3);
+  EXPECT_EQ(p.field.cursor.planeY, -2);
+  EXPECT_EQ(p.field.cursor.column, column);
+  EXPECT_EQ(p.field.cursor.row, row);
   // Old places erased, new places red; the grid is intact.
   EXPECT_EQ(WindowCellPixel(column, row), 11);
   EXPECT_EQ(PlaneCellPixel(0, 0), 4);
@@ -83,39 +83,39 @@ TEST_F(CursorTest, ScrollMovesOriginAndCursorTogether) {
   EXPECT_EQ(WindowCellPixel(column + 5, row + 1), 11);
   EXPECT_EQ(gfx.Pixel(20 + 10 * 5, 100), 7);
   // The box has not moved, the cursor line shows the new plane cell.
-  EXPECT_EQ(gfx.Pixel(p.cursor.boxX1, p.cursor.boxY1), 1);
+  EXPECT_EQ(gfx.Pixel(p.field.cursor.boxX1, p.field.cursor.boxY1), 1);
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(3, -2)));
 }
 
 TEST_F(CursorTest, ScrollingACellOutTurnsTheFrameRed) {
   AddLive(0, 0);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   p.scrollRequest = {100, 0};
-  ScrollView(p);
+  ScrollView(p.field, TakeScrollRequest(p));
   EXPECT_EQ(gfx.Pixel(17, 200), 4);
   p.scrollRequest = {-100, 0};
-  ScrollView(p);
+  ScrollView(p.field, TakeScrollRequest(p));
   EXPECT_EQ(gfx.Pixel(17, 200), 11);
   EXPECT_EQ(PlaneCellPixel(0, 0), 4);
 }
 
 TEST_F(CursorTest, TwoRequestsBeforeServingMoveOnceByTheLater) {
-  const int32_t ox = p.originX, oy = p.originY;
+  const int32_t ox = p.field.originX, oy = p.field.originY;
   RequestScroll(p, 5, 0);
   RequestScroll(p, 0, 2);
   EXPECT_TRUE(p.ActionFlags & ScrollDue);
-  ScrollView(p);
-  EXPECT_EQ(p.originX, ox);
-  EXPECT_EQ(p.originY, oy + 2);
-  EXPECT_EQ(p.cursor.planeY, 2);
+  ScrollView(p.field, TakeScrollRequest(p));
+  EXPECT_EQ(p.field.originX, ox);
+  EXPECT_EQ(p.field.originY, oy + 2);
+  EXPECT_EQ(p.field.cursor.planeY, 2);
 }
 
 TEST_F(CursorTest, ScrollKeepsTheOrganismMarkInTheListDialog) {
   AddLive(0, 0);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   p.commandSet = ListDialogCommands;
   p.scrollRequest = {1, 1};
-  ScrollView(p);
+  ScrollView(p.field, TakeScrollRequest(p));
   EXPECT_EQ(PlaneCellPixel(0, 0), 9);
 }
 
@@ -136,17 +136,19 @@ TEST_P(GreyRightAtTheEdge, ScrollsByScrollStep) {
     int16_t column, cellsPerSide, scrollStep;
     int32_t x;
   } before{}, after{};
-  auto take = [&](auto& into) { into = {p.cursor.column, p.CellsPerSide, p.ScrollStep, p.cursor.planeX}; };
+  auto take = [&](auto& into) {
+    into = {p.field.cursor.column, p.field.CellsPerSide, p.field.ScrollStep, p.field.cursor.planeX};
+  };
   s.machine.At(5, [&] {
     p.zoom.delta = e.zoomValue - p.zoom.value;
-    ChangeZoom(p);
-    MoveCursor(p, p.CellsPerSide - p.cursor.column, 0);
+    ChangeZoom(p.field, TakeZoomRequest(p));
+    MoveCursor(p.field, p.field.CellsPerSide - p.field.cursor.column, 0);
     take(before);
   });
-  s.machine.Tap(10, key::Right, true);
+  s.machine.Tap(10, scan::kRight, true);
   // F10 clears the field as it ends the program, so look before it.
   s.machine.At(15, [&] { take(after); });
-  s.machine.Tap(20, key::F10);
+  s.machine.Tap(20, scan::kF10);
   s.machine.SetTimeLimit(200);
   ASSERT_EQ(s.Run(), 0);
   ASSERT_FALSE(s.machine.TimedOut());

@@ -50,7 +50,7 @@ class DialogScript {
   }
   // Ends the session with F10 and runs it; true when it ended by itself with 0.
   bool RunToQuit(const std::vector<std::string>& args = {}) {
-    Key(0x44);
+    Key(scan::kF10);
     s_.machine.SetTimeLimit(t_ + 2000);
     const int code = s_.Run(args);
     EXPECT_EQ(ran_, scheduled_) << "checks that never ran";
@@ -60,7 +60,7 @@ class DialogScript {
 
   static uint8_t ScanCode(char c) {
     static const std::string rows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
+    static const uint8_t first[] = {scan::k1, scan::kQ, scan::kA, scan::kZ};
     const char u = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     for (int r = 0; r < 4; ++r) {
       const size_t k = rows[r].find(u);
@@ -78,9 +78,9 @@ class DialogScript {
 
 // The middle of plane cell (x, y) on the screen, as the view draws it now.
 inline std::pair<int16_t, int16_t> CellPoint(const Program& p, int32_t x, int32_t y) {
-  const int s = p.CellSize;
-  const int c = int(int32_t(uint32_t(x) - uint32_t(p.originX)));
-  const int r = int(int32_t(uint32_t(y) - uint32_t(p.originY)));
+  const int s = p.field.CellSize;
+  const int c = int(int32_t(uint32_t(x) - uint32_t(p.field.originX)));
+  const int r = int(int32_t(uint32_t(y) - uint32_t(p.field.originY)));
   return {int16_t(20 + (c - 1) * s + s / 2), int16_t(20 + (r - 1) * s + s / 2)};
 }
 inline uint8_t CellColour(Session& s, int32_t x, int32_t y) {

@@ -12,7 +12,7 @@
 #include "app/edit_history.h"
 #include "app/menu.h"
 #include "app/run.h"
-#include "files/pattern_text.h"
+#include "formats/pattern_text.h"
 #include "tests/dialog_script.h"
 #include "tests/harness.h"
 #include "tests/scoped_env.h"
@@ -20,7 +20,6 @@
 namespace {
 
 using Points = std::vector<life::Point>;
-constexpr uint8_t kC = 0x2E, kV = 0x2F, kZ = 0x2C, kY = 0x15;
 
 class EditScript : public DialogScript {
  public:
@@ -28,14 +27,14 @@ class EditScript : public DialogScript {
   // The key with a Ctrl key held around it.
   void Ctrl(uint8_t code, bool right = false) {
     if (right)
-      s_.machine.KeyBytes(Time(), {0xE0, 0x1D});
+      s_.machine.KeyBytes(Time(), {scan::kExtendedPrefix, scan::kCtrl});
     else
-      s_.machine.KeyBytes(Time(), {0x1D});
+      s_.machine.KeyBytes(Time(), {scan::kCtrl});
     Key(code);
     if (right)
-      s_.machine.KeyBytes(Time(), {0xE0, 0x9D});
+      s_.machine.KeyBytes(Time(), {scan::kExtendedPrefix, scan::Released(scan::kCtrl)});
     else
-      s_.machine.KeyBytes(Time(), {0x9D});
+      s_.machine.KeyBytes(Time(), {scan::Released(scan::kCtrl)});
     Wait(2);
   }
   void Clipboard(const std::string& text) {
@@ -91,11 +90,11 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
     Session one;
     EditScript e(one);
     one.machine.SetTimeLimit(3000);
-    e.Key(key::Right, true);
-    e.Key(key::Right, true);
-    e.Key(key::Down, true);
+    e.Key(scan::kRight, true);
+    e.Key(scan::kRight, true);
+    e.Key(scan::kDown, true);
     e.Clipboard(c.text);
-    e.Ctrl(kV);
+    e.Ctrl(scan::kV);
     Points cells;
     CommandSet set{};
     std::string name;
@@ -104,8 +103,8 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
       cells = LiveCells(one.program);
       set = one.program.commandSet;
       name = one.program.universe.name;
-      cursorX = one.program.cursor.planeX;
-      cursorY = one.program.cursor.planeY;
+      cursorX = one.program.field.cursor.planeX;
+      cursorY = one.program.field.cursor.planeY;
     });
     ScopedTempDir d;
     ASSERT_TRUE(e.RunToQuit());
@@ -119,9 +118,9 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
 
 TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
   // (0, 0) by hand, then a row of three over it: the live cell keeps its place.
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Clipboard("x = 3, y = 1\n3o!");
-  script.Ctrl(kV, true);
+  script.Ctrl(scan::kV, true);
   Points cells;
   uint8_t colour = 0;
   int32_t population = 0;
@@ -137,32 +136,48 @@ TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
 }
 
 TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
-  script.Key(key::Space);
-  script.Clipboard("Dear all, see you at 5.\n");
-  script.Ctrl(kV);
-  CommandSet during{}, after{};
-  Points cells;
-  script.Check([&] { during = p().commandSet; });
-  script.Key(key::Esc);
-  script.Check([&] {
-    after = p().commandSet;
-    cells = LiveCells(p());
-  });
-  ASSERT_TRUE(script.RunToQuit());
-  EXPECT_EQ(during, MessageCommands);
-  EXPECT_EQ(after, BirthCommands);
-  EXPECT_EQ(cells, (Points{{0, 0}}));
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"prose", "Dear all, see you at 5.\n"},
+      // The whole text or nothing: the cells before the NUL are no pattern either.
+      {"a NUL byte inside a cell list", std::string("#Life 1.06\n0 1\n1 1\n\0" "2 1\n", 24)},
+      {"nothing at all", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session one;
+    EditScript e(one);
+    e.Key(scan::kSpace);
+    e.Clipboard(c.text);
+    e.Ctrl(scan::kV);
+    CommandSet during{}, after{};
+    Points cells;
+    e.Check([&] { during = one.program.commandSet; });
+    e.Key(scan::kEsc);
+    e.Check([&] {
+      after = one.program.commandSet;
+      cells = LiveCells(one.program);
+    });
+    ScopedTempDir d;
+    ASSERT_TRUE(e.RunToQuit());
+    EXPECT_EQ(during, MessageCommands);
+    EXPECT_EQ(after, BirthCommands);
+    EXPECT_EQ(cells, (Points{{0, 0}}));
+  }
 }
 
 TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
   WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
   script.Clipboard("x = 1, y = 1\no!");
-  script.Key(kV);  // V alone
+  script.Key(scan::kV);  // V alone
   Points plainV;
   script.Check([&] { plainV = LiveCells(p()); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
-  script.Ctrl(kV);
+  script.Ctrl(scan::kV);
   Points afterStep;
   CommandSet set{};
   script.Check([&] {
@@ -178,12 +193,12 @@ TEST_F(EditAdditions, PasteIsNotOfferedAfterAGenerationNorWithoutCtrl) {
 
 TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
   WriteCellList("glider.lif", Pairs(Moved(kGlider, -7, 4)));
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   std::string atBirth;
   script.Check([&] { atBirth = p().machine.ClipboardText(); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   std::string evolved;
   Points evolvedCells;
   script.Check([&] {
@@ -192,22 +207,22 @@ TEST_F(EditAdditions, CopyPutsRunLengthTextWithThePositionOnTheClipboard) {
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
   EXPECT_EQ(atBirth, "#CXRLE Pos=-7,4\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
-  std::vector<files::PatternCell> cells;
+  std::vector<formats::PatternCell> cells;
   for (life::Point c : evolvedCells) cells.push_back({c.x, c.y});
-  EXPECT_EQ(evolved, files::RleText(cells));
+  EXPECT_EQ(evolved, formats::RleText(cells));
   EXPECT_NE(evolved, atBirth);
 }
 
 TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::F1);  // the hot-keys page
-  script.Ctrl(kC);
+  script.Key(scan::kF1);  // the hot-keys page
+  script.Ctrl(scan::kC);
   std::string inHelp = "unset";
   script.Check([&] { inHelp = p().machine.ClipboardText(); });
-  script.Key(key::Esc);
-  script.Key(key::Enter, true);  // a continuous run
+  script.Key(scan::kEsc);
+  script.Key(scan::kEnter, true);  // a continuous run
   script.Wait(10);
-  script.Ctrl(kC);
+  script.Ctrl(scan::kC);
   // Taken between two generations: at the latest after the speed's pause.
   script.Wait(60);
   std::string running;
@@ -224,6 +239,68 @@ TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
   EXPECT_GT(generation, 0);
   EXPECT_NE(running.find("#CXRLE Pos="), std::string::npos);
   EXPECT_NE(running.find("rule = B3/S23"), std::string::npos);
+}
+
+TEST_F(EditAdditions, ACopyTheClipboardCannotTakeSaysSoAndChangesNothing) {
+  using Fault = platform::HeadlessMachine::ClipboardFault;
+  struct Case {
+    const char* what;
+    Fault fault;
+    int16_t boxX, boxY;  // inside the message's box
+  };
+  const Case cases[] = {
+      {"refused: ACCESS ERROR", Fault::Refused, 472, 97},
+      {"no memory for the text: OUT OF MEMORY", Fault::NoMemory, 462, 352},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedTempDir d;
+    WriteCellList("glider.lif", Pairs(kGlider));
+    Session one;
+    EditScript e(one);
+    e.Clipboard("held before");
+    one.machine.At(e.Time(), [&] { one.machine.SetClipboardFault(c.fault); });
+    e.Ctrl(scan::kC);
+    CommandSet during{}, after{};
+    uint8_t box = 0;
+    e.Check([&] {
+      during = one.program.commandSet;
+      box = one.Pixel(c.boxX, c.boxY);
+    });
+    e.Key(scan::kEsc);
+    Points cells;
+    bool outOfMemory = true;
+    e.Check([&] {
+      after = one.program.commandSet;
+      cells = LiveCells(one.program);
+      outOfMemory = one.program.OutOfMemory;
+      one.machine.SetClipboardFault(Fault::None);
+    });
+    ASSERT_TRUE(e.RunToQuit({"glider.lif"}));
+    EXPECT_EQ(during, MessageCommands);
+    EXPECT_EQ(box, 15);
+    EXPECT_EQ(after, BirthCommands);
+    EXPECT_EQ(one.machine.ClipboardText(), "held before");
+    EXPECT_EQ(cells, kGlider);
+    EXPECT_FALSE(outOfMemory);
+  }
+}
+
+TEST_F(EditAdditions, APasteWithoutTheMemoryForItsTextEndsInOutOfMemory) {
+  using Fault = platform::HeadlessMachine::ClipboardFault;
+  script.Key(scan::kSpace);
+  script.Clipboard("x = 3, y = 1\n3o!");
+  s.machine.At(script.Time(), [&] { s.machine.SetClipboardFault(Fault::NoMemory); });
+  script.Ctrl(scan::kV);
+  Points cells;
+  bool outOfMemory = false;
+  script.Check([&] {
+    cells = LiveCells(p());
+    outOfMemory = p().OutOfMemory;
+  });
+  ASSERT_TRUE(script.RunToQuit());
+  EXPECT_EQ(cells, (Points{{0, 0}}));
+  EXPECT_TRUE(outOfMemory);
 }
 
 std::string Gzip(const std::string& data) {
@@ -244,7 +321,7 @@ TEST_F(EditAdditions, ADroppedFileLoadsFromAnyDirectoryUnderAnyName) {
   std::filesystem::create_directories("far/away");
   const std::string path = (dir.path() / "far/away/Glider.Collection.rle.gz").string();
   std::ofstream(path, std::ios::binary) << Gzip("#CXRLE Pos=10,20\nx = 3, y = 3\nbo$2bo$3o!\n");
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Drop(path);
   Points cells;
   std::string name;
@@ -264,12 +341,12 @@ TEST_F(EditAdditions, ADropIsIgnoredWhileLoadIsNotOffered) {
   WriteCellList("blink.lif", {{0, -1}, {0, 0}, {0, 1}});
   WriteCellList("other.lif", {{50, 50}});
   const std::string other = (dir.path() / "other.lif").string();
-  script.Key(key::F3);  // the load dialog: its own commands
+  script.Key(scan::kF3);  // the load dialog: its own commands
   script.Drop(other);
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   Points afterDialog;
   script.Check([&] { afterDialog = LiveCells(p()); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Drop(other);  // after a generation
   Points evolved;
@@ -282,12 +359,12 @@ TEST_F(EditAdditions, ADropIsIgnoredWhileLoadIsNotOffered) {
 }
 
 TEST_F(EditAdditions, ADroppedFileThatCannotBeReadSaysSoAsLoadDoes) {
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Drop((dir.path() / "nowhere.rle").string());
   CommandSet during{}, after{};
   Points cells;
   script.Check([&] { during = p().commandSet; });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     after = p().commandSet;
     cells = LiveCells(p());
@@ -316,30 +393,30 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
     });
   };
   look();                        // 0: three.lif from the command line
-  script.Key(key::Right, true);  // the cursor onto (1, 0)
-  script.Key(key::Space);        // (1, 0) goes
+  script.Key(scan::kRight, true);  // the cursor onto (1, 0)
+  script.Key(scan::kSpace);        // (1, 0) goes
   look();                        // 1
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 2: back in its place
-  script.Ctrl(kY);
+  script.Ctrl(scan::kY);
   look();                        // 3: gone again
-  script.Ctrl(kZ);
-  script.Key(key::Del, true);    // clear
+  script.Ctrl(scan::kZ);
+  script.Key(scan::kDel, true);    // clear
   look();                        // 4
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 5: the pattern is back
   script.Clipboard("x = 4, y = 1\n4o!");
-  script.Ctrl(kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
+  script.Ctrl(scan::kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
   look();                        // 6
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 7
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("far");
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   look();                        // 8: far.lif loaded
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   look();                        // 9
-  script.Ctrl(kY);
+  script.Ctrl(scan::kY);
   look();                        // 10
   ASSERT_TRUE(script.RunToQuit({"three.lif"}));
   ASSERT_EQ(seen.size(), 11u);
@@ -370,14 +447,14 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
 
 TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(4);
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(4);
   Points atTwo;
   script.Check([&] { atTwo = LiveCells(p()); });
-  script.Key(key::Del, true);
-  script.Ctrl(kZ);
+  script.Key(scan::kDel, true);
+  script.Ctrl(scan::kZ);
   Points back;
   int32_t generation = -1;
   CommandSet set{};
@@ -389,7 +466,7 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
     name = p().universe.name;
   });
   // Once more: to where the run began, not one generation back.
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points start;
   int32_t startGeneration = -1;
   CommandSet startSet{};
@@ -410,15 +487,15 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
 
 TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Space);  // (0, 0) joins
-  script.Key(key::F1);
-  script.Ctrl(kZ);
-  script.Key(key::Esc);
+  script.Key(scan::kSpace);  // (0, 0) joins
+  script.Key(scan::kF1);
+  script.Ctrl(scan::kZ);
+  script.Key(scan::kEsc);
   Points afterHelp;
   script.Check([&] { afterHelp = LiveCells(p()); });
-  script.Key(key::Enter, true);
+  script.Key(scan::kEnter, true);
   script.Wait(6);
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   script.Wait(2);
   int32_t generation = 0;
   CommandSet set{};
@@ -435,15 +512,15 @@ TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
 
 TEST_F(EditAdditions, AHundredTogglesGoBackOneByOne) {
   for (int i = 0; i < 120; ++i) {
-    script.Key(key::Space);
-    script.Key(i % 2 ? key::Right : key::Down, true);
+    script.Key(scan::kSpace);
+    script.Key(i % 2 ? scan::kRight : scan::kDown, true);
   }
   Points all;
   script.Check([&] { all = LiveCells(p()); });
-  for (int i = 0; i < 110; ++i) script.Ctrl(kZ);
+  for (int i = 0; i < 110; ++i) script.Ctrl(scan::kZ);
   Points back;
   script.Check([&] { back = LiveCells(p()); });
-  for (int i = 0; i < 5; ++i) script.Ctrl(kY);
+  for (int i = 0; i < 5; ++i) script.Ctrl(scan::kY);
   Points again;
   script.Check([&] { again = LiveCells(p()); });
   ASSERT_TRUE(script.RunToQuit());
@@ -517,12 +594,12 @@ namespace {
 
 TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
   WriteCellList("glider.lif", Pairs(kGlider));
-  script.Key(key::Enter);  // writes WORK.TIM, one generation
+  script.Key(scan::kEnter);  // writes WORK.TIM, one generation
   script.Wait(4);
   Points evolved;
   script.Check([&] { evolved = LiveCells(p()); });
-  script.Key(key::Del, true);
-  script.Key(key::Ins, true);  // return to birth
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);  // return to birth
   script.Wait(2);
   Points born;
   script.Check([&] { born = LiveCells(p()); });
@@ -536,17 +613,17 @@ TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
   script.Wait(6);
   Points clicked;
   script.Check([&] { clicked = LiveCells(p()); });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points unclicked;
   script.Check([&] { unclicked = LiveCells(p()); });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points beforeBirth;
   std::string nameBeforeBirth = "unset";
   script.Check([&] {
     beforeBirth = LiveCells(p());
     nameBeforeBirth = p().universe.name;
   });
-  script.Ctrl(kZ);
+  script.Ctrl(scan::kZ);
   Points beforeDel;
   int32_t generation = -1;
   script.Check([&] {
@@ -572,7 +649,7 @@ namespace {
 // A large paste into an empty field: the text's cells in its order, and the
 // counts right, so the next generation is the one a load of the text gives.
 TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
-  std::vector<files::PatternCell> soup;
+  std::vector<formats::PatternCell> soup;
   uint32_t r = 1;
   std::vector<uint8_t> used(700 * 700, 0);
   while (soup.size() < 100000) {
@@ -582,7 +659,7 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
     used[k] = 1;
     soup.push_back({int32_t(k % 700) - 350, int32_t(k / 700) - 350});
   }
-  const std::string text = files::RleText(soup);
+  const std::string text = formats::RleText(soup);
   struct Result {
     Points cells;
     int32_t population = 0, generation = -1;
@@ -596,12 +673,12 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
     Result before, after;
     if (paste) {
       e.Clipboard(text);
-      e.Ctrl(kV);
+      e.Ctrl(scan::kV);
     }
     // Keys pressed while the counts of so many cells are built do nothing, as during a load.
     e.Wait(60);
     e.Check([&] { before.cells = LiveCells(one.program); });
-    e.Key(key::Enter);
+    e.Key(scan::kEnter);
     e.Wait(400);  // virtual time: every cell of the generation costs a poll
     e.Check([&] {
       after.population = one.program.universe.population;
@@ -626,11 +703,11 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
 namespace {
 
 TEST_F(EditAdditions, ACellPastedOutsideTheWindowTurnsTheFrameRed) {
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   uint8_t before = 0, after = 0;
   script.Check([&] { before = s.Pixel(18, 200); });
   script.Clipboard("#Life 1.06\n500 500\n");
-  script.Ctrl(kV);
+  script.Ctrl(scan::kV);
   script.Check([&] { after = s.Pixel(18, 200); });
   ASSERT_TRUE(script.RunToQuit());
   EXPECT_EQ(before, 11);
@@ -644,7 +721,7 @@ namespace {
 // Enter while the counts of a paste or a redo are built starts no run, as
 // during a load: here onto a field with a cell, where the menu offers Enter.
 TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
-  std::vector<files::PatternCell> rows;
+  std::vector<formats::PatternCell> rows;
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 200; ++x)
       if ((x * 7 + y * 3) % 5 < 2) rows.push_back({x + 10, y + 10});
@@ -654,20 +731,20 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
   one.machine.SetTimeLimit(20000);
   // Dear polls, so that the counts take many ticks to build.
   one.machine.SetPollCost(1.0 / 64);
-  e.Key(key::Space);
-  e.Clipboard(files::RleText(rows));
+  e.Key(scan::kSpace);
+  e.Clipboard(formats::RleText(rows));
   std::vector<std::pair<int32_t, CommandSet>> stages;
   auto stage = [&] {
     e.Check([&] { stages.push_back({one.program.universe.generation, one.program.commandSet}); });
   };
-  e.Ctrl(kV);
-  e.Key(key::Enter);
+  e.Ctrl(scan::kV);
+  e.Key(scan::kEnter);
   e.Wait(400);
   stage();
-  e.Ctrl(kZ);
+  e.Ctrl(scan::kZ);
   e.Wait(10);
-  e.Ctrl(kY);  // all the cells back
-  e.Key(key::Enter);
+  e.Ctrl(scan::kY);  // all the cells back
+  e.Key(scan::kEnter);
   e.Wait(400);
   stage();
   EXPECT_TRUE(e.RunToQuit());
@@ -714,6 +791,88 @@ TEST(EditHistoryMemory, AnUndoThatRunsOutOfMemoryKeepsBothStates) {
   EXPECT_TRUE(p.history.Redo(p));
   EXPECT_EQ(p.universe.population, 0);
   EXPECT_FALSE(p.history.Redo(p));
+}
+
+}  // namespace
+
+namespace {
+
+// A paste under a node cap: what a load of the same text gives (the same
+// cells, out of memory), at once, with the field usable after it.
+struct CappedResult {
+  Points cells;
+  bool outOfMemory = false;
+  CommandSet set{};
+  int32_t afterDelAndSpace = -1;
+};
+
+CappedResult PasteOrLoadUnderCap(const std::string& text, const char* cap, bool paste) {
+  ScopedEnv nodes{"LIFEPLANE_MAX_NODES", cap};
+  ScopedTempDir d;
+  std::ofstream("text.rle", std::ios::binary) << text;
+  Session one;
+  EditScript e(one);
+  one.machine.SetTimeLimit(3000);
+  CappedResult r;
+  if (paste) {
+    e.Clipboard(text);
+    e.Ctrl(scan::kV);
+  }
+  e.Wait(4);
+  e.Check([&] {
+    r.cells = LiveCells(one.program);
+    r.outOfMemory = one.program.OutOfMemory;
+    r.set = one.program.commandSet;
+  });
+  e.Key(scan::kDel, true);
+  e.Key(scan::kSpace);
+  e.Check([&] { r.afterDelAndSpace = one.program.universe.population; });
+  EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"text.rle"}));
+  return r;
+}
+
+TEST(EditAdditionsMemory, APasteTheNodesCannotHoldEndsAsALoadOfTheTextDoes) {
+  std::string scattered = "#Life 1.06\n";
+  for (int i = 0; i < 1200; ++i) scattered += std::to_string(i * 3) + " 0\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t cells;  // what the load keeps
+  };
+  const Case cases[] = {
+      // 20 bytes naming 2^31 - 1 cells: refused before any of them is taken.
+      {"a run of 2147483647 cells", "x = 1, y = 1\n2147483647o!", 0},
+      {"a run whose counts would pass the cap", "#CXRLE Pos=0,0\nx = 400, y = 1\n400o!", 0},
+      {"cells before a run that cannot fit", "#CXRLE Pos=0,0\nx = 3, y = 2\n3o$2147483647o!", 3},
+      {"more single cells than the cap", scattered, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CappedResult pasted = PasteOrLoadUnderCap(c.text, "1000", true);
+    const CappedResult loaded = PasteOrLoadUnderCap(c.text, "1000", false);
+    EXPECT_TRUE(loaded.outOfMemory);
+    EXPECT_EQ(loaded.cells.size(), c.cells);
+    EXPECT_EQ(pasted.cells, loaded.cells);
+    EXPECT_TRUE(pasted.outOfMemory);
+    // The notice stays, on an empty field too.
+    EXPECT_TRUE(pasted.set == OutOfMemoryCommands || (pasted.set == EmptyFieldCommands && pasted.cells.empty()));
+    EXPECT_EQ(pasted.afterDelAndSpace, 1);
+  }
+}
+
+// The text itself counts against the budget: no more of it is taken than the
+// free nodes stand for (64 bytes a node).
+TEST(EditAdditionsMemory, AClipboardTextLargerThanTheBudgetIsRefusedAsOutOfMemory) {
+  std::string text;
+  while (text.size() < 70000) text += "#C " + std::string(60, 'c') + "\n";
+  text += "#CXRLE Pos=0,0\nx = 1, y = 1\no!";
+  const CappedResult under = PasteOrLoadUnderCap(text, "1000", true);
+  EXPECT_EQ(under.cells, Points{});
+  EXPECT_TRUE(under.outOfMemory);
+  EXPECT_EQ(under.afterDelAndSpace, 1);
+  const CappedResult room = PasteOrLoadUnderCap(text, "2000", true);
+  EXPECT_EQ(room.cells, (Points{{0, 0}}));
+  EXPECT_FALSE(room.outOfMemory);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/lazy_order_engine.h"
 #include "life/list_engine.h"
 #include "life/world.h"
@@ -647,10 +647,10 @@ Op LoadCells(std::string what, std::vector<Point> cells, int32_t generation = 0)
 }
 
 // Reading a file or bytes with the project's readers into each world.
-Op LoadWith(std::string what, std::function<files::ReadStatus(files::CellSink&)> read) {
+Op LoadWith(std::string what, std::function<formats::ReadStatus(formats::CellSink&)> read) {
   return {"load " + what, [read = std::move(read)](Pair& p) -> std::string {
-            files::StoreSink sa(p.ref), sb(p.other);
-            const files::ReadStatus a = read(sa), b = read(sb);
+            formats::StoreSink sa(p.ref), sb(p.other);
+            const formats::ReadStatus a = read(sa), b = read(sb);
             if (a != b) return "read results differ";
             if (sa.outOfMemory != sb.outOfMemory) return "one world ran out of memory while reading";
             if (sa.begun == 0) return {};  // nothing changed
@@ -658,8 +658,8 @@ Op LoadWith(std::string what, std::function<files::ReadStatus(files::CellSink&)>
             std::string d = CompareWorlds(p.ref, p.other, p.windows, false, p.state);
             if (!d.empty()) return "cells read: " + d;
             // The program builds the counts of what was read, also after running out of memory.
-            if (a == files::ReadStatus::Ok) return Finish(p);
-            if (a == files::ReadStatus::Invalid) {
+            if (a == formats::ReadStatus::Ok) return Finish(p);
+            if (a == formats::ReadStatus::Invalid || a == formats::ReadStatus::OtherRule) {
               // What was read before the fault goes.
               p.ref.Clear();
               p.other.Clear();
@@ -670,7 +670,7 @@ Op LoadWith(std::string what, std::function<files::ReadStatus(files::CellSink&)>
 }
 
 Op LoadText(std::string what, std::string bytes) {
-  return LoadWith(what, [bytes = std::move(bytes)](files::CellSink& s) { return files::ReadPatternBytes(bytes, s); });
+  return LoadWith(what, [bytes = std::move(bytes)](formats::CellSink& s) { return formats::ReadPatternBytes(bytes, s); });
 }
 
 Op ReturnToBirth() {
@@ -912,7 +912,7 @@ const char* kLifePatterns = "/usr/share/golly/Patterns/Life";
 
 Op LoadFile(const std::string& relative) {
   const std::string path = std::string(kLifePatterns) + "/" + relative;
-  return LoadWith(relative, [path](files::CellSink& s) { return files::ReadPatternFile(path, s); });
+  return LoadWith(relative, [path](formats::CellSink& s) { return formats::ReadPatternFile(path, s); });
 }
 
 // ---- The table ----

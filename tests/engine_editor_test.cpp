@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kMinus = 0x0C;  // main keyboard
-
 // Red pixels inside the field window (the frame left out).
 int RedInField(Session& s) {
   int n = 0;
@@ -30,7 +28,7 @@ TEST_F(EngineInTheEditor, AScrollDuringAToggleShowsTheNewCellOnce) {
   script.Move(445, 200);  // the right scroll strip
   s.machine.Mouse(script.Time(), 1, 445, 200);
   script.Wait(3);
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Wait(3);
   s.machine.Mouse(script.Time(), 0, 445, 200);
   script.Wait(3);
@@ -47,9 +45,9 @@ int OccupiedPixels(Session& s) {
   const Program& p = s.program;
   std::set<std::pair<uint64_t, uint64_t>> lit;
   life::ForEachCell(p.universe, [&](life::Point c) {
-    const uint64_t i = uint32_t(uint32_t(c.x) - uint32_t(p.originX) - 1u) >> p.ZoomShift;
-    const uint64_t j = uint32_t(uint32_t(c.y) - uint32_t(p.originY) - 1u) >> p.ZoomShift;
-    if (i < uint64_t(p.CellsPerSide) && j < uint64_t(p.CellsPerSide)) lit.insert({i, j});
+    const uint64_t i = uint32_t(uint32_t(c.x) - uint32_t(p.field.originX) - 1u) >> p.field.ZoomShift;
+    const uint64_t j = uint32_t(uint32_t(c.y) - uint32_t(p.field.originY) - 1u) >> p.field.ZoomShift;
+    if (i < uint64_t(p.field.CellsPerSide) && j < uint64_t(p.field.CellsPerSide)) lit.insert({i, j});
   });
   return int(lit.size());
 }
@@ -59,20 +57,20 @@ int OccupiedPixels(Session& s) {
 TEST_F(EngineInTheEditor, TheGenerationThatRunsOutOfNodesIsDrawnFromItself) {
   script.Check([&] { p.universe.SetNodeCap(29); });
   for (int i = 0; i < 3; ++i) {
-    script.Key(key::Space);
-    script.Key(key::Right);
+    script.Key(scan::kSpace);
+    script.Key(scan::kRight);
   }
-  for (int i = 0; i < 8; ++i) script.Key(key::Right);
-  script.Key(key::Space);
+  for (int i = 0; i < 8; ++i) script.Key(scan::kRight);
+  script.Key(scan::kSpace);
   // Four cells a pixel, the blinker in both phases inside one pixel's block.
-  script.Key(key::Up, true);
-  for (int i = 0; i < 6; ++i) script.Key(kMinus);
+  script.Key(scan::kUp, true);
+  for (int i = 0; i < 6; ++i) script.Key(scan::kMinus);
   script.Check([&] {
-    EXPECT_EQ(p.ZoomShift, 2);
+    EXPECT_EQ(p.field.ZoomShift, 2);
     EXPECT_EQ(OccupiedPixels(s), 2);
     EXPECT_EQ(RedInField(s), 2);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
@@ -90,7 +88,7 @@ TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCe
   const std::vector<lifetest::Cell> acorn = {{1, 0}, {3, 1}, {0, 2}, {1, 2}, {4, 2}, {5, 2}, {6, 2}};
   pftest::Spit("ACORN.LIF", pftest::Records(acorn));
   script.Check([&] { p.universe.SetNodeCap(300); });
-  for (int i = 0; i < 38; ++i) script.Key(key::Enter);
+  for (int i = 0; i < 38; ++i) script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 38);
@@ -101,14 +99,14 @@ TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCe
   s.machine.Mouse(script.Time(), 0, 445, 200);
   s.machine.Mouse(script.Time() + 1, 1, 445, 200);
   script.Wait(1);
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   s.machine.Mouse(script.Time() + 2, 0, 445, 200);
   script.Wait(300);  // a tick a poll: the update takes a tick a cell
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.universe.generation, 39);
-    const uint32_t side = uint32_t(p.CellsPerSide);
-    const uint64_t shown = p.universe.CountLiveIn(int32_t(uint32_t(p.originX) + 1u), int32_t(uint32_t(p.originY) + 1u), side, side);
+    const uint32_t side = uint32_t(p.field.CellsPerSide);
+    const uint64_t shown = p.universe.CountLiveIn(int32_t(uint32_t(p.field.originX) + 1u), int32_t(uint32_t(p.field.originY) + 1u), side, side);
     EXPECT_EQ(shown, 96u);
     EXPECT_EQ(RedInField(s), int(16 * shown));
   });

@@ -20,27 +20,27 @@ TEST_F(FieldTest, ZoomValuesGiveCellSizeCellsAndScrollStep) {
   };
   for (const ZoomRow& r : rows) {
     SCOPED_TRACE(r.value);
-    p.cursor.planeX = 7;
-    p.cursor.planeY = -3;
+    p.field.cursor.planeX = 7;
+    p.field.cursor.planeY = -3;
     p.zoom.value = r.value;
-    ComputeZoom(p);
-    CentreOnCursor(p);
-    EXPECT_EQ(p.CellSize, r.cellSize);
-    EXPECT_EQ(p.CellsPerSide, r.cellsPerSide);
-    EXPECT_EQ(p.ScrollStep, r.scrollStep);
-    EXPECT_EQ(p.cursor.column, r.centre);
-    EXPECT_EQ(p.cursor.row, r.centre);
+    ComputeZoom(p.field);
+    CentreOnCursor(p.field);
+    EXPECT_EQ(p.field.CellSize, r.cellSize);
+    EXPECT_EQ(p.field.CellsPerSide, r.cellsPerSide);
+    EXPECT_EQ(p.field.ScrollStep, r.scrollStep);
+    EXPECT_EQ(p.field.cursor.column, r.centre);
+    EXPECT_EQ(p.field.cursor.row, r.centre);
     // The cursor keeps its plane cell; the view moves around it.
-    EXPECT_EQ(p.originX + p.cursor.column, 7);
-    EXPECT_EQ(p.originY + p.cursor.row, -3);
+    EXPECT_EQ(p.field.originX + p.field.cursor.column, 7);
+    EXPECT_EQ(p.field.originY + p.field.cursor.row, -3);
   }
 }
 
 TEST_F(FieldTest, AtOnePixelACellTheWindowRunsFrom20To439) {
   SetZoomValue(1);
-  AddLive(p.originX + 1, p.originY + 1);
-  AddLive(p.originX + 420, p.originY + 420);
-  RedrawAllCells(p);
+  AddLive(p.field.originX + 1, p.field.originY + 1);
+  AddLive(p.field.originX + 420, p.field.originY + 420);
+  RedrawAllCells(p.field);
   EXPECT_EQ(gfx.Pixel(20, 20), 4);
   EXPECT_EQ(gfx.Pixel(21, 21), 11);
   EXPECT_EQ(gfx.Pixel(439, 439), 4);
@@ -65,11 +65,11 @@ TEST_F(FieldTest, GridLinesStayBetweenLiveCells) {
   for (int v : {5, 8, 12}) {
     SCOPED_TRACE(v);
     SetZoomValue(v);
-    const int s = p.CellSize;
+    const int s = p.field.CellSize;
     // Two neighbours away from the cursor box: window cells (3, 3) and (4, 3).
-    AddLive(p.originX + 3, p.originY + 3);
-    AddLive(p.originX + 4, p.originY + 3);
-    DrawAllCells(p, 4);
+    AddLive(p.field.originX + 3, p.field.originY + 3);
+    AddLive(p.field.originX + 4, p.field.originY + 3);
+    DrawAllCells(p.field, 4);
     const int between = 20 + 3 * s;  // grid line between columns 3 and 4
     const int y = 20 + 2 * s + s / 2;
     EXPECT_EQ(gfx.Pixel(between, y), 7);
@@ -84,54 +84,54 @@ TEST_F(FieldTest, GridLinesStayBetweenLiveCells) {
 
 TEST_F(FieldTest, ColourZeroDrawsNothingInsideAndWarnsOutside) {
   AddLive(1, 1);
-  DrawAllCells(p, 4);
+  DrawAllCells(p.field, 4);
   const auto before = Snapshot();
-  DrawCell(p, 1, 1, 0);
-  DrawCell(p, 2, 2, 0);
+  DrawCell(p.field, 1, 1, 0);
+  DrawCell(p.field, 2, 2, 0);
   EXPECT_TRUE(Unchanged(before));
-  EXPECT_EQ(p.frame.wanted, 0);
+  EXPECT_EQ(p.field.frame.wanted, 0);
 
-  DrawCell(p, p.originX + p.CellsPerSide + 1, 0, 0);
+  DrawCell(p.field, p.field.originX + p.field.CellsPerSide + 1, 0, 0);
   EXPECT_TRUE(Unchanged(before));  // noted, not drawn
-  EXPECT_EQ(p.frame.wanted, 1);
-  UpdateFrame(p);
+  EXPECT_EQ(p.field.frame.wanted, 1);
+  UpdateFrame(p.field);
   EXPECT_EQ(gfx.Pixel(17, 17), 4);
   EXPECT_EQ(gfx.Pixel(443, 230), 4);
 }
 
 TEST_F(FieldTest, ErasingOutsideNeverTurnsTheFrameRed) {
-  DrawCell(p, p.originX, p.originY, 11);
-  DrawCell(p, p.originX + p.CellsPerSide + 1, p.originY + 1, 11);
-  DrawCell(p, -2000000000, 2000000000, 11);
-  EXPECT_EQ(p.frame.wanted, 0);
-  UpdateFrame(p);
+  DrawCell(p.field, p.field.originX, p.field.originY, 11);
+  DrawCell(p.field, p.field.originX + p.field.CellsPerSide + 1, p.field.originY + 1, 11);
+  DrawCell(p.field, -2000000000, 2000000000, 11);
+  EXPECT_EQ(p.field.frame.wanted, 0);
+  UpdateFrame(p.field);
   EXPECT_EQ(gfx.Pixel(17, 17), 11);
 
   // Once red, erasing leaves it red until a full redraw finds nothing outside.
-  DrawCell(p, p.originX, p.originY, 4);
-  UpdateFrame(p);
+  DrawCell(p.field, p.field.originX, p.field.originY, 4);
+  UpdateFrame(p.field);
   EXPECT_EQ(gfx.Pixel(17, 17), 4);
-  DrawCell(p, p.originX, p.originY, 11);
-  UpdateFrame(p);
+  DrawCell(p.field, p.field.originX, p.field.originY, 11);
+  UpdateFrame(p.field);
   EXPECT_EQ(gfx.Pixel(17, 17), 4);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   EXPECT_EQ(gfx.Pixel(17, 17), 11);
 }
 
 TEST_F(FieldTest, RedrawAllCellsWarnsExactlyWhenACellIsOutside) {
   AddLive(0, 0);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   EXPECT_EQ(gfx.Pixel(16, 100), 11);
-  AddLive(p.originX + p.CellsPerSide + 1, 0);
-  RedrawAllCells(p);
+  AddLive(p.field.originX + p.field.CellsPerSide + 1, 0);
+  RedrawAllCells(p.field);
   EXPECT_EQ(gfx.Pixel(16, 100), 4);
 }
 
 TEST_F(FieldTest, FrameCoversExactlyTheThreePixelRing) {
   const auto before = Snapshot();
-  p.frame.wanted = 1;
-  UpdateFrame(p);
-  EXPECT_EQ(p.frame.drawn, 1);
+  p.field.frame.wanted = 1;
+  UpdateFrame(p.field);
+  EXPECT_EQ(p.field.frame.drawn, 1);
   const auto after = Snapshot();
   for (int y = 0; y < platform::kScreenHeight; ++y)
     for (int x = 0; x < platform::kScreenWidth; ++x) {
@@ -145,38 +145,38 @@ TEST_F(FieldTest, FrameCoversExactlyTheThreePixelRing) {
     }
   // Asking again for what is drawn changes nothing.
   const auto again = Snapshot();
-  UpdateFrame(p);
+  UpdateFrame(p.field);
   EXPECT_TRUE(Unchanged(again));
 }
 
 TEST_F(FieldTest, UpdateFrameLeavesThePointerHiddenOnlyWhenItDraws) {
-  ResetMouse(p);
-  ShowPointer(p);
-  UpdateFrame(p);  // nothing to do
+  ResetMouse(p.mouse);
+  ShowPointer(p.mouse);
+  UpdateFrame(p.field);  // nothing to do
   EXPECT_TRUE(machine.PointerShown());
-  p.frame.wanted = 1;
-  UpdateFrame(p);
+  p.field.frame.wanted = 1;
+  UpdateFrame(p.field);
   EXPECT_FALSE(machine.PointerShown());
   // Over the field, a zoom change hides the pointer for its repaint and shows it again.
-  p.MouseX = 200;
-  p.MouseY = 200;
+  p.mouse.MouseX = 200;
+  p.mouse.MouseY = 200;
   p.zoom.delta = 1;
-  ChangeZoom(p);
+  ChangeZoom(p.field, TakeZoomRequest(p));
   EXPECT_TRUE(machine.PointerShown());
 }
 
 TEST_F(FieldTest, CellTouchingTheBoxIsKeptUnderIt) {
   // At 4 pixels a cell the box reaches into the cells right of and below the cursor.
   SetZoomValue(4);
-  const FieldCursor& c = p.cursor;
+  const FieldCursor& c = p.field.cursor;
   const int boxX2 = c.boxX2, boxY2 = c.boxY2;
-  DrawCell(p, c.planeX + 1, c.planeY + 1, 4);
+  DrawCell(p.field, c.planeX + 1, c.planeY + 1, 4);
   EXPECT_EQ(gfx.Pixel(boxX2, boxY2), 1);      // the box stays on top
   EXPECT_EQ(gfx.Pixel(boxX2 + 1, boxY2 + 1), 4);
-  MoveCursor(p, -2, -2);
+  MoveCursor(p.field, -2, -2);
   // The saved block held the new picture: red comes back, not the old light cyan.
   EXPECT_EQ(gfx.Pixel(boxX2, boxY2), 4);
-  for (int d = 0; d < p.CellSize; ++d) {
+  for (int d = 0; d < p.field.CellSize; ++d) {
     EXPECT_EQ(gfx.Pixel(boxX2 + d, boxY2), 4);
     EXPECT_EQ(gfx.Pixel(boxX2, boxY2 + d), 4);
   }
@@ -184,18 +184,18 @@ TEST_F(FieldTest, CellTouchingTheBoxIsKeptUnderIt) {
 
 TEST_F(FieldTest, ChangeZoomKeepsTheCursorCell) {
   AddLive(3, -2);
-  MoveCursor(p, 3, -2);
+  MoveCursor(p.field, 3, -2);
   p.zoom.delta = 1;
-  ChangeZoom(p);
+  ChangeZoom(p.field, TakeZoomRequest(p));
   EXPECT_EQ(p.zoom.value, 6);
-  EXPECT_EQ(p.CellSize, 6);
-  EXPECT_EQ(p.cursor.planeX, 3);
-  EXPECT_EQ(p.cursor.planeY, -2);
-  EXPECT_EQ(p.cursor.column, 35);
-  EXPECT_EQ(p.originX, 3 - 35);
-  EXPECT_EQ(p.originY, -2 - 35);
+  EXPECT_EQ(p.field.CellSize, 6);
+  EXPECT_EQ(p.field.cursor.planeX, 3);
+  EXPECT_EQ(p.field.cursor.planeY, -2);
+  EXPECT_EQ(p.field.cursor.column, 35);
+  EXPECT_EQ(p.field.originX, 3 - 35);
+  EXPECT_EQ(p.field.originY, -2 - 35);
   EXPECT_EQ(WindowCellPixel(35, 35), 4);  // the live cell under the box, re-centred
-  EXPECT_EQ(gfx.Pixel(p.cursor.boxX1, p.cursor.boxY1), 1);
+  EXPECT_EQ(gfx.Pixel(p.field.cursor.boxX1, p.field.cursor.boxY1), 1);
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, CursorPointText(3, -2)));
   // The thumb moved to the new value.
   EXPECT_EQ(p.zoom.position, 15 + 5 * 100 / 11 + 10);
@@ -206,7 +206,7 @@ TEST_F(FieldTest, ChangeZoomRepaintsTheOrganismMark) {
   AddLive(1, 0);
   p.commandSet = ListDialogCommands;
   p.zoom.delta = -1;
-  ChangeZoom(p);
+  ChangeZoom(p.field, TakeZoomRequest(p));
   // The first live cell is the selected one while the list starts at item 1.
   EXPECT_EQ(PlaneCellPixel(0, 0), 9);
   EXPECT_EQ(PlaneCellPixel(1, 0), 4);

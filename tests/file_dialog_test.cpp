@@ -1,4 +1,4 @@
-#include "files/file_dialog.h"
+#include "app/file_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/dispatch.h"
+#include "panels/file_list.h"
 #include "tests/dialog_script.h"
 
 namespace {
@@ -28,8 +29,8 @@ class FileListTest : public ::testing::Test {
   FileList& list() { return s.program.fileList; }
   std::vector<std::string> Items() {
     std::vector<std::string> out;
-    list().ItemText(s.program, 0);
-    for (int32_t k = 1; k <= list().Count; ++k) out.push_back(list().ItemText(s.program, k));
+    list().ItemText(0);
+    for (int32_t k = 1; k <= list().Count; ++k) out.push_back(list().ItemText(k));
     return out;
   }
   ScopedTempDir dir;
@@ -43,44 +44,44 @@ TEST_F(FileListTest, ListsThePatternFilesSortedWithoutRegardToCase) {
   std::filesystem::create_symlink("folder.lif", "link.lif");
   EXPECT_EQ(Items(), (std::vector<std::string>{"Alpha", "beta", "GAMMA"}));
   EXPECT_EQ(list().Count, 3);
-  EXPECT_EQ(list().ItemText(s.program, 4), "");
-  EXPECT_EQ(list().ItemText(s.program, -1), "");
+  EXPECT_EQ(list().ItemText(4), "");
+  EXPECT_EQ(list().ItemText(-1), "");
 }
 
 TEST_F(FileListTest, OneReadingARedrawAndEveryRedrawShowsTheDirectoryAsItIsNow) {
   Touch("A.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 1);
   const uint64_t before = list().Readings();
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Readings(), before + 1);
   Touch("B.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 2);
   EXPECT_EQ(list().Bottom, 2);
   std::filesystem::remove("A.LIF");
-  list().Draw(s.program);
+  list().Draw(s.program.screen);
   EXPECT_EQ(list().Count, 1);
-  EXPECT_EQ(list().ItemText(s.program, 1), "B");
+  EXPECT_EQ(list().ItemText(1), "B");
 }
 
 TEST_F(FileListTest, InsCopiesTheSelectedNameAndOffersExecute) {
   Touch("ONE.LIF");
   Touch("TWO.LIF");
   Program& p = s.program;
-  list().Draw(p);
-  p.PendingKey = 0x50;  // Down
+  list().Draw(p.screen);
+  p.PendingKey = scan::kDown;  // Down
   Raise(p, KeyPending);
   FileDialogKeys(p);
   EXPECT_EQ(list().Selected, 2);
   EXPECT_EQ(p.PendingKey, 0);
   EXPECT_FALSE(p.ActionFlags & KeyPending);
-  p.PendingKey = 0x52;
+  p.PendingKey = scan::kIns;
   Raise(p, KeyPending);
   FileDialogKeys(p);
   EXPECT_EQ(p.nameField.text, "TWO");
   EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
-  p.PendingKey = 0x53;  // Del empties the name; the dialog stays open
+  p.PendingKey = scan::kDel;  // Del empties the name; the dialog stays open
   Raise(p, KeyPending);
   FileDialogKeys(p);
   EXPECT_EQ(p.nameField.text, "");
@@ -90,11 +91,11 @@ TEST_F(FileListTest, InsCopiesTheSelectedNameAndOffersExecute) {
 
 TEST_F(FileListTest, KeysWaitForTheTick) {
   Program& p = s.program;
-  p.PendingKey = 0x1E;
+  p.PendingKey = scan::kA;
   p.ActionFlags = 0;
   FileDialogKeys(p);
   EXPECT_EQ(p.nameField.text, "");
-  EXPECT_EQ(p.PendingKey, 0x1E);
+  EXPECT_EQ(p.PendingKey, scan::kA);
 }
 
 // Whole-program scenarios: the real start-up and main loop on the headless machine.
@@ -110,7 +111,7 @@ class LoadByTypedName : public FileDialogScenario, public ::testing::WithParamIn
 
 TEST_P(LoadByTypedName, TypingTheNameAndEnterLoadsTheFile) {
   WriteCellList(GetParam(), kGlider);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 1);
     EXPECT_EQ(p.commandSet, FileDialogCommands);
@@ -121,7 +122,7 @@ TEST_P(LoadByTypedName, TypingTheNameAndEnterLoadsTheFile) {
     EXPECT_EQ(p.nameField.text, "GLIDER");
     EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.universe.population, 5);
@@ -135,9 +136,9 @@ INSTANTIATE_TEST_SUITE_P(AnyCase, LoadByTypedName, ::testing::Values("GLIDER.LIF
 
 TEST_F(FileDialogScenario, EscClosesWithTheNameClearedAndDoesNothing) {
   WriteCellList("GLIDER.LIF", kGlider);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("GLIDER");
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.nameField.text, "");
@@ -145,16 +146,16 @@ TEST_F(FileDialogScenario, EscClosesWithTheNameClearedAndDoesNothing) {
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   // Opening again always starts with an empty name.
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Check([&] { EXPECT_EQ(p.nameField.text, ""); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(FileDialogScenario, EnterOnAnEmptyNameDoesNothing) {
   WriteCellList("GLIDER.LIF", kGlider);
-  script.Key(key::F3);
-  script.Key(key::Enter);
+  script.Key(scan::kF3);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.universe.population, 0);
@@ -166,14 +167,14 @@ TEST_F(FileDialogScenario, EnterOnAnEmptyNameDoesNothing) {
 TEST_F(FileDialogScenario, ADoubleClickOnARowCopiesItsNameAndEnterLoadsIt) {
   WriteCellList("AAA.LIF", {{0, 0}});
   WriteCellList("BBB.LIF", kGlider);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.DoubleClick(520, 143 + 15 + 7);  // the second row
   script.Check([&] {
     EXPECT_EQ(p.fileList.Selected, 2);
     EXPECT_EQ(p.nameField.text, "BBB");
     EXPECT_EQ(p.commandSet, FileDialogNamedCommands);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.universe.name, "BBB");
     EXPECT_EQ(p.universe.population, 5);
@@ -184,34 +185,34 @@ TEST_F(FileDialogScenario, ADoubleClickOnARowCopiesItsNameAndEnterLoadsIt) {
 TEST_F(FileDialogScenario, ASingleClickSelectsWithoutCopying) {
   WriteCellList("AAA.LIF", {{0, 0}});
   WriteCellList("BBB.LIF", kGlider);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Click(520, 143 + 15 + 7);
   script.Wait(10);
   script.Check([&] {
     EXPECT_EQ(p.fileList.Selected, 2);
     EXPECT_EQ(p.nameField.text, "");
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(FileDialogScenario, SavingThenOpeningTheLoadDialogListsTheNewFile) {
   // First an empty directory: the list has no rows.
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Check([&] {
     EXPECT_EQ(p.fileList.Count, 0);
     EXPECT_EQ(p.fileList.Selected, 1);
   });
-  script.Key(key::Esc);
-  script.Key(key::Space);  // a live cell under the cursor box
-  script.Key(key::F2);
+  script.Key(scan::kEsc);
+  script.Key(scan::kSpace);  // a live cell under the cursor box
+  script.Key(scan::kF2);
   script.Type("NEWONE");
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_TRUE(std::filesystem::exists("NEWONE.LIF"));
     EXPECT_EQ(p.universe.name, "NEWONE");
   });
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Check([&] {
     EXPECT_EQ(p.fileList.Count, 1);
     EXPECT_EQ(p.fileList.Bottom, 1);
@@ -220,15 +221,15 @@ TEST_F(FileDialogScenario, SavingThenOpeningTheLoadDialogListsTheNewFile) {
       for (int x = 470; x < 610; ++x) black += s.Pixel(x, y) == 0;
     EXPECT_GT(black, 10);
   });
-  script.Key(key::Ins);
+  script.Key(scan::kIns);
   script.Check([&] { EXPECT_EQ(p.nameField.text, "NEWONE"); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(FileDialogScenario, TheCancelButtonClosesLikeEsc) {
   WriteCellList("GLIDER.LIF", kGlider);
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Type("GLIDER");
   script.Click(540, 427);  // Cancel
   script.Check([&] {
@@ -241,7 +242,7 @@ TEST_F(FileDialogScenario, TheCancelButtonClosesLikeEsc) {
 TEST_F(FileDialogScenario, ReleasingTheButtonEndsAThumbDragAndTheArrowsScrollAgain) {
   for (int i = 0; i < 40; ++i) Touch("F" + std::to_string(100 + i) + ".LIF");
   int32_t draggedTop = 0;
-  script.Key(key::F3);
+  script.Key(scan::kF3);
   script.Move(615, 160);
   s.machine.Mouse(script.Time(), 1, 615, 160);  // press on the thumb and drag it down
   s.machine.Mouse(script.Time() + 2, 1, 615, 230);
@@ -258,7 +259,7 @@ TEST_F(FileDialogScenario, ReleasingTheButtonEndsAThumbDragAndTheArrowsScrollAga
     EXPECT_EQ(p.fileList.Top, std::min(draggedTop + 1, 26));
     EXPECT_EQ(p.fileList.Bottom, p.fileList.Top + 14);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
 }
 

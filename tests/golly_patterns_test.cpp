@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/life_rule.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/world.h"
 #include "tests/harness.h"
 
@@ -24,7 +25,7 @@ const fs::path kPatterns = "/usr/share/golly/Patterns";
 
 using CellSet = std::set<std::pair<int64_t, int64_t>>;
 
-struct SetSink : files::CellSink {
+struct SetSink : formats::CellSink {
   void Begin() override { cells.clear(); }
   bool Add(int32_t x, int32_t y) override {
     cells.insert({x, y});
@@ -74,7 +75,7 @@ bool PeerCells(const fs::path& file, const fs::path& scratch, CellSet& cells, in
                     file.string() + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0 || !fs::exists(out)) return false;
   SetSink sink;
-  if (files::ReadPatternFile(out.string(), sink) != files::ReadStatus::Ok) return false;
+  if (formats::ReadPatternFile(out.string(), sink) != formats::ReadStatus::Ok) return false;
   cells = Normalised(sink.cells);
   return true;
 }
@@ -105,13 +106,13 @@ TEST_F(GollyPatterns, EveryLife105FileOfRule233LoadsAsThePeerReadsIt) {
     for (const std::string& line : Lines(f))
       if (line.rfind("#R", 0) == 0 && line.substr(std::min<size_t>(3, line.size())) != "23/3") otherRule = true;
     SetSink sink;
-    files::ReadStatus status = files::ReadPatternFile(f.string(), sink);
+    formats::ReadStatus status = formats::ReadPatternFile(f.string(), sink);
     if (otherRule) {
-      EXPECT_EQ(status, files::ReadStatus::Invalid);
+      EXPECT_EQ(status, formats::ReadStatus::OtherRule);
       ++rejected;
       continue;
     }
-    ASSERT_EQ(status, files::ReadStatus::Ok);
+    ASSERT_EQ(status, formats::ReadStatus::Ok);
     EXPECT_FALSE(sink.cells.empty());
     CellSet peer;
     ASSERT_TRUE(PeerCells(f, scratch.path(), peer));
@@ -144,13 +145,14 @@ TEST_F(GollyPatterns, RunLengthFilesOfRule233LoadAsThePeerReadsThem) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool life = lower.empty() || lower == "b3/s23" || lower == "23/3";
     SetSink sink;
-    files::ReadStatus status = files::ReadPatternFile(f.string(), sink);
+    formats::ReadStatus status = formats::ReadPatternFile(f.string(), sink);
     if (!life) {
-      EXPECT_EQ(status, files::ReadStatus::Invalid) << rule;
+      EXPECT_EQ(status, formats::ReadStatus::OtherRule) << rule;
+      EXPECT_EQ(sink.otherRule, formats::RuleName(rule));
       ++rejected;
       continue;
     }
-    ASSERT_EQ(status, files::ReadStatus::Ok);
+    ASSERT_EQ(status, formats::ReadStatus::Ok);
     CellSet peer;
     ASSERT_TRUE(PeerCells(f, scratch.path(), peer));
     EXPECT_EQ(Normalised(sink.cells), peer);
@@ -185,8 +187,8 @@ TEST_F(GollyPatterns, CompressedRunLengthFilesOfRule233LoadAsThePeerReadsThem) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!(lower.empty() || lower == "b3/s23" || lower == "23/3")) continue;
     SetSink ours, unpacked;
-    ASSERT_EQ(files::ReadPatternFile(f.string(), ours), files::ReadStatus::Ok);
-    ASSERT_EQ(files::ReadPatternFile(plain.string(), unpacked), files::ReadStatus::Ok);
+    ASSERT_EQ(formats::ReadPatternFile(f.string(), ours), formats::ReadStatus::Ok);
+    ASSERT_EQ(formats::ReadPatternFile(plain.string(), unpacked), formats::ReadStatus::Ok);
     EXPECT_EQ(ours.cells, unpacked.cells);
     CellSet peer;
     ASSERT_TRUE(PeerCells(f, scratch.path(), peer));
@@ -211,8 +213,8 @@ TEST_F(GollyPatterns, EveryEngineRunsRealPatternsAsThePeerDoes) {
     for (std::string_view kind : life::EngineKinds()) {
       SCOPED_TRACE(std::string(file) + " on " + std::string(kind));
       life::World w(kind);
-      files::StoreSink sink(w);
-      ASSERT_EQ(files::ReadPatternFile(path.string(), sink), files::ReadStatus::Ok);
+      formats::StoreSink sink(w);
+      ASSERT_EQ(formats::ReadPatternFile(path.string(), sink), formats::ReadStatus::Ok);
       life::StepHost host;
       ASSERT_TRUE(w.FinishLoad(host));
       for (int g = 0; g < generations; ++g) w.Step(host);

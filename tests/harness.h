@@ -12,15 +12,9 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 
-// Scan codes used by the scenarios.
-namespace key {
-constexpr uint8_t Esc = 0x01, Backspace = 0x0E, Enter = 0x1C, Space = 0x39, RightShift = 0x36;
-constexpr uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D, F7 = 0x41, F8 = 0x42, F10 = 0x44;
-constexpr uint8_t Home = 0x47, Up = 0x48, PgUp = 0x49, KeypadMinus = 0x4A, Left = 0x4B;
-constexpr uint8_t Right = 0x4D, KeypadPlus = 0x4E, End = 0x4F, Down = 0x50, PgDn = 0x51;
-constexpr uint8_t Ins = 0x52, Del = 0x53, Comma = 0x33, Period = 0x34, Y = 0x15;
-}  // namespace key
+namespace scan = platform::scan;
 
 // A fresh temporary directory as the current directory for the test's lifetime.
 class ScopedTempDir {

@@ -1,8 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/scan_codes.h"
 #include "platform/sdl_machine.h"
 
+namespace scan = platform::scan;
 using platform::CursorFromPointer;
 using platform::PcKeyFromScancode;
 
@@ -13,35 +15,60 @@ TEST(KeyTranslation, EveryKeyOfTheKeyTables) {
     bool extended;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01, false},   {SDL_SCANCODE_1, 0x02, false},
-      {SDL_SCANCODE_9, 0x0A, false},        {SDL_SCANCODE_0, 0x0B, false},
-      {SDL_SCANCODE_MINUS, 0x0C, false},    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-      {SDL_SCANCODE_Q, 0x10, false},        {SDL_SCANCODE_Y, 0x15, false},
-      {SDL_SCANCODE_P, 0x19, false},        {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-      {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false}, {SDL_SCANCODE_RETURN, 0x1C, false},
-      {SDL_SCANCODE_A, 0x1E, false},        {SDL_SCANCODE_L, 0x26, false},
-      {SDL_SCANCODE_APOSTROPHE, 0x28, false}, {SDL_SCANCODE_GRAVE, 0x29, false},
-      {SDL_SCANCODE_Z, 0x2C, false},        {SDL_SCANCODE_M, 0x32, false},
-      {SDL_SCANCODE_COMMA, 0x33, false},    {SDL_SCANCODE_PERIOD, 0x34, false},
-      {SDL_SCANCODE_RSHIFT, 0x36, false},   {SDL_SCANCODE_LSHIFT, 0x2A, false},
-      {SDL_SCANCODE_SPACE, 0x39, false},    {SDL_SCANCODE_F1, 0x3B, false},
-      {SDL_SCANCODE_F2, 0x3C, false},       {SDL_SCANCODE_F3, 0x3D, false},
-      {SDL_SCANCODE_F7, 0x41, false},       {SDL_SCANCODE_F8, 0x42, false},
-      {SDL_SCANCODE_F10, 0x44, false},
+      {SDL_SCANCODE_ESCAPE, scan::kEsc, false},
+      {SDL_SCANCODE_1, scan::k1, false},
+      {SDL_SCANCODE_9, scan::k9, false},
+      {SDL_SCANCODE_0, scan::k0, false},
+      {SDL_SCANCODE_MINUS, scan::kMinus, false},
+      {SDL_SCANCODE_BACKSPACE, scan::kBackspace, false},
+      {SDL_SCANCODE_Q, scan::kQ, false},
+      {SDL_SCANCODE_Y, scan::kY, false},
+      {SDL_SCANCODE_P, scan::kP, false},
+      {SDL_SCANCODE_LEFTBRACKET, scan::kLeftBracket, false},
+      {SDL_SCANCODE_RIGHTBRACKET, scan::kRightBracket, false},
+      {SDL_SCANCODE_RETURN, scan::kEnter, false},
+      {SDL_SCANCODE_A, scan::kA, false},
+      {SDL_SCANCODE_L, scan::kL, false},
+      {SDL_SCANCODE_APOSTROPHE, scan::kApostrophe, false},
+      {SDL_SCANCODE_GRAVE, scan::kBackquote, false},
+      {SDL_SCANCODE_Z, scan::kZ, false},
+      {SDL_SCANCODE_M, scan::kM, false},
+      {SDL_SCANCODE_COMMA, scan::kComma, false},
+      {SDL_SCANCODE_PERIOD, scan::kPeriod, false},
+      {SDL_SCANCODE_RSHIFT, scan::kRightShift, false},
+      {SDL_SCANCODE_LSHIFT, scan::kLeftShift, false},
+      {SDL_SCANCODE_SPACE, scan::kSpace, false},
+      {SDL_SCANCODE_F1, scan::kF1, false},
+      {SDL_SCANCODE_F2, scan::kF2, false},
+      {SDL_SCANCODE_F3, scan::kF3, false},
+      {SDL_SCANCODE_F7, scan::kF7, false},
+      {SDL_SCANCODE_F8, scan::kF8, false},
+      {SDL_SCANCODE_F10, scan::kF10, false},
       // Keypad: the make codes without prefix.
-      {SDL_SCANCODE_KP_7, 0x47, false},     {SDL_SCANCODE_KP_8, 0x48, false},
-      {SDL_SCANCODE_KP_9, 0x49, false},     {SDL_SCANCODE_KP_MINUS, 0x4A, false},
-      {SDL_SCANCODE_KP_4, 0x4B, false},     {SDL_SCANCODE_KP_6, 0x4D, false},
-      {SDL_SCANCODE_KP_PLUS, 0x4E, false},  {SDL_SCANCODE_KP_1, 0x4F, false},
-      {SDL_SCANCODE_KP_2, 0x50, false},     {SDL_SCANCODE_KP_3, 0x51, false},
-      {SDL_SCANCODE_KP_0, 0x52, false},     {SDL_SCANCODE_KP_PERIOD, 0x53, false},
+      {SDL_SCANCODE_KP_7, scan::kHome, false},
+      {SDL_SCANCODE_KP_8, scan::kUp, false},
+      {SDL_SCANCODE_KP_9, scan::kPageUp, false},
+      {SDL_SCANCODE_KP_MINUS, scan::kKeypadMinus, false},
+      {SDL_SCANCODE_KP_4, scan::kLeft, false},
+      {SDL_SCANCODE_KP_6, scan::kRight, false},
+      {SDL_SCANCODE_KP_PLUS, scan::kKeypadPlus, false},
+      {SDL_SCANCODE_KP_1, scan::kEnd, false},
+      {SDL_SCANCODE_KP_2, scan::kDown, false},
+      {SDL_SCANCODE_KP_3, scan::kPageDown, false},
+      {SDL_SCANCODE_KP_0, scan::kIns, false},
+      {SDL_SCANCODE_KP_PERIOD, scan::kDel, false},
       // The grey block and keypad Enter: the same make codes with the prefix.
-      {SDL_SCANCODE_KP_ENTER, 0x1C, true},  {SDL_SCANCODE_HOME, 0x47, true},
-      {SDL_SCANCODE_UP, 0x48, true},        {SDL_SCANCODE_PAGEUP, 0x49, true},
-      {SDL_SCANCODE_LEFT, 0x4B, true},      {SDL_SCANCODE_RIGHT, 0x4D, true},
-      {SDL_SCANCODE_END, 0x4F, true},       {SDL_SCANCODE_DOWN, 0x50, true},
-      {SDL_SCANCODE_PAGEDOWN, 0x51, true},  {SDL_SCANCODE_INSERT, 0x52, true},
-      {SDL_SCANCODE_DELETE, 0x53, true},
+      {SDL_SCANCODE_KP_ENTER, scan::kEnter, true},
+      {SDL_SCANCODE_HOME, scan::kHome, true},
+      {SDL_SCANCODE_UP, scan::kUp, true},
+      {SDL_SCANCODE_PAGEUP, scan::kPageUp, true},
+      {SDL_SCANCODE_LEFT, scan::kLeft, true},
+      {SDL_SCANCODE_RIGHT, scan::kRight, true},
+      {SDL_SCANCODE_END, scan::kEnd, true},
+      {SDL_SCANCODE_DOWN, scan::kDown, true},
+      {SDL_SCANCODE_PAGEDOWN, scan::kPageDown, true},
+      {SDL_SCANCODE_INSERT, scan::kIns, true},
+      {SDL_SCANCODE_DELETE, scan::kDel, true},
   };
   for (const Case& c : cases) {
     const platform::PcKey k = PcKeyFromScancode(c.sdl);
@@ -55,7 +82,7 @@ TEST(KeyTranslation, MakeCodesAreUniquePerPrefixAndBelowTheReleaseBit) {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
     const platform::PcKey k = PcKeyFromScancode(sc);
     if (k.make == 0) continue;
-    ASSERT_LT(k.make, 0x80) << SDL_GetScancodeName(SDL_Scancode(sc));
+    ASSERT_LT(k.make, scan::kReleaseBit) << SDL_GetScancodeName(SDL_Scancode(sc));
     EXPECT_FALSE(used[k.extended][k.make]) << SDL_GetScancodeName(SDL_Scancode(sc));
     used[k.extended][k.make] = true;
   }

@@ -85,8 +85,8 @@ TEST_F(LayoutTest, StatusShowsNameAndRightAlignedNumbers) {
   p.universe.name = "GLIDER";
   p.universe.generation = 1234;
   p.universe.population = -5;
-  p.cursor.planeX = 3;
-  p.cursor.planeY = -2;
+  p.field.cursor.planeX = 3;
+  p.field.cursor.planeY = -2;
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 0, 639, 15, 535, 8, "GLIDER"));
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "        1234"));

@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 #include "ui/list_box.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 class NumberList : public ListBox {
  public:
   NumberList() : ListBox(470, 143, 15, 1, 1) {}
-  std::string ItemText(Program&, int32_t n) override {
+  std::string ItemText(int32_t n) override {
     ++calls;
     if (n < 1 || n > items) {
       Count = items;
@@ -32,23 +33,28 @@ struct ListBoxTest : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(machine.OpenGraphics()); }
   void Open(int32_t items) {
     list.items = items;
-    list.Draw(p);
-    list.DrawScrollBar(p);
+    list.Draw(p.screen);
+    list.DrawScrollBar(p.gfx);
   }
   void Key(uint8_t code) {
     p.PendingKey = code;
-    list.HandleKey(p);
+    list.HandleKey(p.screen, p.PendingKey);
   }
   void Click(int16_t x, int16_t y) {
-    p.MouseX = x;
-    p.MouseY = y;
-    list.MousePress(p);
+    p.mouse.MouseX = x;
+    p.mouse.MouseY = y;
+    list.MousePress(p.screen, p.PendingKey);
   }
   uint8_t Pixel(int x, int y) { return machine.Screen().Pixel(x, y); }
 };
 
-constexpr uint8_t Up = 0x48, Down = 0x50, PgUp = 0x49, PgDn = 0x51, Home = 0x47, End = 0x4F;
-constexpr uint8_t UpArrowCode = 0x68, DownArrowCode = 0x70;
+namespace scan = platform::scan;
+using scan::kDown;
+using scan::kEnd;
+using scan::kHome;
+using scan::kPageDown;
+using scan::kPageUp;
+using scan::kUp;
 
 TEST(ListBoxGeometry, ConstructorLaysOutTheRowsAndTheScrollBar) {
   NumberList l;
@@ -64,10 +70,10 @@ TEST(ListBoxGeometry, ConstructorLaysOutTheRowsAndTheScrollBar) {
   EXPECT_EQ(l.DownArrow.rect.y2, 368);
   EXPECT_EQ(l.PageDownArea.rect.y2, 357);
   EXPECT_EQ(l.UpArrow.rect.x1, 610);
-  EXPECT_EQ(l.UpArrow.code, 0x68);
-  EXPECT_EQ(l.PageUpArea.code, 0x49);
-  EXPECT_EQ(l.PageDownArea.code, 0x51);
-  EXPECT_EQ(l.DownArrow.code, 0x70);
+  EXPECT_EQ(l.UpArrow.code, kUpArrowCode);
+  EXPECT_EQ(l.PageUpArea.code, kPageUp);
+  EXPECT_EQ(l.PageDownArea.code, kPageDown);
+  EXPECT_EQ(l.DownArrow.code, kDownArrowCode);
   EXPECT_EQ(l.DragOffset, -1);
 }
 
@@ -93,28 +99,29 @@ TEST_P(ListBoxKeys, MoveTheWindowAndTheSelection) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ListBoxKeys,
     ::testing::Values(
-        KeyCase{"PgDnMovesByTheVisibleRows", 40, {PgDn}, 16, 30, 16},
-        KeyCase{"PgDnNearTheEndStopsAtTheLastFullPage", 40, {PgDn, PgDn}, 26, 40, 31},
-        KeyCase{"PgDnAtTheLastPageSelectsTheLastItem", 40, {PgDn, PgDn, PgDn}, 26, 40, 40},
-        KeyCase{"PgUpBackToTheFirstPage", 40, {PgDn, PgUp}, 1, 15, 1},
-        KeyCase{"EndShowsTheLastPage", 40, {End}, 26, 40, 40},
-        KeyCase{"HomeShowsTheFirstPage", 40, {End, Home}, 1, 15, 1},
-        KeyCase{"DownOnTheLastRowScrollsByOneRow", 40, std::vector<uint8_t>(15, Down), 2, 16, 16},
-        KeyCase{"DownOnTheLastItemChangesNothing", 40, {End, Down}, 26, 40, 40},
-        KeyCase{"UpOnTheFirstItemChangesNothing", 40, {Up}, 1, 15, 1},
-        KeyCase{"UpArrowAtTopOneMovesTheSelection", 40, {Down, Down, UpArrowCode}, 1, 15, 2},
-        KeyCase{"DownArrowScrollsWindowAndSelection", 40, {Down, DownArrowCode}, 2, 16, 3},
-        KeyCase{"DownArrowAtTheEndMovesTheSelection", 40, {End, Up, Up, DownArrowCode}, 26, 40, 39},
-        KeyCase{"ShortListEndAndPgDn", 5, {End, PgDn, DownArrowCode}, 1, 5, 5},
-        KeyCase{"ShortListHome", 5, {End, Home, UpArrowCode}, 1, 5, 1},
-        KeyCase{"EmptyListEveryKey", 0, {Up, Down, PgUp, PgDn, Home, End, UpArrowCode, DownArrowCode}, 1, 0, 1}),
+        KeyCase{"PgDnMovesByTheVisibleRows", 40, {kPageDown}, 16, 30, 16},
+        KeyCase{"PgDnNearTheEndStopsAtTheLastFullPage", 40, {kPageDown, kPageDown}, 26, 40, 31},
+        KeyCase{"PgDnAtTheLastPageSelectsTheLastItem", 40, {kPageDown, kPageDown, kPageDown}, 26, 40, 40},
+        KeyCase{"PgUpBackToTheFirstPage", 40, {kPageDown, kPageUp}, 1, 15, 1},
+        KeyCase{"EndShowsTheLastPage", 40, {kEnd}, 26, 40, 40},
+        KeyCase{"HomeShowsTheFirstPage", 40, {kEnd, kHome}, 1, 15, 1},
+        KeyCase{"DownOnTheLastRowScrollsByOneRow", 40, std::vector<uint8_t>(15, kDown), 2, 16, 16},
+        KeyCase{"DownOnTheLastItemChangesNothing", 40, {kEnd, kDown}, 26, 40, 40},
+        KeyCase{"UpOnTheFirstItemChangesNothing", 40, {kUp}, 1, 15, 1},
+        KeyCase{"UpArrowAtTopOneMovesTheSelection", 40, {kDown, kDown, kUpArrowCode}, 1, 15, 2},
+        KeyCase{"DownArrowScrollsWindowAndSelection", 40, {kDown, kDownArrowCode}, 2, 16, 3},
+        KeyCase{"DownArrowAtTheEndMovesTheSelection", 40, {kEnd, kUp, kUp, kDownArrowCode}, 26, 40, 39},
+        KeyCase{"ShortListEndAndPgDn", 5, {kEnd, kPageDown, kDownArrowCode}, 1, 5, 5},
+        KeyCase{"ShortListHome", 5, {kEnd, kHome, kUpArrowCode}, 1, 5, 1},
+        KeyCase{"EmptyListEveryKey", 0, {kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kUpArrowCode, kDownArrowCode}, 1,
+                0, 1}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ListBoxTest, EscStaysForTheDialogLoopAndEveryOtherKeyIsConsumed) {
   Open(40);
-  Key(0x01);
+  Key(scan::kEsc);
   EXPECT_EQ(p.PendingKey, 1);
-  for (uint8_t k : {uint8_t(0x1C), uint8_t(0x39), uint8_t(0x52), uint8_t(0x3B), Down}) {
+  for (uint8_t k : {scan::kEnter, scan::kSpace, scan::kIns, scan::kF1, kDown}) {
     Key(k);
     EXPECT_EQ(p.PendingKey, 0) << int(k);
   }
@@ -123,9 +130,9 @@ TEST_F(ListBoxTest, EscStaysForTheDialogLoopAndEveryOtherKeyIsConsumed) {
 TEST_F(ListBoxTest, TheExtendedFlagPlaysNoPart) {
   Open(40);
   p.ExtendedKey = 1;
-  Key(Down);
+  Key(kDown);
   p.ExtendedKey = 0;
-  Key(Down);
+  Key(kDown);
   EXPECT_EQ(list.Selected, 3);
 }
 
@@ -146,7 +153,7 @@ TEST_F(ListBoxTest, ThumbFollowsTheWindow) {
   Open(100);
   EXPECT_EQ(list.Thumb.rect.y1, 154);
   EXPECT_EQ(list.Thumb.rect.y2, 154 + (15 * 204) / 100);
-  Key(End);  // Top 86, Bottom 100
+  Key(kEnd);  // Top 86, Bottom 100
   EXPECT_EQ(list.Thumb.rect.y1, 154 + (85 * 204) / 100);
   EXPECT_EQ(list.Thumb.rect.y2, list.Thumb.rect.y1 + (15 * 204) / 100);
   EXPECT_EQ(list.PageUpArea.rect.y2, list.Thumb.rect.y1 - 1);
@@ -155,8 +162,8 @@ TEST_F(ListBoxTest, ThumbFollowsTheWindow) {
 
 TEST_F(ListBoxTest, DrawPaintsTheBarBehindTheSelectedRowAndTheTextInBlack) {
   Open(40);
-  Key(Down);
-  Key(Down);  // item 3, third row
+  Key(kDown);
+  Key(kDown);  // item 3, third row
   const int rowTop = 143 + 2 * 15;
   EXPECT_EQ(Pixel(471, rowTop), 9);
   EXPECT_EQ(Pixel(471, rowTop + 14), 9);
@@ -178,7 +185,7 @@ TEST_F(ListBoxTest, AClickBelowTheLastItemSelectsTheLastItem) {
 
 TEST_F(ListBoxTest, AClickOnARowSelectsItInAScrolledWindow) {
   Open(40);
-  Key(PgDn);  // Top 16
+  Key(kPageDown);  // Top 16
   Click(470, 143 + 4 * 15);
   EXPECT_EQ(list.Selected, 20);
   EXPECT_EQ(list.Top, 16);
@@ -188,14 +195,14 @@ TEST_F(ListBoxTest, DraggingTheThumbOverTheWholeTrackStopsAtTheEnd) {
   Open(100);
   Click(615, list.Thumb.rect.y1 + 2);
   EXPECT_EQ(list.DragOffset, 2);
-  p.MouseY = int16_t(p.MouseY + 204);
-  list.MouseTrack(p);
+  p.mouse.MouseY = int16_t(p.mouse.MouseY + 204);
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 86);
   EXPECT_EQ(list.Bottom, 100);
   EXPECT_EQ(list.Selected, 86);
   // Dragging back up past the start stops at the first page.
-  p.MouseY = 100;
-  list.MouseTrack(p);
+  p.mouse.MouseY = 100;
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Selected, 1);
 }
@@ -203,12 +210,12 @@ TEST_F(ListBoxTest, DraggingTheThumbOverTheWholeTrackStopsAtTheEnd) {
 TEST_F(ListBoxTest, ADragIgnoresThePointerOutsideTheScrollBarColumn) {
   Open(100);
   Click(615, list.Thumb.rect.y1);
-  p.MouseX = 500;
-  p.MouseY = 300;
-  list.MouseTrack(p);
+  p.mouse.MouseX = 500;
+  p.mouse.MouseY = 300;
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 1);
-  p.MouseX = 606;  // just inside: UpArrow x1 - 5 < x
-  list.MouseTrack(p);
+  p.mouse.MouseX = 606;  // just inside: UpArrow x1 - 5 < x
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_GT(list.Top, 1);
 }
 
@@ -216,7 +223,7 @@ TEST_F(ListBoxTest, ArrowsAndPageAreasActWhileTheButtonIsHeld) {
   Open(100);
   Click(615, 360);  // down arrow
   EXPECT_EQ(list.Top, 2);
-  list.MouseTrack(p);
+  list.MouseTrack(p.screen, p.PendingKey);
   EXPECT_EQ(list.Top, 3);
   Click(615, 350);  // page-down area below the thumb
   EXPECT_EQ(list.Selected, 3 + 15);
@@ -229,7 +236,7 @@ TEST_F(ListBoxTest, ArrowsAndPageAreasActWhileTheButtonIsHeld) {
 TEST_F(ListBoxTest, TheLastPixelRowOfTheUpArrowIsTheArrowAlone) {
   // That row is also the page-up area's first: one click there scrolls by one row only.
   Open(100);
-  Key(End);
+  Key(kEnd);
   ASSERT_EQ(list.Top, 86);
   ASSERT_EQ(list.PageUpArea.rect.y1, list.UpArrow.rect.y2);
   Click(615, int16_t(list.UpArrow.rect.y2));
@@ -248,11 +255,11 @@ TEST_F(ListBoxTest, AnEmptyListIsHarmless) {
   EXPECT_EQ(list.Thumb.rect.y2, 358);
   for (int16_t y : {int16_t(150), int16_t(200), int16_t(360), int16_t(145), int16_t(340)}) Click(615, y);
   Click(500, 300);
-  p.MouseY = 400;
-  list.MouseTrack(p);
-  list.Scroll(p, 5);
-  list.Scroll(p, -5);
-  list.MoveSelection(p, 3);
+  p.mouse.MouseY = 400;
+  list.MouseTrack(p.screen, p.PendingKey);
+  list.Scroll(p.screen, 5);
+  list.Scroll(p.screen, -5);
+  list.MoveSelection(p.screen, 3);
   EXPECT_EQ(list.Selected, 1);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Bottom, 0);
@@ -265,15 +272,15 @@ TEST_F(ListBoxTest, TheWindowGrowsBackWhenAShortListHasGrown) {
   Open(40);
   EXPECT_EQ(list.Top, 1);
   EXPECT_EQ(list.Bottom, 15);
-  Key(PgDn);
+  Key(kPageDown);
   EXPECT_EQ(list.Selected, 16);
 }
 
 TEST_F(ListBoxTest, TheNextDrawBringsTheWindowBackInsideAShorterList) {
   Open(100);
-  Key(End);
+  Key(kEnd);
   list.items = 50;
-  list.Draw(p);
+  list.Draw(p.screen);
   EXPECT_EQ(list.Top, 36);
   EXPECT_EQ(list.Bottom, 50);
   EXPECT_EQ(list.Selected, 50);

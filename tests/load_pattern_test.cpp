@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "files/load_pattern.h"
+#include "app/load_pattern.h"
 #include "life/universe.h"
 #include "tests/pattern_files_fixture.h"
 
@@ -26,13 +26,13 @@ class LoadScenario : public pftest::Scenario {
  protected:
   // Puts one live cell at (0, 0) with the cursor box, so "untouched" can be seen.
   void OneCell() {
-    script.Key(key::Space);
+    script.Key(scan::kSpace);
     script.Check([&] { ASSERT_EQ(p.universe.population, 1); });
   }
   void LoadByDialog(const std::string& name) {
-    script.Key(key::F3);
+    script.Key(scan::kF3);
     script.Type(name);
-    script.Key(key::Enter);
+    script.Key(scan::kEnter);
   }
 };
 
@@ -58,7 +58,7 @@ TEST_P(LoadOpenFailure, ShowsItsMessageAndLeavesTheFieldAsItWas) {
     EXPECT_EQ(p.commandSet, MessageCommands);
     EXPECT_TRUE(Shows(s, f.caption));
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 1);
@@ -86,11 +86,11 @@ TEST_F(LoadScenario, AFileWithoutTheWriteBitLoads) {
     EXPECT_EQ(lifetest::LiveOrder(p.universe), kGlider);
     EXPECT_EQ(p.universe.name, "SHARED");
   });
-  script.Key(key::F8);
+  script.Key(scan::kF8);
   script.Type("SHARED");
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] { EXPECT_TRUE(Shows(s, 25)); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
   EXPECT_TRUE(std::filesystem::exists("SHARED.LIF"));
 }
@@ -101,7 +101,7 @@ TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
   OneCell();
   LoadByDialog("BAD");
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.universe.name, "");
@@ -122,7 +122,7 @@ TEST_F(LoadScenario, TextOfAnotherKindIsRecordsWhenItHasTheirSize) {
   });
   LoadByDialog("ODD");
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] { EXPECT_EQ(p.universe.population, 0); });
   EXPECT_TRUE(script.RunToQuit());
 }
@@ -179,15 +179,15 @@ TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
       for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
     EXPECT_GT(ink, 20);
   });
-  script.Key(key::Del, true);
+  script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
     p.universe.SetNodeCap(1 << 20);
   });
-  script.Key(key::Space);
-  script.Key(key::Enter);
+  script.Key(scan::kSpace);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 1);
     EXPECT_EQ(p.universe.population, 0);  // a lone cell dies
@@ -221,7 +221,7 @@ TEST_P(CommandLineFailure, ShowsItsMessage) {
     EXPECT_TRUE(Shows(s, GetParam().caption));
     EXPECT_EQ(p.commandSet, MessageCommands);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 0);

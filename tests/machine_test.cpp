@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 
 namespace {
+
+namespace scan = platform::scan;
 
 // Stands in for the program's three handlers: a latch like the keyboard
 // handler's, the mouse state, and a log of everything in arrival order.
@@ -21,8 +24,8 @@ struct Sink : platform::InterruptSink {
 
   void KeyboardInterrupt(uint8_t byte) override {
     log.push_back("k" + std::to_string(byte));
-    pending = (byte & 0x80) ? 0 : byte;
-    if (!(byte & 0x80)) makeTicks.push_back(machine->TickCount());
+    pending = (byte & scan::kReleaseBit) ? 0 : byte;
+    if (!(byte & scan::kReleaseBit)) makeTicks.push_back(machine->TickCount());
   }
   void MouseInterrupt(uint16_t, uint16_t b, int16_t x, int16_t) override {
     log.push_back("m" + std::to_string(b) + "@" + std::to_string(x));
@@ -70,15 +73,15 @@ class Feeder : public ::testing::Test {
 }  // namespace
 
 TEST_F(Feeder, KeyPressedAndReleasedWithinOneTickIsSeenByATick) {
-  m.Tap(0.3, 0x1E);
+  m.Tap(0.3, scan::kA);
   const std::vector<uint8_t> taken = RunConsuming(4);
   ASSERT_GE(sink.seenByTick.size(), 1u);
-  EXPECT_EQ(sink.seenByTick[0], 0x1E);
-  EXPECT_EQ(taken, std::vector<uint8_t>{0x1E});
+  EXPECT_EQ(sink.seenByTick[0], scan::kA);
+  EXPECT_EQ(taken, std::vector<uint8_t>{scan::kA});
 }
 
 TEST_F(Feeder, ExtendedKeyKeepsItsPrefixBeforeMakeAndRelease) {
-  m.Tap(0.2, 0x1C, true);
+  m.Tap(0.2, scan::kEnter, true);
   RunConsuming(3);
   const std::vector<std::string> keys = [&] {
     std::vector<std::string> k;
@@ -91,8 +94,9 @@ TEST_F(Feeder, ExtendedKeyKeepsItsPrefixBeforeMakeAndRelease) {
 
 TEST_F(Feeder, EachMakeWaitsUntilThePreviousOneWasTaken) {
   // Three keys typed faster than the tick: none is lost or overwritten.
-  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0, 0x2E, 0xAE});
-  EXPECT_EQ(RunConsuming(12), (std::vector<uint8_t>{0x1E, 0x30, 0x2E}));
+  m.KeyBytes(0.1,
+             {scan::kA, scan::Released(scan::kA), scan::kB, scan::Released(scan::kB), scan::kC, scan::Released(scan::kC)});
+  EXPECT_EQ(RunConsuming(12), (std::vector<uint8_t>{scan::kA, scan::kB, scan::kC}));
   // With a consumer each key took a tick of its own, not more.
   ASSERT_EQ(sink.makeTicks.size(), 3u);
   EXPECT_EQ(sink.makeTicks[0], 0u);
@@ -101,13 +105,13 @@ TEST_F(Feeder, EachMakeWaitsUntilThePreviousOneWasTaken) {
 }
 
 TEST_F(Feeder, WithoutAConsumerAKeyWaitsAFewTicksAtMost) {
-  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0});
+  m.KeyBytes(0.1, {scan::kA, scan::Released(scan::kA), scan::kB, scan::Released(scan::kB)});
   RunIdle(10);
   ASSERT_EQ(sink.makeTicks.size(), 2u);
   EXPECT_EQ(sink.makeTicks[1] - sink.makeTicks[0], 3u);
   // Both makes were seen by a tick before anything replaced them.
-  EXPECT_EQ(sink.seenByTick[0], 0x1E);
-  EXPECT_EQ(sink.seenByTick[3], 0x30);
+  EXPECT_EQ(sink.seenByTick[0], scan::kA);
+  EXPECT_EQ(sink.seenByTick[3], scan::kB);
 }
 
 TEST_F(Feeder, QuickClickReachesATickAsAPress) {
@@ -149,7 +153,7 @@ TEST_F(Feeder, WheelReachesTheCallbackOnlyWhenAskedForAndIsNoButton) {
 TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
   m.Mouse(1.7, 0, 7, 0);
   m.Mouse(0.5, 0, 5, 0);
-  m.Tap(0.6, 0x39);
+  m.Tap(0.6, scan::kSpace);
   m.Mouse(0.7, 0, 6, 0);
   m.Mouse(2.2, 0, 9, 0);
   RunConsuming(3);
@@ -164,7 +168,7 @@ TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
 TEST_F(Feeder, DropsAndTheClipboardReplayFromTheScript) {
   m.Mouse(0.5, 0, 5, 0);
   m.Drop(0.6, "/a/b.rle");
-  m.Tap(0.7, 0x39);
+  m.Tap(0.7, scan::kSpace);
   m.Drop(1.5, "/c.lif");
   m.PutClipboard(2.5, "x = 1, y = 1\no!");
   std::string before = "unset";
@@ -212,10 +216,10 @@ TEST(FeederAlone, EveryMakeIsSeenByATickEvenWhenTheConsumerLooksIdle) {
   sink.machine = &m;
   m.InstallKeyboard(&sink);
   m.InstallTick(&sink);
-  m.KeyBytes(0.1, {0x1E, 0x9E, 0x30, 0xB0});
+  m.KeyBytes(0.1, {scan::kA, scan::Released(scan::kA), scan::kB, scan::Released(scan::kB)});
   while (m.TickCount() < 4) m.Idle();
   ASSERT_GE(sink.seenByTick.size(), 2u);
-  EXPECT_EQ(sink.seenByTick[0], 0x1E);
+  EXPECT_EQ(sink.seenByTick[0], scan::kA);
   EXPECT_EQ(sink.makeTicks, (std::vector<uint64_t>{0, 1}));
 }
 
@@ -240,29 +244,29 @@ TEST_F(Feeder, SecondClickWithinOneTickReachesATickAsASecondPress) {
 
 TEST_F(Feeder, KeyWaitsOutTicksThatPassedWithoutAPoll) {
   // A long generation or redraw: five ticks pass before the program polls again.
-  m.Tap(0.1, 0x1E);
-  m.Tap(0.2, 0x30);
+  m.Tap(0.1, scan::kA);
+  m.Tap(0.2, scan::kB);
   m.SetPollCost(0.15);
   m.Poll();
-  ASSERT_EQ(sink.pending, 0x1E);
+  ASSERT_EQ(sink.pending, scan::kA);
   m.SetPollCost(5.0);
   m.Poll();
   ASSERT_GE(sink.seenByTick.size(), 5u);
-  EXPECT_EQ(sink.pending, 0x1E) << "the key is still there for the program to take";
+  EXPECT_EQ(sink.pending, scan::kA) << "the key is still there for the program to take";
   // The program takes it at its next chance; the next key follows.
   sink.pending = 0;
   m.SetPollCost(1.0 / 4096);
-  EXPECT_EQ(RunConsuming(12), std::vector<uint8_t>{0x30});
+  EXPECT_EQ(RunConsuming(12), std::vector<uint8_t>{scan::kB});
 }
 
 TEST_F(Feeder, KeyNobodyTakesGoesAfterThreePollsThatFollowedTicks) {
-  m.KeyBytes(0.1, {0x1E, 0x9E});
+  m.KeyBytes(0.1, {scan::kA, scan::Released(scan::kA)});
   m.SetPollCost(0.15);
   m.Poll();  // the make goes out
   m.SetPollCost(10.0);
   for (int poll = 1; poll <= 3; ++poll) {
     m.Poll();
-    EXPECT_EQ(sink.pending, 0x1E) << "after poll " << poll;
+    EXPECT_EQ(sink.pending, scan::kA) << "after poll " << poll;
   }
   m.Poll();
   EXPECT_EQ(sink.pending, 0) << "the release went out";
@@ -284,19 +288,19 @@ TEST(FeederAlone, PollsAtWhichTheProgramDoesNotLookAreNoChanceForTheKey) {
   sink.machine = &m;
   m.InstallKeyboard(&sink);
   m.InstallTick(&sink);
-  m.KeyBytes(0.1, {0x1E, 0x9E});
+  m.KeyBytes(0.1, {scan::kA, scan::Released(scan::kA)});
   m.SetPollCost(0.15);
   m.Poll();
-  ASSERT_EQ(sink.pending, 0x1E);
+  ASSERT_EQ(sink.pending, scan::kA);
   m.SetPollCost(1.0);
   for (int poll = 0; poll < 20; ++poll) m.Poll();
-  EXPECT_EQ(sink.pending, 0x1E) << "twenty polls that did not look";
+  EXPECT_EQ(sink.pending, scan::kA) << "twenty polls that did not look";
   // Now the program looks before every poll but leaves the key: after its
   // third look the release goes out.
   for (int look = 1; look <= 2; ++look) {
     sink.flagged = false;
     m.Poll();
-    EXPECT_EQ(sink.pending, 0x1E) << "look " << look;
+    EXPECT_EQ(sink.pending, scan::kA) << "look " << look;
   }
   sink.flagged = false;
   m.Poll();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/menu.h"
-#include "files/readers.h"
-#include "files/store_sink.h"
+#include "formats/readers.h"
+#include "formats/store_sink.h"
 #include "life/lazy_order_engine.h"
 #include "life/world.h"
 #include "platform/memory.h"
@@ -40,9 +40,9 @@ TEST(HugeLoad, ARunTooLargeForTheMemoryIsRefusedBeforeAnyCellOfIt) {
   for (std::string_view kind : life::EngineKinds()) {
     SCOPED_TRACE(std::string(kind));
     life::World w(kind);
-    files::StoreSink sink(w);
+    formats::StoreSink sink(w);
     // A row of three first: it stays, the huge run does not.
-    EXPECT_EQ(files::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), files::ReadStatus::Ok);
+    EXPECT_EQ(formats::ReadPatternBytes("x = 3, y = 2\n3o$2147483647o!", sink), formats::ReadStatus::Ok);
     EXPECT_TRUE(sink.outOfMemory);
     EXPECT_EQ(w.population, 3);
     EXPECT_EQ(w.NodesInUse(), 3u);
@@ -277,24 +277,24 @@ TEST_F(MemoryScenario, TheEditorShowsTheNoticeAndTheFieldStaysUsable) {
     EXPECT_EQ(p.universe.name, "HUGE");
     EXPECT_GT(NoticeInk(s), 20);
   });
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 1);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
     EXPECT_GT(NoticeInk(s), 20);
   });
-  script.Key(key::Del, true);
+  script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
     EXPECT_EQ(NoticeInk(s), 0);
   });
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
-  script.Key(key::Enter);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 1);
@@ -322,11 +322,11 @@ TEST_F(MemoryScenario, ClosingTheWindowEndsALongLoadAtOnce) {
 TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
   script.Check([&] { p.universe.SetNodeCap(12); });
   // (0, 0) and (1, 0) fit; the neighbours of (2, 0) do not.
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
   script.Check([&] {
     ASSERT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
@@ -334,8 +334,8 @@ TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
   });
   // Empty the field by hand, then draw the blinker again.
   for (int i = 0; i < 3; ++i) {
-    script.Key(key::Space);
-    script.Key(key::Left);
+    script.Key(scan::kSpace);
+    script.Key(scan::kLeft);
   }
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 0);
@@ -344,15 +344,15 @@ TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
     EXPECT_GT(NoticeInk(s), 20);
   });
   for (int i = 0; i < 3; ++i) {
-    script.Key(key::Right);
-    script.Key(key::Space);
+    script.Key(scan::kRight);
+    script.Key(scan::kSpace);
   }
   script.Check([&] {
     EXPECT_EQ(p.universe.population, 3);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
   });
-  script.Key(key::Enter);
-  script.Key(key::Enter, true);
+  script.Key(scan::kEnter);
+  script.Key(scan::kEnter, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "panels/captions.h"
 #include "tests/dialog_script.h"
@@ -37,7 +38,7 @@ class HelpScenario : public ::testing::Test {
 };
 
 TEST_F(HelpScenario, F1ShowsTheHotKeysInBlackOnWhiteAndOnlyEscClosesIt) {
-  script.Key(key::F1);
+  script.Key(scan::kF1);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 5);
     EXPECT_EQ(p.commandSet, MessageCommands);
@@ -53,9 +54,9 @@ TEST_F(HelpScenario, F1ShowsTheHotKeysInBlackOnWhiteAndOnlyEscClosesIt) {
     EXPECT_EQ(credit.other, 0);
     EXPECT_GT(Count(s, 470, 381, 620, 399).black, 10);  // "О ПРОГРАММЕ" on the grey strip
   });
-  script.Key(key::F1);
-  script.Key(key::Enter);
-  script.Key(key::Space);
+  script.Key(scan::kF1);
+  script.Key(scan::kEnter);
+  script.Key(scan::kSpace);
   script.Wait(20);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 5);
@@ -63,7 +64,7 @@ TEST_F(HelpScenario, F1ShowsTheHotKeysInBlackOnWhiteAndOnlyEscClosesIt) {
   });
   // Keys the page ignores stay unconsumed, so the machine holds the next ones
   // back for a few ticks each.
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Wait(30);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
@@ -74,19 +75,19 @@ TEST_F(HelpScenario, F1ShowsTheHotKeysInBlackOnWhiteAndOnlyEscClosesIt) {
 }
 
 TEST_F(HelpScenario, InEnglishRecordsTenAndElevenAreEmpty) {
-  script.Key(key::RightShift);
-  script.Key(key::F1);
+  script.Key(scan::kRightShift);
+  script.Key(scan::kF1);
   script.Check([&] {
     EXPECT_EQ(p.Language, 1);
     EXPECT_EQ(Count(s, 470, 300, 620, 330).black, 0);
     EXPECT_GT(Count(s, 470, 285, 620, 299).black, 10);  // record 9 says it all
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit());
 }
 
 TEST_F(HelpScenario, TheCancelButtonClosesIt) {
-  script.Key(key::F1);
+  script.Key(scan::kF1);
   script.Click(540, 427);
   script.Check([&] { EXPECT_EQ(p.DialogRequest, 0); });
   EXPECT_TRUE(script.RunToQuit());
@@ -105,10 +106,10 @@ class MessageTest : public ::testing::Test {
 
 TEST_F(MessageTest, AQuestionShowsOverTheHeaderAndLeavesTheKeyForTheCaller) {
   p.gfx.SetColour(4);  // whatever came before, the text is black
-  s.machine.Tap(s.machine.Time() + 3, key::Y);
+  s.machine.Tap(s.machine.Time() + 3, scan::kY);
   ShowMessage(p, 18, ConfirmCommands);
   EXPECT_FALSE(s.machine.TimedOut());
-  EXPECT_EQ(p.PendingKey, 0x15);
+  EXPECT_EQ(p.PendingKey, scan::kY);
   EXPECT_TRUE(p.ActionFlags & KeyPending);
   EXPECT_EQ(p.commandSet, ConfirmCommands);
   const Census c = Count(s, 470, 95, 620, 113);
@@ -117,9 +118,9 @@ TEST_F(MessageTest, AQuestionShowsOverTheHeaderAndLeavesTheKeyForTheCaller) {
 }
 
 TEST_F(MessageTest, AnyKeyEndsAMessage) {
-  s.machine.Tap(s.machine.Time() + 3, key::F2);
+  s.machine.Tap(s.machine.Time() + 3, scan::kF2);
   ShowMessage(p, 20, MessageCommands);
-  EXPECT_EQ(p.PendingKey, key::F2);
+  EXPECT_EQ(p.PendingKey, scan::kF2);
   EXPECT_EQ(p.commandSet, MessageCommands);
 }
 
@@ -129,14 +130,14 @@ TEST_F(MessageTest, AClickOnTheYesButtonCountsAsY) {
   s.machine.Mouse(s.machine.Time() + 5, 0, 540, 407);
   ShowMessage(p, 19, ConfirmCommands);
   EXPECT_FALSE(s.machine.TimedOut());
-  EXPECT_EQ(p.PendingKey, 0x15);
+  EXPECT_EQ(p.PendingKey, scan::kY);
 }
 
 TEST_F(HelpScenario, AMessageInTheFileDialogCoversOnlyTheHeader) {
   WriteCellList("ONE.LIF", {{0, 0}});  // a row, selected
-  script.Key(key::F8);
+  script.Key(scan::kF8);
   script.Type("NOPE");
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     // "FILE NOT FOUND" in the header; the name field and the list stay.
     const Census header = Count(s, 470, 95, 620, 113);
@@ -146,7 +147,7 @@ TEST_F(HelpScenario, AMessageInTheFileDialogCoversOnlyTheHeader) {
     EXPECT_EQ(s.Pixel(472, 150), 9);  // the list's selection bar
     EXPECT_EQ(p.commandSet, MessageCommands);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.universe.population, 0);

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "tests/dialog_script.h"
 
@@ -47,29 +48,30 @@ TEST_F(OrganismListTest, ItemsFollowTheLiveCellsInListOrder) {
   std::vector<std::string> want;
   int32_t k = 0;
   life::ForEachLive(p.universe, [&](const life::Point& c) { want.push_back(OrganismText(++k, c.x, c.y)); });
-  for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(list.ItemText(p, n), want[size_t(n - 1)]);
-  EXPECT_EQ(list.ItemText(p, 4), "");
+  for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(list.ItemText(n), want[size_t(n - 1)]);
+  EXPECT_EQ(list.ItemText(4), "");
   EXPECT_EQ(list.Count, 3);
   list.Count = 0;
-  EXPECT_EQ(list.ItemText(p, 0), "");
+  EXPECT_EQ(list.ItemText(0), "");
   EXPECT_EQ(list.Count, 3);
 }
 
 TEST_F(OrganismListTest, AnEmptyUniverseShowsAnEmptyListAndMarksNothing) {
   list.Selected = 5;
-  list.Draw(p);
-  list.DrawScrollBar(p);
+  list.Draw(p.screen);
+  list.DrawScrollBar(p.gfx);
   EXPECT_EQ(list.Selected, 1);
   EXPECT_EQ(list.Count, 0);
-  MarkSelectedCell(p, 9);
+  MarkSelectedCell(p.organismList, 9);
   p.ActionFlags = 0;
   JumpToOrganism(p);
   EXPECT_EQ(p.ActionFlags & ScrollDue, 0);
   p.TargetX = p.TargetY = 0;
-  LocateInList(p);
-  for (uint8_t code : {0x48, 0x50, 0x49, 0x51, 0x47, 0x4F, 0x68, 0x70}) {
+  LocateInList(p.organismList, p.TargetX, p.TargetY);
+  for (uint8_t code : {scan::kUp, scan::kDown, scan::kPageUp, scan::kPageDown, scan::kHome, scan::kEnd, kUpArrowCode,
+                       kDownArrowCode}) {
     p.PendingKey = code;
-    list.HandleKey(p);
+    list.HandleKey(p.screen, p.PendingKey);
   }
   EXPECT_EQ(list.Selected, 1);
   for (int y = 21; y < 440; y += 3)
@@ -82,25 +84,25 @@ TEST_F(OrganismListTest, APageAtTheEndOfALargePatternShowsItsCells) {
   list.Selected = n - 3;
   list.Top = n - 10;
   list.Bottom = n + 6;
-  list.Draw(p);
+  list.Draw(p.screen);
   EXPECT_EQ(list.Bottom, n);
   EXPECT_EQ(list.Top, n - 16);
-  EXPECT_EQ(list.ItemText(p, n), OrganismText(n, 999, 99));
+  EXPECT_EQ(list.ItemText(n), OrganismText(n, 999, 99));
 }
 
 TEST_F(OrganismListTest, LocatingACellSelectsItsRowAndScrollsTheListToIt) {
   for (int32_t i = 0; i < 40; ++i) AddLive(i, -i);
-  list.Draw(p);
+  list.Draw(p.screen);
   p.TargetX = 30;
   p.TargetY = -30;
-  LocateInList(p);
+  LocateInList(p.organismList, p.TargetX, p.TargetY);
   EXPECT_EQ(list.Selected, 31);
   EXPECT_LE(list.Top, 31);
   EXPECT_GE(list.Bottom, 31);
   EXPECT_EQ(list.Bottom - list.Top + 1, 17);
   p.TargetX = 30;
   p.TargetY = 30;  // not a live cell: nothing happens
-  LocateInList(p);
+  LocateInList(p.organismList, p.TargetX, p.TargetY);
   EXPECT_EQ(list.Selected, 31);
 }
 
@@ -124,7 +126,7 @@ class OrganismDialogScenario : public ::testing::Test {
 };
 
 TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTheCursor) {
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   script.Check([&] {
     ASSERT_EQ(p.DialogRequest, 4);
     EXPECT_EQ(p.commandSet, ListDialogCommands);
@@ -132,69 +134,69 @@ TEST_F(OrganismDialogScenario, ListsEveryCellAndEnterBringsTheSelectedOneUnderTh
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(p.organismList.Count, 4);
     for (size_t k = 0; k < cells.size(); ++k)
-      EXPECT_EQ(p.organismList.ItemText(p, int32_t(k + 1)), OrganismText(int32_t(k + 1), cells[k].x, cells[k].y));
+      EXPECT_EQ(p.organismList.ItemText(int32_t(k + 1)), OrganismText(int32_t(k + 1), cells[k].x, cells[k].y));
     EXPECT_EQ(Colour(cells[0]), 9);
     for (size_t k = 1; k < cells.size(); ++k) EXPECT_EQ(Colour(cells[k]), 4);
   });
-  script.Key(key::Down, true);  // grey Down: the next cell
+  script.Key(scan::kDown, true);  // grey Down: the next cell
   script.Check([&] {
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[0]), 4);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Check([&] {
     const Cell c = Cells()[1];
-    EXPECT_EQ(p.cursor.planeX, c.x);
-    EXPECT_EQ(p.cursor.planeY, c.y);
+    EXPECT_EQ(p.field.cursor.planeX, c.x);
+    EXPECT_EQ(p.field.cursor.planeY, c.y);
     EXPECT_EQ(p.DialogRequest, 4);  // the dialog stays open
     EXPECT_EQ(Colour(c), 9);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(Colour(Cells()[1]), 4);
     EXPECT_EQ(p.commandSet, BirthCommands);
   });
   // Reopening keeps the selection.
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   script.Check([&] {
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, KeypadKeysScrollAndZoomAndTheMarkSurvives) {
   int32_t originY = 0, zoom = 0;
-  script.Key(key::F7);
-  script.Key(key::Down, true);
+  script.Key(scan::kF7);
+  script.Key(scan::kDown, true);
   script.Check([&] {
-    originY = p.originY;
+    originY = p.field.originY;
     zoom = p.zoom.value;
   });
-  script.Key(key::Down);  // keypad Down: the view scrolls, the selection stays
+  script.Key(scan::kDown);  // keypad Down: the view scrolls, the selection stays
   script.Check([&] {
-    EXPECT_EQ(p.originY, originY + p.ScrollStep);
+    EXPECT_EQ(p.field.originY, originY + p.field.ScrollStep);
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
   });
-  script.Key(key::KeypadPlus);
+  script.Key(scan::kKeypadPlus);
   script.Check([&] {
     EXPECT_EQ(p.zoom.value, zoom + 1);
     EXPECT_EQ(p.organismList.Selected, 2);
     EXPECT_EQ(Colour(Cells()[1]), 9);
     EXPECT_EQ(Colour(Cells()[0]), 4);
   });
-  script.Key(key::Left);  // keypad Left scrolls too
+  script.Key(scan::kLeft);  // keypad Left scrolls too
   script.Check([&] { EXPECT_EQ(Colour(Cells()[1]), 9); });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCellNothing) {
-  script.Key(key::F7);
+  script.Key(scan::kF7);
   const double t = script.Time();
   script.Check([&, t] {
     // Clicks are laid out now that the view is known.
@@ -220,16 +222,16 @@ TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCel
     EXPECT_EQ(p.organismList.Selected, 4);
     EXPECT_EQ(p.universe.population, 4);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));
 }
 
 TEST_F(OrganismDialogScenario, ReachedWithAnEmptyUniverseItClosesOnEsc) {
   ASSERT_TRUE(s.Start());
   p.DialogRequest = 4;
-  s.machine.Tap(s.machine.Time() + 3, key::Down, true);
-  s.machine.Tap(s.machine.Time() + 5, key::Enter);
-  s.machine.Tap(s.machine.Time() + 7, key::Esc);
+  s.machine.Tap(s.machine.Time() + 3, scan::kDown, true);
+  s.machine.Tap(s.machine.Time() + 5, scan::kEnter);
+  s.machine.Tap(s.machine.Time() + 7, scan::kEsc);
   s.machine.SetTimeLimit(s.machine.Time() + 500);
   RunModalAction(p);
   EXPECT_FALSE(s.machine.TimedOut());

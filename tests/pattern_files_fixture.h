@@ -35,33 +35,33 @@ inline std::string Records(const std::vector<lifetest::Cell>& cells) {
   return s;
 }
 
-// The pixels of a message box showing caption n, drawn on a separate surface.
-inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) {
+// The pixels of a message box showing the caption (or of the caption in other
+// colours), drawn on a separate surface.
+inline std::vector<uint8_t> CaptionPixels(const CaptionText& c, uint8_t language, uint8_t paper = 15,
+                                          uint8_t ink = 0) {
   Session ref;
   ref.Start();
   ref.program.Language = language;
-  const CaptionText& c = GetCaption(n);
-  FillRect(ref.program, c.rect, 15);
-  ref.program.gfx.SetColour(0);
-  DrawCaption(ref.program, c);
+  FillRect(ref.program.gfx, c.rect, paper);
+  ref.program.gfx.SetColour(ink);
+  DrawCaption(ref.program.gfx, c, ref.program.Language);
   std::vector<uint8_t> px;
   for (int y = c.rect.y1; y <= c.rect.y2; ++y)
     for (int x = c.rect.x1; x <= c.rect.x2; ++x) px.push_back(ref.Pixel(x, y));
   return px;
 }
+inline std::vector<uint8_t> CaptionPixels(int n, uint8_t language) { return CaptionPixels(GetCaption(n), language); }
 
 // Built before a session runs: a second program must not start inside a running one.
 inline const std::vector<uint8_t>& Reference(int n, uint8_t language) {
-  static std::vector<uint8_t> cache[2][27];
+  static std::vector<uint8_t> cache[2][33];
   std::vector<uint8_t>& r = cache[language & 1][n];
   if (r.empty()) r = CaptionPixels(n, language & 1);
   return r;
 }
 
-// True when the message box area shows caption n in the session's language.
-inline bool Shows(Session& s, int n) {
-  const std::vector<uint8_t>& ref = Reference(n, s.program.Language);
-  const CaptionText& c = GetCaption(n);
+// True when the caption's rectangle shows these pixels.
+inline bool ShowsPixels(Session& s, const CaptionText& c, const std::vector<uint8_t>& ref) {
   size_t i = 0;
   for (int y = c.rect.y1; y <= c.rect.y2; ++y)
     for (int x = c.rect.x1; x <= c.rect.x2; ++x)
@@ -69,10 +69,13 @@ inline bool Shows(Session& s, int n) {
   return true;
 }
 
+// True when the message box area shows caption n in the session's language.
+inline bool Shows(Session& s, int n) { return ShowsPixels(s, GetCaption(n), Reference(n, s.program.Language)); }
+
 class Scenario : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (int n : {18, 19, 20, 24, 25, 26})
+    for (int n : {18, 19, 20, 24, 25, 26, 27, 28, 29, 30, 31, 32})
       for (uint8_t lang : {0, 1}) Reference(n, lang);
   }
   ScopedTempDir dir;

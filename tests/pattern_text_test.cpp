@@ -10,16 +10,16 @@
 #include <set>
 #include <sstream>
 
-#include "files/pattern_text.h"
-#include "files/readers.h"
+#include "formats/pattern_text.h"
+#include "formats/readers.h"
 #include "tests/harness.h"
 
 namespace {
 
-using files::PatternCell;
+using formats::PatternCell;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
 
-struct ListSink : files::CellSink {
+struct ListSink : formats::CellSink {
   void Begin() override { cells.clear(); }
   bool Add(int32_t x, int32_t y) override {
     cells.push_back({x, y});
@@ -75,18 +75,18 @@ TEST(OutputFormats, EveryFormatLoadsBackTheSameCells) {
   };
   struct Format {
     const char* name;
-    files::OutputFormat format;
+    formats::OutputFormat format;
   };
-  const Format formats[] = {{"p.lif", files::OutputFormat::CellList},
-                            {"p.rle", files::OutputFormat::Rle},
-                            {"p.cells", files::OutputFormat::Plaintext}};
+  const Format formats[] = {{"p.lif", formats::OutputFormat::CellList},
+                            {"p.rle", formats::OutputFormat::Rle},
+                            {"p.cells", formats::OutputFormat::Plaintext}};
   for (const Pattern& pat : patterns) {
     for (const Format& f : formats) {
       SCOPED_TRACE(std::string(pat.what) + " as " + f.name);
-      ASSERT_EQ(files::FormatForName(f.name), f.format);
+      ASSERT_EQ(formats::FormatForName(f.name), f.format);
       std::filesystem::remove(f.name);
-      const int code = files::WritePatternFile(f.name, f.format, pat.cells);
-      if (f.format == files::OutputFormat::Plaintext && pat.cells.size() == 3) {
+      const int code = formats::WritePatternFile(f.name, f.format, pat.cells);
+      if (f.format == formats::OutputFormat::Plaintext && pat.cells.size() == 3) {
         // A box of 2^32 columns is no text file: refused, nothing written.
         EXPECT_EQ(code, -1);
         EXPECT_FALSE(std::filesystem::exists(f.name));
@@ -94,14 +94,14 @@ TEST(OutputFormats, EveryFormatLoadsBackTheSameCells) {
       }
       ASSERT_EQ(code, 0);
       ListSink back;
-      ASSERT_EQ(files::ReadPatternFile(f.name, back), files::ReadStatus::Ok);
-      if (f.format == files::OutputFormat::CellList) {
+      ASSERT_EQ(formats::ReadPatternFile(f.name, back), formats::ReadStatus::Ok);
+      if (f.format == formats::OutputFormat::CellList) {
         EXPECT_TRUE(std::equal(back.cells.begin(), back.cells.end(), pat.cells.begin(), pat.cells.end(),
                                [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }));
       } else {
         EXPECT_EQ(AsSet(back.cells), AsSet(pat.cells));
       }
-      if (f.format == files::OutputFormat::Rle) {
+      if (f.format == formats::OutputFormat::Rle) {
         std::istringstream lines(Slurp(f.name));
         std::string line;
         std::getline(lines, line);
@@ -115,36 +115,36 @@ TEST(OutputFormats, EveryFormatLoadsBackTheSameCells) {
 }
 
 TEST(OutputFormats, FormatWordsAndExtensions) {
-  files::OutputFormat f;
-  EXPECT_TRUE(files::ParseFormat("rle", f) && f == files::OutputFormat::Rle);
-  EXPECT_TRUE(files::ParseFormat("cells", f) && f == files::OutputFormat::Plaintext);
-  EXPECT_TRUE(files::ParseFormat("list", f) && f == files::OutputFormat::CellList);
-  EXPECT_FALSE(files::ParseFormat("RLE", f));
-  EXPECT_EQ(files::FormatForName("dir.rle/out"), files::OutputFormat::CellList);
-  EXPECT_EQ(files::FormatForName("OUT.RLE"), files::OutputFormat::Rle);
-  EXPECT_EQ(files::FormatForName("x.Cells"), files::OutputFormat::Plaintext);
-  EXPECT_EQ(files::FormatForName("x.lif"), files::OutputFormat::CellList);
-  EXPECT_EQ(files::FormatForName("x.txt"), files::OutputFormat::CellList);
+  formats::OutputFormat f;
+  EXPECT_TRUE(formats::ParseFormat("rle", f) && f == formats::OutputFormat::Rle);
+  EXPECT_TRUE(formats::ParseFormat("cells", f) && f == formats::OutputFormat::Plaintext);
+  EXPECT_TRUE(formats::ParseFormat("list", f) && f == formats::OutputFormat::CellList);
+  EXPECT_FALSE(formats::ParseFormat("RLE", f));
+  EXPECT_EQ(formats::FormatForName("dir.rle/out"), formats::OutputFormat::CellList);
+  EXPECT_EQ(formats::FormatForName("OUT.RLE"), formats::OutputFormat::Rle);
+  EXPECT_EQ(formats::FormatForName("x.Cells"), formats::OutputFormat::Plaintext);
+  EXPECT_EQ(formats::FormatForName("x.lif"), formats::OutputFormat::CellList);
+  EXPECT_EQ(formats::FormatForName("x.txt"), formats::OutputFormat::CellList);
 }
 
 TEST(OutputFormats, RunLengthTextOfAGliderIsTheUsualOne) {
-  EXPECT_EQ(files::RleText(Moved(kGlider, -1, -1)),
+  EXPECT_EQ(formats::RleText(Moved(kGlider, -1, -1)),
             "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
 }
 
 TEST(OutputFormats, PlaintextKeepsThePositionAndEmptyRows) {
   std::string text;
-  ASSERT_TRUE(files::PlaintextText({{5, -2}, {7, 0}}, text));
+  ASSERT_TRUE(formats::PlaintextText({{5, -2}, {7, 0}}, text));
   EXPECT_EQ(text, "!Position=5,-2\nO\n.\n..O\n");
 }
 
 // A Position comment after the first row is an ordinary comment.
 TEST(OutputFormats, PlaintextPositionCountsOnlyBeforeTheRows) {
   ListSink s;
-  ASSERT_EQ(files::ReadPatternBytes("!Position=10,20\n.O\n!Position=1,1\nO\n", s), files::ReadStatus::Ok);
+  ASSERT_EQ(formats::ReadPatternBytes("!Position=10,20\n.O\n!Position=1,1\nO\n", s), formats::ReadStatus::Ok);
   ASSERT_EQ(s.cells.size(), 2u);
   EXPECT_EQ(AsSet(s.cells), AsSet({{11, 20}, {10, 21}}));
-  EXPECT_EQ(files::ReadPatternBytes("!Position=10\nO\n", s), files::ReadStatus::Invalid);
+  EXPECT_EQ(formats::ReadPatternBytes("!Position=10\nO\n", s), formats::ReadStatus::Invalid);
 }
 
 std::string Gzip(const std::string& data) {
@@ -167,7 +167,7 @@ void Write(const std::string& path, const std::string& bytes) {
 
 TEST(CompressedFiles, LoadAsTheFileTheyHold) {
   ScopedTempDir dir;
-  const std::string rle = files::RleText(Soup(20000));
+  const std::string rle = formats::RleText(Soup(20000));
   std::string list;
   for (PatternCell c : Soup(3000))
     for (int32_t v : {c.x, c.y})
@@ -186,8 +186,8 @@ TEST(CompressedFiles, LoadAsTheFileTheyHold) {
     Write("plain.lif", c.plain);
     Write("packed.gz", c.packed);
     ListSink plain, packed;
-    ASSERT_EQ(files::ReadPatternFile("plain.lif", plain), files::ReadStatus::Ok);
-    ASSERT_EQ(files::ReadPatternFile("packed.gz", packed), files::ReadStatus::Ok);
+    ASSERT_EQ(formats::ReadPatternFile("plain.lif", plain), formats::ReadStatus::Ok);
+    ASSERT_EQ(formats::ReadPatternFile("packed.gz", packed), formats::ReadStatus::Ok);
     EXPECT_EQ(packed.cells.size(), plain.cells.size());
     EXPECT_TRUE(std::equal(packed.cells.begin(), packed.cells.end(), plain.cells.begin(), plain.cells.end(),
                            [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }));
@@ -205,7 +205,7 @@ TEST(CompressedFiles, ACellListThatBeginsLikeGzipLoadsAsWritten) {
       for (int k = 0; k < 4; ++k) list.push_back(char(uint32_t(v) >> (8 * k)));
     Write("far.lif", list);
     ListSink s;
-    ASSERT_EQ(files::ReadPatternFile("far.lif", s), files::ReadStatus::Ok);
+    ASSERT_EQ(formats::ReadPatternFile("far.lif", s), formats::ReadStatus::Ok);
     ASSERT_EQ(s.cells.size(), 3u);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(s.cells[i].x, x + i);
@@ -216,7 +216,7 @@ TEST(CompressedFiles, ACellListThatBeginsLikeGzipLoadsAsWritten) {
 
 TEST(CompressedFiles, DamagedDataIsAnInvalidFile) {
   ScopedTempDir dir;
-  const std::string packed = Gzip(files::RleText(Soup(5000)));
+  const std::string packed = Gzip(formats::RleText(Soup(5000)));
   std::string flipped = packed;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
   // Sizes that are no whole number of records, which are read as a cell list.
@@ -229,14 +229,14 @@ TEST(CompressedFiles, DamagedDataIsAnInvalidFile) {
   for (const std::string& bytes : cases) {
     Write("bad.gz", bytes);
     ListSink s;
-    const files::ReadStatus st = files::ReadPatternFile("bad.gz", s);
-    EXPECT_EQ(st, files::ReadStatus::Invalid) << bytes.size();
+    const formats::ReadStatus st = formats::ReadPatternFile("bad.gz", s);
+    EXPECT_EQ(st, formats::ReadStatus::Invalid) << bytes.size();
   }
   // Reading ends with the pattern's "!", as in a file that is not compressed:
   // what follows the compressed data is not looked at.
   Write("tail.gz", packed + "trailing bytes");
   ListSink s;
-  EXPECT_EQ(files::ReadPatternFile("tail.gz", s), files::ReadStatus::Ok);
+  EXPECT_EQ(formats::ReadPatternFile("tail.gz", s), formats::ReadStatus::Ok);
   EXPECT_EQ(s.cells.size(), 5000u);
 }
 

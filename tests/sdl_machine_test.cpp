@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/scan_codes.h"
 #include "platform/sdl_machine.h"
 #include "tests/scoped_env.h"
 
 // The window machine on SDL's dummy driver: events pushed into SDL come
 // out of the feeder as scan code bytes and driver calls.
 namespace {
+
+namespace scan = platform::scan;
 
 struct Sink : platform::InterruptSink {
   uint8_t pending = 0;
@@ -27,7 +30,7 @@ struct Sink : platform::InterruptSink {
 
   void KeyboardInterrupt(uint8_t byte) override {
     bytes.push_back(byte);
-    pending = (byte & 0x80) ? 0 : byte;
+    pending = (byte & scan::kReleaseBit) ? 0 : byte;
   }
   void MouseInterrupt(uint16_t c, uint16_t b, int16_t x, int16_t y) override { mouse.push_back({c, b, x, y}); }
   // A consumer that takes every key at the tick that sees it.
@@ -110,8 +113,10 @@ TEST_F(SdlEvents, PressAndReleaseBecomeMakeAndBreakCodesWithThePrefixOnBoth) {
   Key(SDL_SCANCODE_AUDIOPLAY, true);  // no PC code: nothing arrives
   Key(SDL_SCANCODE_AUDIOPLAY, false);
   Settle();
-  EXPECT_EQ(sink.bytes, (std::vector<int>{0xE0, 0x1C, 0xE0, 0x9C, 0x1C, 0x9C, 0xE0, 0x48, 0xE0, 0xC8,
-                                          0x48, 0xC8}));
+  const int e0 = scan::kExtendedPrefix;
+  EXPECT_EQ(sink.bytes, (std::vector<int>{e0, scan::kEnter, e0, scan::Released(scan::kEnter), scan::kEnter,
+                                          scan::Released(scan::kEnter), e0, scan::kUp, e0, scan::Released(scan::kUp),
+                                          scan::kUp, scan::Released(scan::kUp)}));
 }
 
 TEST_F(SdlEvents, AHeldKeyRepeatsItsMakeButRepeatsDoNotPileUp) {
@@ -121,7 +126,7 @@ TEST_F(SdlEvents, AHeldKeyRepeatsItsMakeButRepeatsDoNotPileUp) {
   Key(SDL_SCANCODE_KP_6, true, true, 1540);
   Key(SDL_SCANCODE_KP_6, false, false, 1560);
   Settle();
-  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0xCD}));
+  EXPECT_EQ(sink.bytes, (std::vector<int>{scan::kRight, scan::Released(scan::kRight)}));
 
   // A repeat once the last make was delivered is passed on.
   sink.bytes.clear();
@@ -131,7 +136,7 @@ TEST_F(SdlEvents, AHeldKeyRepeatsItsMakeButRepeatsDoNotPileUp) {
   Settle();
   Key(SDL_SCANCODE_KP_6, false, false, 3600);
   Settle();
-  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4D, 0x4D, 0xCD}));
+  EXPECT_EQ(sink.bytes, (std::vector<int>{scan::kRight, scan::kRight, scan::Released(scan::kRight)}));
 }
 
 TEST_F(SdlEvents, PressesTooCloseTogetherForARepeatAreAllKept) {
@@ -140,7 +145,8 @@ TEST_F(SdlEvents, PressesTooCloseTogetherForARepeatAreAllKept) {
   for (int i = 1; i <= 4; ++i) Key(SDL_SCANCODE_KP_4, true, true, 1000 + i);
   Key(SDL_SCANCODE_KP_4, false, false, 1005);
   Settle();
-  EXPECT_EQ(sink.bytes, (std::vector<int>{0x4B, 0x4B, 0x4B, 0x4B, 0x4B, 0xCB}));
+  EXPECT_EQ(sink.bytes, (std::vector<int>{scan::kLeft, scan::kLeft, scan::kLeft, scan::kLeft, scan::kLeft,
+                                          scan::Released(scan::kLeft)}));
 }
 
 TEST_F(SdlEvents, ButtonsAndPositionsReachTheMouseCallback) {
@@ -207,5 +213,6 @@ TEST_F(SdlEvents, ADroppedFileReachesTheSinkInTimeOrder) {
   Settle();
   ASSERT_EQ(sink.drops, (std::vector<std::string>{"/some where/Long Pattern Name.rle.gz"}));
   EXPECT_EQ(sink.bytesAtDrop[0], 2u);
-  EXPECT_EQ(sink.bytes, (std::vector<int>{0x39, 0xB9, 0x1E, 0x9E}));
+  EXPECT_EQ(sink.bytes,
+            (std::vector<int>{scan::kSpace, scan::Released(scan::kSpace), scan::kA, scan::Released(scan::kA)}));
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "files/load_pattern.h"
+#include "app/input.h"
+#include "app/load_pattern.h"
 #include "panels/captions.h"
 #include "tests/harness.h"
 #include "tests/view_fixture.h"
@@ -43,10 +44,10 @@ TEST_F(SliderTest, DragArithmetic) {
     SCOPED_TRACE(r.name);
     DrawStartupLayout(p);
     Slider& s = r.zoom ? p.zoom : p.speed;
-    DrawSlider(p, s);
+    DrawSlider(p.gfx, s, p.Language);
     const int16_t start = s.position;
     s.anchor = start;
-    p.MouseX = int16_t(start + r.dx);
+    p.mouse.MouseX = int16_t(start + r.dx);
     p.ActionFlags = 0;
     if (r.zoom)
       DragZoomSlider(p);
@@ -54,7 +55,7 @@ TEST_F(SliderTest, DragArithmetic) {
       DragSpeedSlider(p);
     EXPECT_EQ(s.delta, r.delta);
     EXPECT_EQ(p.ActionFlags, r.delta == 0 ? 0 : (r.zoom ? ZoomDue : SpeedDue));
-    ApplyDelta(p, s);
+    ApplyDelta(p.screen, s);
     EXPECT_EQ(s.value, r.value);
     EXPECT_EQ(s.anchor, start + r.anchorMove);
     // The thumb never leaves the track.
@@ -66,35 +67,35 @@ TEST_F(SliderTest, DragArithmetic) {
 TEST_F(SliderTest, DragWithoutAnchorClearsTheDelta) {
   p.zoom.delta = 3;
   p.zoom.anchor = 0;
-  p.MouseX = 120;
+  p.mouse.MouseX = 120;
   DragZoomSlider(p);
   EXPECT_EQ(p.zoom.delta, 0);
   EXPECT_EQ(p.ActionFlags & ZoomDue, 0);
 }
 
 TEST_F(SliderTest, ApplyDeltaWithoutDragLeavesTheAnchorAndTheDelta) {
-  DrawSlider(p, p.speed);
+  DrawSlider(p.gfx, p.speed, p.Language);
   p.speed.delta = -1;
-  ApplyDelta(p, p.speed);
+  ApplyDelta(p.screen, p.speed);
   EXPECT_EQ(p.speed.value, 39);
   EXPECT_EQ(p.speed.anchor, 0);
   EXPECT_EQ(p.speed.delta, -1);
 }
 
 TEST_F(SliderTest, ApplyDeltaNeverLeavesTheRange) {
-  DrawSlider(p, p.zoom);
+  DrawSlider(p.gfx, p.zoom, p.Language);
   p.zoom.value = 12;
   p.zoom.delta = 1;
-  ApplyDelta(p, p.zoom);
+  ApplyDelta(p.screen, p.zoom);
   EXPECT_EQ(p.zoom.value, 12);
   p.zoom.delta = -20;
-  ApplyDelta(p, p.zoom);
+  ApplyDelta(p.screen, p.zoom);
   EXPECT_EQ(p.zoom.value, 1);
 }
 
 TEST_F(SliderTest, ThumbCentres) {
-  DrawSlider(p, p.zoom);
-  DrawSlider(p, p.speed);
+  DrawSlider(p.gfx, p.zoom, p.Language);
+  DrawSlider(p.gfx, p.speed, p.Language);
   EXPECT_EQ(p.zoom.position, 61);
   EXPECT_EQ(p.speed.position, 415);
   EXPECT_EQ(p.zoom.thumb.x1, 58);
@@ -107,8 +108,8 @@ TEST_F(SliderTest, ThumbCentres) {
     int centre;
   } rows[] = {{&p.zoom, 1, 25}, {&p.zoom, 12, 125}, {&p.speed, 0, 335}, {&p.speed, 50, 435}};
   for (const auto& r : rows) {
-    EraseThumb(p, *r.s);
-    SetSliderValue(p, *r.s, r.v);
+    EraseThumb(p.gfx, *r.s);
+    SetSliderValue(p.gfx, *r.s, r.v);
     EXPECT_EQ(r.s->position, r.centre);
     EXPECT_EQ(gfx.Pixel(r.centre - 3, 470), 6);  // thumb outline
     EXPECT_EQ(gfx.Pixel(r.centre, 470), 7);      // track cut inside it
@@ -116,7 +117,7 @@ TEST_F(SliderTest, ThumbCentres) {
 }
 
 TEST_F(SliderTest, DrawShowsCaptionTrackAndThumb) {
-  DrawSlider(p, p.zoom);
+  DrawSlider(p.gfx, p.zoom, p.Language);
   EXPECT_TRUE(ShowsText(15, 448, 135, 461, 80, 454, p.zoom.caption.russian, 6));
   EXPECT_EQ(gfx.Pixel(20, 470), 6);   // track start
   EXPECT_EQ(gfx.Pixel(130, 470), 6);  // track end
@@ -124,16 +125,16 @@ TEST_F(SliderTest, DrawShowsCaptionTrackAndThumb) {
   EXPECT_EQ(gfx.Pixel(61, 470), 7);
   EXPECT_EQ(gfx.Pixel(58, 462), 6);
   EXPECT_EQ(gfx.Pixel(64, 478), 6);
-  EraseThumb(p, p.zoom);
+  EraseThumb(p.gfx, p.zoom);
   EXPECT_EQ(gfx.Pixel(61, 470), 6);  // the track is whole again
   EXPECT_EQ(gfx.Pixel(58, 462), 7);
-  DrawSliderDisabled(p, p.zoom);
+  DrawSliderDisabled(p.gfx, p.zoom);
   for (int y = 450; y < 480; ++y)
     for (int x = 15; x <= 135; ++x) ASSERT_EQ(gfx.Pixel(x, y), 7) << x << "," << y;
 }
 
 TEST_F(SliderTest, TrackRunsFromFiveInsideToFiveInsideAndMeetsTheThumbOutline) {
-  DrawSlider(p, p.zoom);  // frame 15..135, thumb 58..64
+  DrawSlider(p.gfx, p.zoom, p.Language);  // frame 15..135, thumb 58..64
   for (int y = 469; y <= 471; ++y) {
     EXPECT_EQ(gfx.Pixel(19, y), 7) << y;
     EXPECT_EQ(gfx.Pixel(131, y), 7) << y;
@@ -146,27 +147,27 @@ TEST_F(SliderTest, TrackRunsFromFiveInsideToFiveInsideAndMeetsTheThumbOutline) {
 
 TEST_F(SliderTest, ProgressLineIsRedFromItsStartToTheFilledLength) {
   ProgressBar& b = p.progress;
-  AdvanceProgress(p, b, 10);
-  AdvanceProgress(p, b, 20);
+  AdvanceProgress(p.screen, b, 10);
+  AdvanceProgress(p.screen, b, 20);
   for (int y = 464; y <= 466; ++y)
     for (int x = 163; x <= 297; ++x) ASSERT_EQ(gfx.Pixel(x, y), x >= 166 && x <= 186 ? 4 : 7) << x << "," << y;
 }
 
 TEST_F(SliderTest, ProgressGrowsOnlyAndResetGreysTheLine) {
   ProgressBar& b = p.progress;
-  AdvanceProgress(p, b, 64);
+  AdvanceProgress(p.screen, b, 64);
   EXPECT_EQ(b.filled, 64);
   EXPECT_EQ(gfx.Pixel(166, 465), 4);
   EXPECT_EQ(gfx.Pixel(230, 465), 4);
   EXPECT_EQ(gfx.Pixel(240, 465), 7);
   const auto before = Snapshot();
-  AdvanceProgress(p, b, 64);
-  AdvanceProgress(p, b, 10);
+  AdvanceProgress(p.screen, b, 64);
+  AdvanceProgress(p.screen, b, 10);
   EXPECT_TRUE(Unchanged(before));
   EXPECT_EQ(b.filled, 64);
-  AdvanceProgress(p, b, 128);
+  AdvanceProgress(p.screen, b, 128);
   EXPECT_EQ(gfx.Pixel(294, 465), 4);
-  ResetProgress(p, b);
+  ResetProgress(p.screen, b);
   EXPECT_EQ(b.filled, 0);
   for (int x = 166; x <= 294; ++x)
     for (int y = 464; y <= 466; ++y) ASSERT_EQ(gfx.Pixel(x, y), 7) << x << "," << y;
@@ -175,7 +176,7 @@ TEST_F(SliderTest, ProgressGrowsOnlyAndResetGreysTheLine) {
 
 TEST_F(SliderTest, ProgressNeverPassesTheEndOfItsLine) {
   ProgressBar& b = p.progress;
-  AdvanceProgress(p, b, 1280);
+  AdvanceProgress(p.screen, b, 1280);
   EXPECT_EQ(b.filled, 128);
   for (int y = 464; y <= 466; ++y)
     for (int x = 295; x < 450; ++x) ASSERT_NE(gfx.Pixel(x, y), 4) << x << "," << y;
@@ -189,14 +190,14 @@ TEST_F(SliderTest, HidePointerNearUsesSixteenPixels) {
     bool hides;
   } rows[] = {{84, 200, true},  {83, 200, false}, {166, 220, true}, {167, 220, false},
               {120, 184, true}, {120, 183, false}, {120, 236, true}, {120, 237, false}};
-  ResetMouse(p);
+  ResetMouse(p.mouse);
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.x << "," << row.y);
-    ShowPointer(p);
+    ShowPointer(p.mouse);
     ASSERT_TRUE(machine.PointerShown());
-    p.MouseX = row.x;
-    p.MouseY = row.y;
-    HidePointerNear(p, r);
+    p.mouse.MouseX = row.x;
+    p.mouse.MouseY = row.y;
+    HidePointerNear(p.mouse, r);
     EXPECT_EQ(machine.PointerShown(), !row.hides);
   }
 }
@@ -208,9 +209,9 @@ TEST_F(SliderTest, PointInRectIncludesTheEdges) {
     bool in;
   } rows[] = {{10, 20, true}, {30, 40, true}, {9, 20, false}, {31, 40, false}, {20, 19, false}, {20, 41, false}};
   for (const auto& row : rows) {
-    p.MouseX = row.x;
-    p.MouseY = row.y;
-    EXPECT_EQ(PointInRect(p, r), row.in) << row.x << "," << row.y;
+    p.mouse.MouseX = row.x;
+    p.mouse.MouseY = row.y;
+    EXPECT_EQ(PointInRect(p.mouse, r), row.in) << row.x << "," << row.y;
   }
 }
 
@@ -219,10 +220,10 @@ TEST_F(SliderTest, CaptionFollowsLanguageAndEmptyDrawsNothing) {
   p.gfx.SetColour(0);
   p.Language = 1;
   const auto before = Snapshot();
-  DrawCaption(p, c);
+  DrawCaption(p.gfx, c, p.Language);
   EXPECT_TRUE(Unchanged(before));
   p.Language = 0;
-  DrawCaption(p, c);
+  DrawCaption(p.gfx, c, p.Language);
   EXPECT_FALSE(Unchanged(before));
   // Centred at ((x1 + x2) div 2 + 5, (y1 + y2) div 2 - 2) in the caller's colour.
   EXPECT_TRUE(ShowsText(460, 300, 630, 315, 550, 305, c.russian, 0, 7));
@@ -230,9 +231,9 @@ TEST_F(SliderTest, CaptionFollowsLanguageAndEmptyDrawsNothing) {
 
 TEST_F(SliderTest, RaisedFrameAndItsErasure) {
   const Rect r{500, 200, 560, 230};
-  FillRect(p, r, 7);
+  FillRect(p.gfx, r, 7);
   const auto before = Snapshot();
-  DrawRaisedFrame(p, r, 6);
+  DrawRaisedFrame(p.gfx, r, 6);
   EXPECT_EQ(gfx.Pixel(500, 200), 15);
   EXPECT_EQ(gfx.Pixel(558, 200), 15);
   EXPECT_EQ(gfx.Pixel(500, 228), 15);
@@ -243,7 +244,7 @@ TEST_F(SliderTest, RaisedFrameAndItsErasure) {
   EXPECT_EQ(gfx.Pixel(560, 200), 7);  // the shadow stops short of the top
   EXPECT_EQ(gfx.Pixel(500, 230), 7);
   EXPECT_EQ(gfx.Pixel(530, 215), 7);
-  EraseFrame(p, r);
+  EraseFrame(p.gfx, r);
   EXPECT_TRUE(Unchanged(before));
 }
 

@@ -5,9 +5,12 @@
 
 #include "app/program.h"
 #include "platform/headless.h"
+#include "platform/scan_codes.h"
 #include "ui/text_field.h"
 
 namespace {
+
+namespace scan = platform::scan;
 
 struct TextFieldTest : ::testing::Test {
   platform::HeadlessMachine machine;
@@ -17,7 +20,7 @@ struct TextFieldTest : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(machine.OpenGraphics()); }
   void Key(uint8_t code) {
     p.PendingKey = code;
-    HandleTextFieldKey(p, field);
+    HandleTextFieldKey(p.gfx, field, p.PendingKey);
   }
   void Type(const std::vector<uint8_t>& codes) {
     for (uint8_t c : codes) Key(c);
@@ -29,76 +32,79 @@ struct TextFieldTest : ::testing::Test {
 
 TEST(TextFieldTable, ScanCodesGiveTheirCharacters) {
   const std::string digits = "1234567890", top = "QWERTYUIOP", home = "ASDFGHJKL", bottom = "ZXCVBNM";
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(0x02 + i)), digits[i]);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(0x10 + i)), top[i]);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(0x1E + i)), home[i]);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(0x2C + i)), bottom[i]);
-  EXPECT_EQ(TextFieldCharacter(0x0C), '-');
-  EXPECT_EQ(TextFieldCharacter(0x1A), '{');  // the "[" key
-  EXPECT_EQ(TextFieldCharacter(0x1B), '}');
-  EXPECT_EQ(TextFieldCharacter(0x28), '\'');
-  EXPECT_EQ(TextFieldCharacter(0x29), '~');  // the backquote key
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(scan::k1 + i)), digits[i]);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(scan::kQ + i)), top[i]);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(scan::kA + i)), home[i]);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(TextFieldCharacter(uint8_t(scan::kZ + i)), bottom[i]);
+  EXPECT_EQ(TextFieldCharacter(scan::kMinus), '-');
+  EXPECT_EQ(TextFieldCharacter(scan::kLeftBracket), '{');  // the "[" key
+  EXPECT_EQ(TextFieldCharacter(scan::kRightBracket), '}');
+  EXPECT_EQ(TextFieldCharacter(scan::kApostrophe), '\'');
+  EXPECT_EQ(TextFieldCharacter(scan::kBackquote), '~');  // the backquote key
   // Space, ";", "\", "=", ",", "." and codes past the table type nothing.
-  for (uint8_t c : {0x39, 0x27, 0x2B, 0x0D, 0x33, 0x34, 0x01, 0x0F, 0x1D, 0x2A, 0x00, 0x33, 0x7F})
+  for (uint8_t c : {scan::kSpace, scan::kSemicolon, scan::kBackslash, scan::kEquals, scan::kComma, scan::kPeriod,
+                    scan::kEsc, scan::kTab, scan::kCtrl, scan::kLeftShift, uint8_t(0), scan::kComma, uint8_t(0x7F)})
     EXPECT_EQ(TextFieldCharacter(c), ' ') << int(c);
 }
 
 TEST_F(TextFieldTest, TypingAppendsUpToEightCharactersAndANinthIsIgnoredWithoutRedraw) {
-  Type({0x22, 0x26, 0x17, 0x20, 0x12, 0x13, 0x02, 0x03});  // GLIDER12
+  Type({scan::kG, scan::kL, scan::kI, scan::kD, scan::kE, scan::kR, scan::k1, scan::k2});  // GLIDER12
   EXPECT_EQ(field.text, "GLIDER12");
   EXPECT_EQ(field.shown, "GLIDER12");
   PlantMarker();
-  Key(0x04);
+  Key(scan::k3);
   EXPECT_EQ(field.text, "GLIDER12");
   EXPECT_FALSE(Redrawn());
 }
 
 TEST_F(TextFieldTest, KeysThatTypeNothingAddNothingAndDrawNothing) {
-  Type({0x1E});
+  Type({scan::kA});
   PlantMarker();
-  for (uint8_t c : {0x39, 0x27, 0x2B, 0x0D, 0x33, 0x34, 0x48, 0x50, 0x52, 0x3B}) Key(c);
+  for (uint8_t c : {scan::kSpace, scan::kSemicolon, scan::kBackslash, scan::kEquals, scan::kComma, scan::kPeriod,
+                    scan::kUp, scan::kDown, scan::kIns, scan::kF1})
+    Key(c);
   EXPECT_EQ(field.text, "A");
   EXPECT_FALSE(Redrawn());
 }
 
 TEST_F(TextFieldTest, BracketAndBackquoteGiveBraceAndTilde) {
-  Type({0x1A, 0x1B, 0x29, 0x28, 0x0C});
+  Type({scan::kLeftBracket, scan::kRightBracket, scan::kBackquote, scan::kApostrophe, scan::kMinus});
   EXPECT_EQ(field.text, "{}~'-");
 }
 
 TEST_F(TextFieldTest, BackspaceDeletesTheLastCharacterAndDoesNothingOnAnEmptyField) {
-  Type({0x1E, 0x30});
-  Key(0x0E);
+  Type({scan::kA, scan::kB});
+  Key(scan::kBackspace);
   EXPECT_EQ(field.text, "A");
-  Key(0x0E);
+  Key(scan::kBackspace);
   EXPECT_EQ(field.text, "");
   PlantMarker();
-  Key(0x0E);
+  Key(scan::kBackspace);
   EXPECT_EQ(field.text, "");
   EXPECT_FALSE(Redrawn());
 }
 
 TEST_F(TextFieldTest, DelEmptiesTheFieldWhicheverBlockItComesFrom) {
   for (uint8_t extended : {0, 1}) {
-    Type({0x1E, 0x30});
+    Type({scan::kA, scan::kB});
     p.ExtendedKey = extended;
-    Key(0x53);
+    Key(scan::kDel);
     EXPECT_EQ(field.text, "");
-    EXPECT_EQ(p.PendingKey, 0x53);  // left for the list, which consumes it
+    EXPECT_EQ(p.PendingKey, scan::kDel);  // left for the list, which consumes it
   }
 }
 
 TEST_F(TextFieldTest, EnterTurnsIntoTheCloseCodeAndKeepsTheText) {
-  Type({0x1E});
-  Key(0x1C);
+  Type({scan::kA});
+  Key(scan::kEnter);
   EXPECT_EQ(p.PendingKey, 1);
   EXPECT_EQ(field.text, "A");
 }
 
 TEST_F(TextFieldTest, EscEmptiesTheTextAndStaysTheCloseCode) {
-  Type({0x1E});
+  Type({scan::kA});
   PlantMarker();
-  Key(0x01);
+  Key(scan::kEsc);
   EXPECT_EQ(p.PendingKey, 1);
   EXPECT_EQ(field.text, "");
   EXPECT_TRUE(Redrawn());
@@ -107,7 +113,7 @@ TEST_F(TextFieldTest, EscEmptiesTheTextAndStaysTheCloseCode) {
 TEST_F(TextFieldTest, DrawPaintsAWhiteBarWithBlackTextWhateverTheColourBefore) {
   machine.Screen().SetColour(6);
   field.text = "GLIDER";
-  DrawTextField(p, field);
+  DrawTextField(p.gfx, field);
   int black = 0, other = 0;
   for (int y = field.Bounds.y1; y <= field.Bounds.y2; ++y)
     for (int x = field.Bounds.x1; x <= field.Bounds.x2; ++x) {

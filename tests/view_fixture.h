@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/screen.h"
 #include "life/universe.h"
 #include "panels/layout.h"
 #include "platform/headless.h"
@@ -23,21 +24,21 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(machine.OpenGraphics());
     // Away from the field, so that nothing depends on the pointer.
-    p.MouseX = 600;
-    p.MouseY = 470;
+    p.mouse.MouseX = 600;
+    p.mouse.MouseY = 470;
     DrawStartupLayout(p);
-    ASSERT_TRUE(InitCursor(p));
+    ASSERT_TRUE(InitCursor(p.field.cursor));
     ShowEmptyField();
   }
-  void TearDown() override { DoneCursor(p); }
+  void TearDown() override { DoneCursor(p.field.cursor); }
 
   // What a clear does to the view: cursor on (0, 0) in the middle, empty window, light cyan frame.
   void ShowEmptyField() {
-    ComputeZoom(p);
-    ResetCursor(p);
-    DrawField(p);
-    p.frame.wanted = 0;
-    UpdateFrame(p);
+    ComputeZoom(p.field);
+    ResetCursor(p.field);
+    DrawField(p.field);
+    p.field.frame.wanted = 0;
+    UpdateFrame(p.field);
   }
   void SetZoomValue(int v) {
     p.zoom.value = v;
@@ -51,11 +52,11 @@ class ViewTest : public ::testing::Test {
 
   // The pixel in the middle of the square of window cell (c, r).
   uint8_t WindowCellPixel(int c, int r) const {
-    const int s = p.CellSize;
+    const int s = p.field.CellSize;
     return gfx.Pixel(20 + (c - 1) * s + s / 2, 20 + (r - 1) * s + s / 2);
   }
   uint8_t PlaneCellPixel(int32_t x, int32_t y) const {
-    return WindowCellPixel(int(x - p.originX), int(y - p.originY));
+    return WindowCellPixel(int(x - p.field.originX), int(y - p.field.originY));
   }
 
   std::vector<uint8_t> Snapshot() const {

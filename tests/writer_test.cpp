@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "files/cell_list.h"
-#include "files/writer.h"
+#include "app/file_commands.h"
+#include "formats/cell_list.h"
 #include "life/universe.h"
 #include "platform/files.h"
 #include "tests/pattern_files_fixture.h"
@@ -53,10 +53,10 @@ class WriterScenario : public pftest::Scenario {
   void Dialog(uint8_t fkey, const std::string& name) {
     script.Key(fkey);
     script.Type(name);
-    script.Key(key::Enter);
+    script.Key(scan::kEnter);
   }
-  void Save(const std::string& name) { Dialog(key::F2, name); }
-  void Remove(const std::string& name) { Dialog(key::F8, name); }
+  void Save(const std::string& name) { Dialog(scan::kF2, name); }
+  void Remove(const std::string& name) { Dialog(scan::kF8, name); }
   bool RunWith(const std::vector<Cell>& cells) {
     Spit("far.lif", Records(cells));
     return script.RunToQuit({"far.lif"});
@@ -85,8 +85,8 @@ TEST_F(WriterScenario, SaveThenLoadGivesTheSameCellsCentredInTheSameOrder) {
     lifetest::ExpectSound(p.universe, true);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
   });
-  script.Key(key::Del, true);
-  Dialog(key::F3, "GLIDER");
+  script.Key(scan::kDel, true);
+  Dialog(scan::kF3, "GLIDER");
   script.Check([&] {
     EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
     EXPECT_EQ(p.universe.name, "GLIDER");
@@ -106,7 +106,7 @@ TEST_F(WriterScenario, ReplaceDeclinedLeavesFileAndPatternUntouched) {
     EXPECT_EQ(p.commandSet, ConfirmCommands);
     EXPECT_TRUE(Shows(s, 18));
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), old);
@@ -123,7 +123,7 @@ TEST_F(WriterScenario, ReplaceConfirmedWritesIntoTheExistingFileOfAnyCase) {
   Spit("glider.lif", Records(kBlinker));
   Save("GLIDER");
   script.Check([&] { EXPECT_TRUE(Shows(s, 18)); });
-  script.Key(key::Y);
+  script.Key(scan::kY);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(Slurp("glider.lif"), Records(Centred(kFar)));
@@ -144,7 +144,7 @@ TEST_F(WriterScenario, SavingOverAReadOnlyFileIsAnAccessError) {
     EXPECT_TRUE(Shows(s, 25));
     EXPECT_EQ(p.commandSet, MessageCommands);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), Records(kBlinker));
     EXPECT_EQ(p.universe.population, 5);
@@ -155,16 +155,16 @@ TEST_F(WriterScenario, SavingOverAReadOnlyFileIsAnAccessError) {
 TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
   const std::string old = Records(kBlinker);
   Spit("GLIDER.LIF", old);
-  script.Key(key::F2);
+  script.Key(scan::kF2);
   script.Type("GLIDER");
   script.Check([&] { platform::InjectWriteFailureAfter(3); });
-  script.Key(key::Enter);
-  script.Key(key::Y);
+  script.Key(scan::kEnter);
+  script.Key(scan::kY);
   script.Check([&] {
     EXPECT_TRUE(Shows(s, 25));
     platform::InjectWriteFailureAfter(-1);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
@@ -177,8 +177,37 @@ TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
     EXPECT_TRUE(Shows(s, 25));
     platform::InjectWriteFailureAfter(-1);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] { EXPECT_FALSE(fs::exists("NEWONE.LIF")); });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// A save that runs out of space says so with a caption of its own, in either
+// language, and leaves the old file as it was.
+TEST_F(WriterScenario, ASaveWithoutSpaceSaysDiskFullAndLeavesTheOldFile) {
+  const std::string old = Records(kBlinker);
+  Spit("GLIDER.LIF", old);
+  const std::pair<int, bool> cases[] = {{ENOSPC, false}, {EDQUOT, true}};
+  for (const auto& [error, english] : cases) {
+    if (english) script.Key(scan::kRightShift);
+    script.Key(scan::kF2);
+    script.Type("GLIDER");
+    script.Check([&, error = error] { platform::InjectWriteFailureAfter(3, error); });
+    script.Key(scan::kEnter);
+    script.Key(scan::kY);
+    script.Check([&, english = english] {
+      EXPECT_EQ(p.Language, english ? 1 : 0);
+      EXPECT_TRUE(Shows(s, 27));
+      EXPECT_FALSE(Shows(s, 25));
+      platform::InjectWriteFailureAfter(-1);
+    });
+    script.Key(scan::kEsc);
+    script.Check([&] {
+      EXPECT_EQ(Slurp("GLIDER.LIF"), old);
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
+      EXPECT_EQ(p.universe.name, "far");
+    });
+  }
   EXPECT_TRUE(RunWith(kFar));
 }
 
@@ -191,7 +220,7 @@ TEST_F(WriterScenario, AFailedSaveKeepsTheNameAndThePlace) {
     EXPECT_TRUE(Shows(s, 25));
     platform::InjectWriteFailureAfter(-1);
   });
-  script.Key(key::Esc);
+  script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(p.universe.name, "far");
     EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
@@ -218,18 +247,18 @@ TEST_P(RoundTrip, SavedAndSnapshotPatternsLoadBackTheSame) {
   std::vector<Cell> saved;
   Save("G");
   script.Check([&] { saved = lifetest::LiveOrder(p.universe); });
-  script.Key(key::Del, true);
-  Dialog(key::F3, "G");
+  script.Key(scan::kDel, true);
+  Dialog(scan::kF3, "G");
   script.Check([&] {
     EXPECT_EQ(p.commandSet, BirthCommands);
     EXPECT_EQ(lifetest::LiveOrder(p.universe), saved);
   });
   // The snapshot keeps the pattern where it stands.
-  Dialog(key::F3, "FAR");
-  script.Key(key::Enter);
+  Dialog(scan::kF3, "FAR");
+  script.Key(scan::kEnter);
   script.Wait(5);
-  script.Key(key::Del, true);
-  script.Key(key::Ins, true);
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.name, "WORK");
@@ -262,22 +291,22 @@ TEST_P(CaseTwins, ARowActsOnItsOwnFile) {
   const std::string other = c.row == 1 ? "glider.lif" : "GLIDER.LIF";
   const std::string otherBytes = c.row == 1 ? lower : upper;
   script.Key(c.fkey);
-  script.Key(key::Home);  // row 1 is far.lif
-  for (int i = 0; i < c.row; ++i) script.Key(key::Down);
-  script.Key(key::Ins);
+  script.Key(scan::kHome);  // row 1 is far.lif
+  for (int i = 0; i < c.row; ++i) script.Key(scan::kDown);
+  script.Key(scan::kIns);
   script.Check([&] { EXPECT_EQ(p.nameField.text, c.row == 1 ? "GLIDER" : "glider"); });
-  script.Key(key::Enter);
-  if (c.fkey != key::F3) {
-    script.Check([&] { EXPECT_TRUE(Shows(s, c.fkey == key::F2 ? 18 : 19)); });
-    script.Key(key::Y);
+  script.Key(scan::kEnter);
+  if (c.fkey != scan::kF3) {
+    script.Check([&] { EXPECT_TRUE(Shows(s, c.fkey == scan::kF2 ? 18 : 19)); });
+    script.Key(scan::kY);
   }
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(Slurp(other), otherBytes);
-    if (c.fkey == key::F3) {
+    if (c.fkey == scan::kF3) {
       EXPECT_EQ(lifetest::LiveOrder(p.universe), c.row == 1 ? kGlider : kBlinker);
       EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
-    } else if (c.fkey == key::F2) {
+    } else if (c.fkey == scan::kF2) {
       EXPECT_EQ(Slurp(chosen), Records(Centred(kFar)));
       EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
     } else {
@@ -288,10 +317,10 @@ TEST_P(CaseTwins, ARowActsOnItsOwnFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CaseTwins,
-                         ::testing::Values(TwinCase{"load_upper", key::F3, 1}, TwinCase{"load_lower", key::F3, 2},
-                                           TwinCase{"save_upper", key::F2, 1}, TwinCase{"save_lower", key::F2, 2},
-                                           TwinCase{"remove_upper", key::F8, 1},
-                                           TwinCase{"remove_lower", key::F8, 2}),
+                         ::testing::Values(TwinCase{"load_upper", scan::kF3, 1}, TwinCase{"load_lower", scan::kF3, 2},
+                                           TwinCase{"save_upper", scan::kF2, 1}, TwinCase{"save_lower", scan::kF2, 2},
+                                           TwinCase{"remove_upper", scan::kF8, 1},
+                                           TwinCase{"remove_lower", scan::kF8, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct RemoveCase {
@@ -315,7 +344,7 @@ TEST_P(RemoveScenario, AsksOrTellsAndRemovesOnlyOnYes) {
     EXPECT_EQ(p.commandSet, c.answer ? ConfirmCommands : MessageCommands);
   });
   // Enter closes the box and must not then compute a generation.
-  script.Key(c.answer ? c.answer : key::Enter);
+  script.Key(c.answer ? c.answer : scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     if (*c.file) {
@@ -331,26 +360,26 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RemoveScenario,
     ::testing::Values(RemoveCase{"missing", "", false, 0, 20, false},
                       RemoveCase{"readonly", "GLIDER.LIF", true, 0, 25, true},
-                      RemoveCase{"declined", "GLIDER.LIF", false, key::Enter, 19, true},
-                      RemoveCase{"confirmed", "GLIDER.LIF", false, key::Y, 19, false},
-                      RemoveCase{"confirmed_any_case", "Glider.lif", false, key::Y, 19, false}),
+                      RemoveCase{"declined", "GLIDER.LIF", false, scan::kEnter, 19, true},
+                      RemoveCase{"confirmed", "GLIDER.LIF", false, scan::kY, 19, false},
+                      RemoveCase{"confirmed_any_case", "Glider.lif", false, scan::kY, 19, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The snapshot is written by a step from generation 0 only.
 TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 1);
     EXPECT_EQ(Slurp("WORK.TIM"), Records(kFar));
   });
-  for (int i = 0; i < 4; ++i) script.Key(key::Enter);
+  for (int i = 0; i < 4; ++i) script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 5);
     fs::remove("WORK.TIM");
   });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 6);
@@ -360,12 +389,12 @@ TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
 }
 
 TEST_F(WriterScenario, ReturnToBirthRestoresGenerationZeroAlsoAcrossARestart) {
-  for (int i = 0; i < 5; ++i) script.Key(key::Enter);
+  for (int i = 0; i < 5; ++i) script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] { ASSERT_EQ(p.universe.generation, 5); });
   // Return to birth is offered once the evolved field is cleared.
-  script.Key(key::Del, true);
-  script.Key(key::Ins, true);
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(p.universe.generation, 0);
@@ -399,7 +428,7 @@ class BrokenSnapshot : public WriterScenario, public ::testing::WithParamInterfa
 // A missing or damaged snapshot is found out before anything is cleared.
 TEST_P(BrokenSnapshot, ReturnToBirthChangesNothing) {
   if (GetParam().size >= 0) Spit("WORK.TIM", Records(kBlinker).substr(0, GetParam().size));
-  script.Key(key::Ins, true);
+  script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
@@ -422,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, BrokenSnapshot,
 TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
   Spit("WORK.TIM", Records(kBlinker));
   script.Check([&] { platform::InjectWriteFailureAfter(0); });
-  script.Key(key::Enter);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     platform::InjectWriteFailureAfter(-1);
@@ -431,8 +460,8 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
     EXPECT_EQ(Slurp("WORK.TIM"), Records(kBlinker));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"WORK.TIM", "far.lif"}));
   });
-  script.Key(key::Del, true);
-  script.Key(key::Ins, true);
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] { EXPECT_EQ(lifetest::LiveOrder(p.universe), kBlinker); });
   EXPECT_TRUE(RunWith(kFar));
@@ -441,7 +470,7 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
 TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   Spit("WORK.TIM", Records(lifetest::RandomSoup(3, 0, 0, 40, 50)));
   script.Check([&] { p.universe.SetNodeCap(300); });
-  script.Key(key::Ins, true);
+  script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
@@ -457,21 +486,21 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
     p.universe.SetNodeCap(1 << 20);
   });
   // Cells can still be set in this state; the list keeps its order.
-  script.Key(key::Space);
+  script.Key(scan::kSpace);
   script.Check([&] { lifetest::ExpectSound(p.universe, false); });
-  script.Key(key::Del, true);
+  script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(p.universe.population, 0);
     EXPECT_EQ(p.universe.NodesInUse(), 0u);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
-  script.Key(key::Right);
-  script.Key(key::Space);
-  script.Key(key::Enter);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
+  script.Key(scan::kRight);
+  script.Key(scan::kSpace);
+  script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
@@ -492,7 +521,7 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
     if (child == 0) {
       for (;;) {
         int i = 0;
-        files::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
+        formats::WriteCellRecords("BIG.LIF", [&](int32_t& x, int32_t& y) {
           if (i == kCells) return false;
           x = i;
           y = -i;
@@ -548,7 +577,7 @@ TEST(SafeSave, WritesTheLivePartInListOrder) {
   ScopedTempDir dir;
   life::World u;
   ASSERT_TRUE(lifetest::Load(u, kFar));
-  ASSERT_TRUE(files::WriteCellListFile("x.lif", u));
+  ASSERT_TRUE(formats::WriteCellListFile("x.lif", u));
   EXPECT_EQ(Slurp("x.lif"), Records(kFar));  // candidates are never written
 }
 
@@ -565,11 +594,11 @@ TEST(DialogNames, SaveAndRemoveRefuseNamesWithADirectoryPart) {
   ASSERT_TRUE(s.Start());
   Program& p = s.program;
   ASSERT_TRUE(p.universe.AddLoaded(0, 0));
-  s.machine.Tap(s.machine.Time() + 2, key::Y);
+  s.machine.Tap(s.machine.Time() + 2, scan::kY);
   SavePattern(p, "../EVIL.LIF");
   EXPECT_TRUE(Shows(s, 25));
   EXPECT_FALSE(fs::exists("../EVIL.LIF"));
-  s.machine.Tap(s.machine.Time() + 2, key::Y);
+  s.machine.Tap(s.machine.Time() + 2, scan::kY);
   RemovePatternFile(p, "sub/X.LIF");
   EXPECT_TRUE(Shows(s, 25));
   EXPECT_TRUE(fs::exists("sub/X.LIF"));

@@ -13,26 +13,26 @@ class ZoomOutTest : public ViewTest {
  protected:
   // Shows the given level around the cursor as a zoom change does.
   void ShowLevel(int level) {
-    p.ZoomShift = uint8_t(level < 1 ? 1 - level : 0);
+    p.field.ZoomShift = uint8_t(level < 1 ? 1 - level : 0);
     p.zoom.value = level < 1 ? 1 : level;
-    ComputeZoom(p);
-    CentreOnCursor(p);
-    DrawField(p);
-    RedrawAllCells(p);
+    ComputeZoom(p.field);
+    CentreOnCursor(p.field);
+    DrawField(p.field);
+    RedrawAllCells(p.field);
   }
   // The naive picture: every live cell's window cell by 64-bit division, and
   // whether any cell falls outside.
   std::set<std::pair<int64_t, int64_t>> Reference(const std::vector<std::pair<int32_t, int32_t>>& cells,
                                                   bool& outside) const {
-    const int64_t per = int64_t(1) << p.ZoomShift;
+    const int64_t per = int64_t(1) << p.field.ZoomShift;
     const int64_t plane = int64_t(1) << 32;
     std::set<std::pair<int64_t, int64_t>> lit;
     outside = false;
     for (const auto& [x, y] : cells) {
-      const int64_t dx = ((int64_t(x) - p.originX - 1) % plane + plane) % plane;
-      const int64_t dy = ((int64_t(y) - p.originY - 1) % plane + plane) % plane;
+      const int64_t dx = ((int64_t(x) - p.field.originX - 1) % plane + plane) % plane;
+      const int64_t dy = ((int64_t(y) - p.field.originY - 1) % plane + plane) % plane;
       const int64_t c = dx / per, r = dy / per;
-      if (c < p.CellsPerSide && r < p.CellsPerSide)
+      if (c < p.field.CellsPerSide && r < p.field.CellsPerSide)
         lit.insert({c, r});
       else
         outside = true;
@@ -53,23 +53,24 @@ class ZoomOutTest : public ViewTest {
 TEST_F(ZoomOutTest, EveryLevelLightsExactlyThePixelsOfOccupiedBlocks) {
   std::mt19937 random(12);
   // The cursor near the corner of the plane, so that the window crosses the 32-bit edges.
-  p.cursor.planeX = INT32_MAX - 40;
-  p.cursor.planeY = INT32_MIN + 17;
+  p.field.cursor.planeX = INT32_MAX - 40;
+  p.field.cursor.planeY = INT32_MIN + 17;
   for (int level = 1; level >= kBottomZoomLevel; --level) {
     SCOPED_TRACE(level);
     ClearCells();
     const int64_t per = int64_t(1) << (level < 1 ? 1 - level : 0);
     // Clusters round the cursor a little wider than the window, a few anywhere.
     std::uniform_int_distribution<int64_t> near(-260 * per, 260 * per), any(INT32_MIN, INT32_MAX);
-    for (int n = 0; n < 150; ++n) Add(int64_t(p.cursor.planeX) + near(random), int64_t(p.cursor.planeY) + near(random));
+    const FieldCursor& c = p.field.cursor;
+    for (int n = 0; n < 150; ++n) Add(int64_t(c.planeX) + near(random), int64_t(c.planeY) + near(random));
     for (int n = 0; n < 5; ++n) Add(any(random), any(random));
     ShowLevel(level);
     bool outside = false;
     const auto lit = Reference(cells, outside);
     int wrong = 0;
-    for (int r = 0; r < p.CellsPerSide; ++r)
-      for (int c = 0; c < p.CellsPerSide; ++c) {
-        const FieldCursor& b = p.cursor;
+    for (int r = 0; r < p.field.CellsPerSide; ++r)
+      for (int c = 0; c < p.field.CellsPerSide; ++c) {
+        const FieldCursor& b = p.field.cursor;
         if (20 + c >= b.boxX1 && 20 + c <= b.boxX2 && 20 + r >= b.boxY1 && 20 + r <= b.boxY2) continue;  // the box
         const uint8_t want = lit.count({c, r}) ? 4 : 11;
         if (gfx.Pixel(20 + c, 20 + r) != want && ++wrong < 5)
@@ -77,49 +78,49 @@ TEST_F(ZoomOutTest, EveryLevelLightsExactlyThePixelsOfOccupiedBlocks) {
                         << int(gfx.Pixel(20 + c, 20 + r));
       }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(p.frame.drawn, outside ? 1 : 0) << "the frame is red exactly when a cell is outside";
+    EXPECT_EQ(p.field.frame.drawn, outside ? 1 : 0) << "the frame is red exactly when a cell is outside";
   }
 }
 
 TEST_F(ZoomOutTest, AtTheLowestLevelTheWholePlaneTakes256Pixels) {
   ShowLevel(kBottomZoomLevel);
-  EXPECT_EQ(p.CellsPerSide, 256);
+  EXPECT_EQ(p.field.CellsPerSide, 256);
   Add(INT32_MIN, INT32_MAX);
   Add(0, 0);
   Add(INT32_MAX, INT32_MIN);
-  RedrawAllCells(p);
-  EXPECT_EQ(p.frame.drawn, 0) << "no cell can lie outside";
+  RedrawAllCells(p.field);
+  EXPECT_EQ(p.field.frame.drawn, 0) << "no cell can lie outside";
 }
 
 TEST_F(ZoomOutTest, FrameTurnsRedForOneCellJustOutside) {
   // One cell each just inside and just outside the window's last column, at a level
   // where the window's edge cuts through the blocks asked first.
   ShowLevel(-3);
-  const int32_t last = PlaneOfColumn(p, p.originX, p.CellsPerSide + 1) - 1;
-  Add(last, p.cursor.planeY);
-  RedrawAllCells(p);
-  EXPECT_EQ(p.frame.drawn, 0);
-  Add(last + 1, p.cursor.planeY);
-  RedrawAllCells(p);
-  EXPECT_EQ(p.frame.drawn, 1);
+  const int32_t last = PlaneOfColumn(p.field, p.field.originX, p.field.CellsPerSide + 1) - 1;
+  Add(last, p.field.cursor.planeY);
+  RedrawAllCells(p.field);
+  EXPECT_EQ(p.field.frame.drawn, 0);
+  Add(last + 1, p.field.cursor.planeY);
+  RedrawAllCells(p.field);
+  EXPECT_EQ(p.field.frame.drawn, 1);
 }
 
 TEST_F(ZoomOutTest, ADeathIsDecidedWithTheRestOfItsBlock) {
   ShowLevel(-1);  // 4 cells a pixel
-  const int32_t x = PlaneOfColumn(p, p.originX, 10), y = PlaneOfColumn(p, p.originY, 10);
+  const int32_t x = PlaneOfColumn(p.field, p.field.originX, 10), y = PlaneOfColumn(p.field, p.field.originY, 10);
   Add(x, y);
   Add(x + 1, y);
-  RedrawAllCells(p);
+  RedrawAllCells(p.field);
   ASSERT_EQ(gfx.Pixel(29, 29), 4);
   // The first cell dies: its pixel stays red while the other lives.
   ClearCells();
   Add(x + 1, y);
-  DrawCell(p, x, y, 11);
-  RefreshStaleBlocks(p);
+  DrawCell(p.field, x, y, 11);
+  RefreshStaleBlocks(p.field);
   EXPECT_EQ(gfx.Pixel(29, 29), 4);
   ClearCells();
-  DrawCell(p, x + 1, y, 11);
-  RefreshStaleBlocks(p);
+  DrawCell(p.field, x + 1, y, 11);
+  RefreshStaleBlocks(p.field);
   EXPECT_EQ(gfx.Pixel(29, 29), 11);
 }
 
@@ -172,7 +173,7 @@ TEST_F(ZoomOutTest, LiveBoundsAgreeWithSortingWhereverTheGapIs) {
       }
     }
     Span xs, ys;
-    ASSERT_TRUE(LiveBounds(p, xs, ys));
+    ASSERT_TRUE(LiveBounds(p.universe, xs, ys));
     std::vector<uint32_t> vx, vy;
     for (const auto& [x, y] : cells) {
       vx.push_back(uint32_t(x));
@@ -204,7 +205,7 @@ TEST_F(ZoomOutTest, AnyLiveOutsideSeesACellOutsideTheRectangleOnly) {
       {{0, plane}, {0, plane}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AnyLiveOutside(p, c.xs, c.ys), c.want)
+    EXPECT_EQ(AnyLiveOutside(p.universe, c.xs, c.ys), c.want)
         << c.xs.start << "+" << c.xs.length << ", " << c.ys.start << "+" << c.ys.length;
 }
 

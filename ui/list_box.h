@@ -5,11 +5,15 @@
 #include <string>
 
 #include "ui/rect.h"
+#include "ui/screen.h"
 
 struct ScrollPart {
   Rect rect;
   uint8_t code = 0;  // the key code a click on the part stands for
 };
+
+// The codes a click on the scroll arrows stands for: no key sends them.
+constexpr uint8_t kUpArrowCode = 0x68, kDownArrowCode = 0x70;
 
 class ListBox {
  public:
@@ -17,17 +21,19 @@ class ListBox {
   virtual ~ListBox() = default;
 
   // The four virtual operations, in their slot order.
-  virtual void Draw(Program& p);
-  virtual std::string ItemText(Program& p, int32_t n) = 0;
-  virtual void MoveSelection(Program& p, int32_t n);
-  virtual void Scroll(Program& p, int32_t n);
+  virtual void Draw(Screen& s);
+  virtual std::string ItemText(int32_t n) = 0;
+  virtual void MoveSelection(Screen& s, int32_t n);
+  virtual void Scroll(Screen& s, int32_t n);
 
-  void DrawItem(Program& p, int32_t n);
-  void DrawScrollBar(Program& p);
-  void UpdateThumb(Program& p);
-  void HandleKey(Program& p);
-  void MousePress(Program& p);
-  void MouseTrack(Program& p);
+  void DrawItem(platform::Surface& g, int32_t n);
+  void DrawScrollBar(platform::Surface& g);
+  void UpdateThumb(platform::Surface& g);
+  // The list's keys; every key but the close code 1 is used up (key := 0).
+  void HandleKey(Screen& s, volatile uint8_t& key);
+  // A press and a held button: a click on a scroll part stands for its key.
+  void MousePress(Screen& s, volatile uint8_t& key);
+  void MouseTrack(Screen& s, volatile uint8_t& key);
 
   Rect Bounds;
   int32_t Rows;

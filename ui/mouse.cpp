@@ -1,7 +1,5 @@
 #include "ui/mouse.h"
 
-#include "app/program.h"
-
 // Index n is pointer zone n. Zone 0's rectangle is never tested: it is whatever
 // the other nine leave over.
 const PointerShape kPointerShapes[10] = {
@@ -76,40 +74,51 @@ const PointerShape kPointerShapes[10] = {
        0x0C78, 0x00E0, 0x0100, 0x0000}}},
 };
 
-bool MousePresent(Program& p) {
+bool MousePresent(Mouse& m) {
   // Once a reset has reported buttons the answer is settled; until then ask again.
-  if (p.mouse.buttonCount != 0) return p.mouse.present;
-  p.mouse.present = p.machine.MouseDriverPresent();
-  return p.mouse.present;
+  if (m.buttonCount != 0) return m.present;
+  m.present = m.machine.MouseDriverPresent();
+  return m.present;
 }
 
-void ShowPointer(Program& p) {
-  if (!MousePresent(p) || p.mouse.shown) return;
-  p.machine.MouseShow();
-  p.mouse.shown = true;
+void ShowPointer(Mouse& m) {
+  if (!MousePresent(m) || m.shown) return;
+  m.machine.MouseShow();
+  m.shown = true;
 }
 
-void HidePointer(Program& p) {
-  if (!MousePresent(p) || !p.mouse.shown) return;
-  p.machine.MouseHide();
-  p.mouse.shown = false;
+void HidePointer(Mouse& m) {
+  if (!MousePresent(m) || !m.shown) return;
+  m.machine.MouseHide();
+  m.shown = false;
 }
 
-void ResetMouse(Program& p) {
-  const int buttons = p.machine.MouseReset();
-  p.mouse.present = buttons != 0;
-  p.mouse.buttonCount = uint8_t(buttons < 0 ? 0 : buttons > 255 ? 255 : buttons);
-  HidePointer(p);
+void ResetMouse(Mouse& m) {
+  const int buttons = m.machine.MouseReset();
+  m.present = buttons != 0;
+  m.buttonCount = uint8_t(buttons < 0 ? 0 : buttons > 255 ? 255 : buttons);
+  HidePointer(m);
 }
 
-void InstallMouseHandler(Program& p, uint16_t mask) {
-  if (MousePresent(p)) p.machine.MouseInstallCallback(&p, mask);
+void InstallMouseHandler(Mouse& m, platform::InterruptSink* sink, uint16_t mask) {
+  if (MousePresent(m)) m.machine.MouseInstallCallback(sink, mask);
 }
 
-void RemoveMouseHandler(Program& p) {
-  if (MousePresent(p)) p.machine.MouseRemoveCallback();
+void RemoveMouseHandler(Mouse& m) {
+  if (MousePresent(m)) m.machine.MouseRemoveCallback();
 }
 
-void SetPointerShape(Program& p, const PointerShape& shape) {
-  if (MousePresent(p)) p.machine.MouseSetShape(shape.image);
+void SetPointerShape(Mouse& m, const PointerShape& shape) {
+  if (MousePresent(m)) m.machine.MouseSetShape(shape.image);
+}
+
+bool PointInRect(const Mouse& m, const Rect& r) {
+  const int16_t x = m.MouseX, y = m.MouseY;
+  return r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2;
+}
+
+void HidePointerNear(Mouse& m, const Rect& r) {
+  // The pointer image reaches up to 16 pixels from its hot spot in any direction.
+  const int x = m.MouseX, y = m.MouseY;
+  if (x + 16 >= r.x1 && x - 16 <= r.x2 && y + 16 >= r.y1 && y - 16 <= r.y2) HidePointer(m);
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-struct Program;
+namespace platform {
+class Surface;
+}
 
 struct Rect {
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -16,11 +18,9 @@ struct CaptionText {
   std::string english;
 };
 
-bool PointInRect(const Program& p, const Rect& r);
-void FillRect(Program& p, const Rect& r, uint8_t colour);
-void HidePointerNear(Program& p, const Rect& r);
-// The text of the current Language centred at ((x1 + x2) div 2 + 5, (y1 + y2) div 2 - 2),
-// in the current drawing colour.
-void DrawCaption(Program& p, const CaptionText& caption);
-void DrawRaisedFrame(Program& p, const Rect& r, uint8_t shadow);
-void EraseFrame(Program& p, const Rect& r);
+void FillRect(platform::Surface& g, const Rect& r, uint8_t colour);
+// The text of the language (0 Russian, 1 English) centred at ((x1 + x2) div 2 + 5,
+// (y1 + y2) div 2 - 2), in the current drawing colour.
+void DrawCaption(platform::Surface& g, const CaptionText& caption, uint8_t language);
+void DrawRaisedFrame(platform::Surface& g, const Rect& r, uint8_t shadow);
+void EraseFrame(platform::Surface& g, const Rect& r);

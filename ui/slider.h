@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ui/rect.h"
+#include "ui/screen.h"
 
 struct Slider {
   Rect frame;
@@ -16,15 +17,13 @@ struct Slider {
 
 void InitSlider(Slider& s, int16_t x, int16_t y, int16_t length, int32_t minimum, int32_t maximum,
                 int32_t value, const char* russianUtf8, const char* englishUtf8);
-void DrawSlider(Program& p, Slider& s);
-void DrawSliderDisabled(Program& p, Slider& s);
-void SetSliderValue(Program& p, Slider& s, int32_t v);
-void EraseThumb(Program& p, Slider& s);
-void ApplyDelta(Program& p, Slider& s);
-// Interrupt context: the pending delta from MouseX and the anchor.
-void Drag(Program& p, Slider& s);
-void DragZoomSlider(Program& p);
-void DragSpeedSlider(Program& p);
+void DrawSlider(platform::Surface& g, Slider& s, uint8_t language);
+void DrawSliderDisabled(platform::Surface& g, Slider& s);
+void SetSliderValue(platform::Surface& g, Slider& s, int32_t v);
+void EraseThumb(platform::Surface& g, Slider& s);
+void ApplyDelta(Screen& screen, Slider& s);
+// Interrupt context: the pending delta from the pointer's x and the anchor.
+void Drag(Slider& s, int16_t pointerX);
 
 struct ProgressBar {
   Rect frame;
@@ -33,6 +32,6 @@ struct ProgressBar {
 };
 
 void InitProgressBar(ProgressBar& b, int16_t x, int16_t y);
-void DrawProgressFrame(Program& p, ProgressBar& b);
-void ResetProgress(Program& p, ProgressBar& b);
-void AdvanceProgress(Program& p, ProgressBar& b, int16_t n);
+void DrawProgressFrame(platform::Surface& g, const ProgressBar& b);
+void ResetProgress(Screen& screen, ProgressBar& b);
+void AdvanceProgress(Screen& screen, ProgressBar& b, int16_t n);

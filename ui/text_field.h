@@ -13,5 +13,7 @@ struct TextField {
 
 // The character scan code 1..50 types; a space for a key that types nothing.
 char TextFieldCharacter(uint8_t scanCode);
-void DrawTextField(Program& p, TextField& f);
-void HandleTextFieldKey(Program& p, TextField& f);
+void DrawTextField(platform::Surface& g, TextField& f);
+// Backspace, Del, Esc and the typing keys edit the text; Enter becomes the close
+// code 1 in the key.
+void HandleTextFieldKey(platform::Surface& g, TextField& f, volatile uint8_t& key);

@@ -2,28 +2,28 @@
 
 #include <algorithm>
 
-#include "app/program.h"
+#include "life/world.h"
 
 namespace {
 
 constexpr uint64_t kPlane = uint64_t(1) << 32;
 
 template <typename F>
-void ForEachLiveCell(const Program& p, F&& f) {
-  life::ForEachCell(p.universe, [&](const life::Point& c) { f(c.x, c.y); });
+void ForEachLiveCell(const life::World& world, F&& f) {
+  life::ForEachCell(world, [&](const life::Point& c) { f(c.x, c.y); });
 }
 
 }  // namespace
 
-void MarkLiveBlocks(const Program& p, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) {
-  p.universe.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
+void MarkLiveBlocks(const life::World& world, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) {
+  world.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
 }
 
-bool AnyLiveOutside(const Program& p, Span xs, Span ys) {
+bool AnyLiveOutside(const life::World& world, Span xs, Span ys) {
   // A side as long as the plane is asked as a whole one on the other axis:
   // the rectangle is then a strip, counted as two halves.
   const auto count = [&](Span x, Span y) {
-    return p.universe.CountLiveIn(int32_t(x.start), int32_t(y.start), uint32_t(x.length), uint32_t(y.length));
+    return world.CountLiveIn(int32_t(x.start), int32_t(y.start), uint32_t(x.length), uint32_t(y.length));
   };
   const auto halves = [](Span s) {
     const uint64_t first = s.length / 2;
@@ -41,7 +41,7 @@ bool AnyLiveOutside(const Program& p, Span xs, Span ys) {
   } else {
     inside = count(xs, ys);
   }
-  return inside != uint64_t(uint32_t(p.universe.population));
+  return inside != uint64_t(uint32_t(world.population));
 }
 
 Span SmallestWrappedSpan(std::vector<uint32_t>& values) {
@@ -104,10 +104,10 @@ struct AxisBuckets {
 
 }  // namespace
 
-bool LiveBounds(const Program& p, Span& xs, Span& ys) {
+bool LiveBounds(const life::World& world, Span& xs, Span& ys) {
   bool any = false;
   AxisBuckets bx, by;
-  ForEachLiveCell(p, [&](int32_t x, int32_t y) {
+  ForEachLiveCell(world, [&](int32_t x, int32_t y) {
     any = true;
     bx.Add(uint32_t(x));
     by.Add(uint32_t(y));
@@ -115,7 +115,7 @@ bool LiveBounds(const Program& p, Span& xs, Span& ys) {
   if (!any) return false;
   const auto exact = [&](bool xAxis) {
     std::vector<uint32_t> v;
-    ForEachLiveCell(p, [&](int32_t x, int32_t y) { v.push_back(uint32_t(xAxis ? x : y)); });
+    ForEachLiveCell(world, [&](int32_t x, int32_t y) { v.push_back(uint32_t(xAxis ? x : y)); });
     return SmallestWrappedSpan(v);
   };
   if (!bx.Bounds(xs)) xs = exact(true);

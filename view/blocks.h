@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-struct Program;
+namespace life {
+class World;
+}
 
 // A wrapped interval of plane coordinates: start, start + 1, ... (length values,
 // up to the whole 2^32).
@@ -15,14 +17,14 @@ struct Span {
 
 // out[j * w + i] = 1 when a live cell lies in the 2^shift square block at
 // (x0 + (i << shift), y0 + (j << shift)); coordinates wrap.
-void MarkLiveBlocks(const Program& p, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out);
+void MarkLiveBlocks(const life::World& world, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out);
 
 // Whether a live cell lies outside the rectangle xs by ys.
-bool AnyLiveOutside(const Program& p, Span xs, Span ys);
+bool AnyLiveOutside(const life::World& world, Span xs, Span ys);
 
 // The smallest wrapped intervals holding every live cell's x and y; false for an
 // empty universe.
-bool LiveBounds(const Program& p, Span& xs, Span& ys);
+bool LiveBounds(const life::World& world, Span& xs, Span& ys);
 
 // The smallest wrapped interval that holds all of these coordinates (not empty).
 Span SmallestWrappedSpan(std::vector<uint32_t>& values);

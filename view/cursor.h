@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-struct Program;
+struct FieldView;
 
 struct FieldCursor {
   int16_t boxX1 = 0, boxY1 = 0, boxX2 = 0, boxY2 = 0;
@@ -17,10 +17,12 @@ struct ScrollRequest {
 };
 
 // False when the image buffer cannot be had.
-bool InitCursor(Program& p);
-void DoneCursor(Program& p);
-void SaveAndDrawBox(Program& p);
-void RestoreBox(Program& p);
-void MoveCursor(Program& p, int32_t dx, int32_t dy);
-void JumpToPointer(Program& p);
-void ScrollView(Program& p);
+bool InitCursor(FieldCursor& c);
+void DoneCursor(FieldCursor& c);
+void SaveAndDrawBox(FieldView& v);
+void RestoreBox(FieldView& v);
+void MoveCursor(FieldView& v, int32_t dx, int32_t dy);
+// The cursor box to the window cell under screen point (x, y).
+void JumpToPointer(FieldView& v, int16_t x, int16_t y);
+// The view and the cursor's plane cell move by the request.
+void ScrollView(FieldView& v, ScrollRequest r);

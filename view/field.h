@@ -2,7 +2,13 @@
 #pragma once
 #include <cstdint>
 
-struct Program;
+#include "ui/screen.h"
+#include "view/cursor.h"
+
+namespace life {
+class World;
+}
+struct Slider;
 
 constexpr int16_t kZoomTable[12] = {1, 2, 3, 4, 5, 6, 7, 10, 12, 14, 15, 20};
 
@@ -31,33 +37,74 @@ struct ZoomRequest {
   int16_t x = 0, y = 0;
 };
 
-void ComputeZoom(Program& p);
-void CentreOnCursor(Program& p);
-void ResetCursor(Program& p);
-void DrawField(Program& p);
-void DrawCell(Program& p, int32_t x, int32_t y, uint8_t colour);
-void DrawAllCells(Program& p, uint8_t colour);
-void RedrawAllCells(Program& p);
-void UpdateFrame(Program& p);
-void ChangeZoom(Program& p);
+// What the field view tells the program around it.
+class FieldEvents {
+ public:
+  virtual ~FieldEvents() = default;
+  // The cursor box stands on another plane cell.
+  virtual void CursorMoved() = 0;
+  // The window was painted anew, over whatever the program had marked in it.
+  virtual void WindowRepainted() = 0;
+};
 
-int ZoomLevel(const Program& p);
+// The window onto the plane: where it looks, at what zoom, the cursor box and
+// the frame; what it shows (the world), what it draws on and the Zoom slider,
+// whose value is the zoom level from 1 up.
+struct FieldView {
+  FieldView(Screen s, const life::World& w, Slider& z, FieldEvents& e) : screen(s), world(w), zoom(z), events(e) {}
+  FieldView(const FieldView&) = delete;
+  FieldView& operator=(const FieldView&) = delete;
+
+  Screen screen;
+  const life::World& world;
+  Slider& zoom;
+  FieldEvents& events;
+
+  int16_t CellSize = 5, CellsPerSide = 84, ScrollStep = 1;
+  // WindowOrigin: window cell (c, r) shows plane cell (originX + c, originY + r).
+  int32_t originX = 0, originY = 0;
+  // Below zoom level 1: 2^ZoomShift cells a pixel (0 at the Zoom slider's own levels).
+  uint8_t ZoomShift = 0;
+  bool blocksStale = false;  // a pixel below level 1 may show a block that has died
+  FrameState frame;
+  FieldCursor cursor;
+};
+
+void ComputeZoom(FieldView& v);
+void CentreOnCursor(FieldView& v);
+void ResetCursor(FieldView& v);
+void DrawField(FieldView& v);
+void DrawCell(FieldView& v, int32_t x, int32_t y, uint8_t colour);
+void DrawAllCells(FieldView& v, uint8_t colour);
+void RedrawAllCells(FieldView& v);
+void UpdateFrame(FieldView& v);
+// The action of ZoomDue: a request by levels if there is one, else the Zoom
+// slider's pending delta, centred on the cursor.
+void ChangeZoom(FieldView& v, const ZoomRequest& request);
+
+int ZoomLevel(const FieldView& v);
 // Plane cells the window shows on a side (2^32 when it holds the whole plane).
-uint64_t WindowCellsPerSide(const Program& p);
+uint64_t WindowCellsPerSide(const FieldView& v);
 // Cells one scroll step moves the view: ScrollStep window cells (pixels below level 1).
-int32_t ScrollCells(const Program& p);
+int32_t ScrollCells(const FieldView& v);
 // The first plane cell of window column (or row) c, counted from 1.
-int32_t PlaneOfColumn(const Program& p, int32_t origin, int32_t c);
-// The window column (or row) of plane coordinate v, counted from 1; above
-// CellsPerSide (or wrapped below 1) when v is outside the window.
-int64_t ColumnOfPlane(const Program& p, int32_t origin, int32_t v);
+int32_t PlaneOfColumn(const FieldView& v, int32_t origin, int32_t c);
+// The window column (or row) of a plane coordinate, counted from 1; above
+// CellsPerSide (or wrapped below 1) when it is outside the window.
+int64_t ColumnOfPlane(const FieldView& v, int32_t origin, int32_t coordinate);
 // Erases the live cells the window shows (light cyan), as DrawAllCells (11)
 // does, at a cost that follows the window.
-void EraseVisibleCells(Program& p);
+void EraseVisibleCells(FieldView& v);
 // Below level 1 a dead cell's pixel may still hold live cells: DrawCell only
 // notes it, and this repaints the window's pixels once the generation is drawn.
-void RefreshStaleBlocks(Program& p);
+void RefreshStaleBlocks(FieldView& v);
 // Zooms by whole levels now (the keys' and the wheel's request).
-void ZoomByLevels(Program& p, const ZoomRequest& r);
+void ZoomByLevels(FieldView& v, const ZoomRequest& r);
 // Ctrl+F: the nearest level that shows every live cell, centred on them.
-void FitPattern(Program& p);
+void FitPattern(FieldView& v);
+// Whether there are live cells and the window shows none of them.
+bool ShowsNoLiveCell(const FieldView& v);
+// The view at the zoom in use moves so that the middle of the live cells'
+// bounding box (across the plane's edges where that is smaller) lies under the
+// cursor box in the window's middle. Nothing is drawn.
+void CentreOnPattern(FieldView& v);

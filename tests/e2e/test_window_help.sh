@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The hot-keys page in the real window: F1 shows it in the current language,
-# other keys leave it open, Esc closes it.
+# PgDn the additions' page and PgUp the first again, other keys leave it open,
+# Esc closes it.
 source "$(dirname "$0")/lib.sh" "$@"
 
 UPPER_BOX="470 115 620 380"
@@ -10,6 +11,10 @@ CREDIT="470 400 620 415"
 BOX_POINT="615 200"
 
 black_in() { count_colour "$@" 0; }
+box_differs_from() {
+  shot_quiet
+  [ "$(region_sum $UPPER_BOX)" != "$1" ]
+}
 
 start_x
 start_app
@@ -25,6 +30,16 @@ shot help-russian
 [ "$(black_in $CREDIT)" -gt 20 ] || fail "no credit line"
 [ "$(count_colour 460 90 630 96 4)" -gt 100 ] || fail "no red dialog frame"
 russian_box=$(region_sum $UPPER_BOX)
+
+note "PgDn shows the additions' page, PgUp the first again"
+keys Next
+wait_for "the second page" box_differs_from "$russian_box"
+shot help-additions-russian
+[ "$(black_in $UPPER_BOX)" -gt 300 ] || fail "the second page shows too little text"
+keys Prior
+sleep 0.5
+shot help-back
+[ "$(region_sum $UPPER_BOX)" = "$russian_box" ] || fail "PgUp did not bring the first page back"
 
 note "F1 again and other keys leave it open"
 keys F1 space Return

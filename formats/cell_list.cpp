@@ -1,0 +1,64 @@
+#include "formats/cell_list.h"
+
+#include "formats/input.h"
+#include "platform/files.h"
+
+namespace formats {
+
+namespace {
+
+void Put32(unsigned char* b, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  b[0] = static_cast<unsigned char>(u);
+  b[1] = static_cast<unsigned char>(u >> 8);
+  b[2] = static_cast<unsigned char>(u >> 16);
+  b[3] = static_cast<unsigned char>(u >> 24);
+}
+
+}  // namespace
+
+int WriteCellRecords(const std::string& path, const CellSource& next) {
+  platform::SafeWriter out;
+  int code = out.Begin(path);
+  if (code != platform::kFileOk) return code;
+  int32_t x, y;
+  while (next(x, y)) {
+    unsigned char record[8];
+    Put32(record, x);
+    Put32(record + 4, y);
+    code = out.Write(record, sizeof record);
+    if (code != platform::kFileOk) return code;  // the writer removes its temporary file
+  }
+  return out.Commit();
+}
+
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift) {
+  uint32_t n = 0;
+  return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
+    life::Point c;
+    if (!u.LiveCellAt(n, c)) return false;
+    ++n;
+    x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
+    y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
+    return true;
+  });
+}
+
+ReadStatus ReadCellList(Input& in, CellSink& sink) {
+  for (;;) {
+    size_t n = in.Available(8);
+    if (n == 0) return in.Failed() ? ReadStatus::Invalid : ReadStatus::Ok;
+    if (n < 8) return ReadStatus::Invalid;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(in.Peek());
+    uint32_t ux = b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24;
+    uint32_t uy = b[4] | b[5] << 8 | b[6] << 16 | uint32_t{b[7]} << 24;
+    in.Skip(8);
+    if (!sink.Add(static_cast<int32_t>(ux), static_cast<int32_t>(uy))) return ReadStatus::Ok;
+  }
+}
+
+bool WriteCellListFile(const std::string& path, const life::World& u) {
+  return WriteCellListRecords(path, u) == platform::kFileOk;
+}
+
+}  // namespace formats

@@ -1,0 +1,30 @@
+// The cell-list format: 8-byte records of x and y, signed 32-bit little-endian.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "life/world.h"
+
+namespace formats {
+
+class CellSink;
+class Input;
+enum class ReadStatus;
+
+// The records from the reading position to the end, into the sink.
+ReadStatus ReadCellList(Input& in, CellSink& sink);
+
+// Writes the live cells in list order. The old file, if any, is replaced only
+// once the new one is complete; false (and the old file untouched) on failure.
+bool WriteCellListFile(const std::string& path, const life::World& u);
+
+// The same with a platform result code (0 success), for any source of cells:
+// next() yields one cell a call and false when there are no more.
+using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
+int WriteCellRecords(const std::string& path, const CellSource& next);
+// The live cells may be written moved by minus a shift (a save writes them as
+// recentring will place them).
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0});
+
+}  // namespace formats
