@@ -711,8 +711,8 @@ TEST_F(FarSteps, APopulationOf2To32IsNoEmptyField) {
   script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_FALSE(std::filesystem::exists("WORK.TIM"));
-    life::StepHost none;
-    ref.Step(none);
+    QuietHost quiet;
+    ref.Step(quiet);
     EXPECT_EQ(u().Generation64(), 1u);
     EXPECT_EQ(u().Population64(), ref.Population64());
     EXPECT_EQ(lifetest::LiveOrder(u()), lifetest::LiveOrder(ref));
