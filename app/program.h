@@ -27,7 +27,8 @@ class StepHost;
 }
 
 struct Program : platform::InterruptSink, FieldEvents {
-  explicit Program(platform::Machine& m);
+  // engine: the engine behind the universe (tests); none: the one the environment chooses.
+  explicit Program(platform::Machine& m, life::World::MakeFn engine = nullptr);
   ~Program() override;
 
   platform::Machine& machine;

@@ -369,7 +369,8 @@ life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
   return p.universe.Toggle(x, y, host);
 }
 
-uint32_t LiveIndex(const Program& p, int32_t x, int32_t y) {
+uint32_t LiveIndex(Program& p, int32_t x, int32_t y) {
+  BringOrderUp(p);
   uint32_t index = uint32_t(p.universe.population), n = 0;
   life::ForEachLive(p.universe, [&](life::Point c) {
     if (c.x == x && c.y == y) index = n;

@@ -38,7 +38,7 @@ void ToggleTarget(Program& p);
 // One toggle as ToggleTarget makes it, drawn, without the rest.
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y);
 // The place of the live cell (x, y) in the list, from 0.
-uint32_t LiveIndex(const Program& p, int32_t x, int32_t y);
+uint32_t LiveIndex(Program& p, int32_t x, int32_t y);
 // After toggles that had their memory: the name "WORK" (none once the field is
 // empty) and the menu of the field.
 void ShowToggled(Program& p);
