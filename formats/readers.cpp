@@ -78,6 +78,7 @@ ReadStatus Finish(Input& in, ReadStatus s) {
 }
 
 ReadStatus ReadAsCellList(Input& in, CellSink& sink) {
+  if (in.Stopped()) return ReadStatus::Stopped;
   // A clipboard holds text only: what is none of its kinds is no pattern.
   if (in.textOnly) {
     sink.Begin();
@@ -137,7 +138,7 @@ ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
 // whole file is plaintext. Anything else of whole 8-byte records is a cell
 // list, even when its bytes happen to be printable, so whatever the writer
 // wrote loads back.
-ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly, Progress* progress) {
+ReadStatus ReadKind(ByteSource& source, CellSink& sink, bool textOnly, Progress* progress) {
   Input in(source, sink, progress);
   in.textOnly = textOnly;
   if (in.Available(8) < 8) {
@@ -203,6 +204,14 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly, Progress*
   return ReadAsCellList(in, sink);
 }
 
+// A reading ends where its kind ends (a run-length text at "!"), maybe
+// before the last piece: its end is told all the same.
+ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly, Progress* progress) {
+  const ReadStatus s = ReadKind(source, sink, textOnly, progress);
+  if (progress && s != ReadStatus::Stopped) progress->Advance(1, 1);
+  return s;
+}
+
 }  // namespace
 
 ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink, Progress* progress) {
@@ -255,6 +264,7 @@ ReadStatus ReadCellRecords(platform::File& file, CellSink& sink, Progress* progr
   Input in(source, sink, progress);
   ReadStatus s = ReadCellList(in, sink);
   if (in.Stopped()) return ReadStatus::Stopped;
+  if (progress) progress->Advance(1, 1);
   return in.Failed() ? ReadStatus::Invalid : s;
 }
 
