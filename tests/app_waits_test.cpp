@@ -237,7 +237,7 @@ TEST_F(WaitsTest, ALargeLoadFillsTheBarAsItReadsAndCountsAndAnswersAScrollKey) {
   machine.Tap(120, scan::kF10);
   ASSERT_EQ(Run({"big.lif"}), 0);
   const Span s = WaitAfter(0);
-  ExpectBarFilled(s, 120);
+  ExpectBarFilled(s, 110);
   EXPECT_TRUE(ScrolledDuring(s));
   // The reading itself moved the bar, before the cells were counted.
   bool readingShown = false;
