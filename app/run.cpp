@@ -320,6 +320,11 @@ void PollInput(Program& p) {
   ServeCloseRequest(p);
 }
 
+void PollInputNow(Program& p) {
+  p.machine.PollNow();
+  ServeCloseRequest(p);
+}
+
 void PollOrIdle(Program& p) {
   if (p.ActionFlags != 0)
     p.machine.Poll();

@@ -29,6 +29,8 @@ void ShutDownProgram(Program& p);
 
 // Poll points: deliver what is due; PollOrIdle waits when nothing is pending.
 void PollInput(Program& p);
+// The same after a stretch of work of its own: the machine looks at once.
+void PollInputNow(Program& p);
 void PollOrIdle(Program& p);
 // The universe operations that draw: Clear (store, flags, view, status) and one generation.
 void Clear(Program& p);

@@ -37,11 +37,12 @@ class Wait::Host final : public life::StepHost {
       s.done = uint32_t(u.progressCount);
       s.total = uint32_t(u.changeCount);
     }
-    w_.Serve();
+    w_.Serve(true);
   }
 
   void UpdateFinished() override {
-    if (toggles_) w_.Advance(++toggled_, cells_);
+    // The toggles' own polls serve input; the bar is told every so many.
+    if (toggles_ && ++toggled_ % 4096 == 0) w_.Advance(toggled_, cells_);
     if (!speedWait_) return;
     // As every neighbour update ends: the bar is emptied (but for the wait's
     // own progress, emptied when the wait ends), and a speed countdown still
@@ -50,7 +51,7 @@ class Wait::Host final : public life::StepHost {
     if (!p.wait.barMoved && p.progress.filled != 0) ResetProgress(p.screen, p.progress);
     while (p.StepCountdown != 0 && !p.machine.CloseRequested()) {
       PollOrIdle(p);
-      w_.Serve();
+      w_.Serve(true);
     }
   }
 
@@ -112,8 +113,11 @@ bool Wait::Advance(uint64_t done, uint64_t total) {
   return Serve();
 }
 
-bool Wait::Serve() {
-  PollInput(p_);
+bool Wait::Serve(bool eachCell) {
+  if (eachCell)
+    PollInput(p_);
+  else
+    PollInputNow(p_);
   if (p_.ActionFlags != 0) {
     HandleStepKeys(p_);
     ServeActions(p_, kStepMask);

@@ -46,9 +46,9 @@ class Wait : public formats::Progress {
   void Part(int from, int to);
   // `done` of `total` of the current part, then Serve.
   bool Advance(uint64_t done, uint64_t total) override;
-  // A poll point: input served as during a generation. False once the
-  // program has been asked to end.
-  bool Serve();
+  // A poll point after a piece of the work (Advance is one too): input served
+  // as during a generation. False once the program has been asked to end.
+  bool Serve() { return Serve(false); }
 
   // Hosts for the engine's work inside the wait. Counted: the progress is the
   // World's progressCount of its changeCount (the order brought up, a load's
@@ -59,6 +59,9 @@ class Wait : public formats::Progress {
 
  private:
   class Host;
+  // eachCell: the poll point after every cell of the engine's work, which
+  // looks at the machine only every so many calls.
+  bool Serve(bool eachCell);
   Program& p_;
   bool outermost_;
   uint32_t from_, to_;  // the span given to this wait
