@@ -1,5 +1,6 @@
 // lifeplane-batch: loads a pattern, computes generations with the same step as
 // the editor, prints the population and optionally writes the result. No window.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "formats/cell_list.h"
+#include "formats/macrocell.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
 #include "life/step.h"
+#include "life/universe.h"
 #include "life/world.h"
 #include "platform/files.h"
 
@@ -22,16 +25,19 @@ namespace {
 const char kUsage[] =
     "usage: lifeplane-batch [--generations N] [--every K] [--output FILE [--format F]] [--engine KIND]\n"
     "                       [--changes] PATTERN\n"
-    "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext or cell-list file,\n"
+    "  Loads PATTERN (Life 1.05/1.06, run-length, plaintext, macrocell or cell-list file,\n"
     "  also gzip-compressed),\n"
-    "  computes N generations (default 0) of rule 23/3 and prints\n"
+    "  computes N generations (default 0, at most 2^63 - 1) of rule 23/3 and prints\n"
     "  \"generation G population P\" after every K generations and at the end.\n"
     "  --output FILE writes the live cells: FILE.rle run-length with its position,\n"
-    "  FILE.cells plaintext, any other name a cell-list file.\n"
-    "  --format rle|cells|list chooses the format whatever the name.\n"
-    "  --engine list|tiles chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
-    "  both give the same results.\n"
-    "  --changes also prints \"changes C\" at the end: the cells born or died in all.\n"
+    "  FILE.cells plaintext, FILE.mc macrocell (FILE.mc.gz compressed), any other name\n"
+    "  a cell-list file.\n"
+    "  --format rle|cells|mc|list chooses the format whatever the name (mc: compressed when FILE\n"
+    "  ends in .gz).\n"
+    "  --engine list|tiles|hash chooses the generation engine (default: LIFEPLANE_ENGINE, else tiles);\n"
+    "  list and tiles give the same results generation by generation; hash (the far-in-time\n"
+    "  engine) computes many generations at once and lists the cells row by row.\n"
+    "  --changes also prints \"changes C\" at the end: the cells born or died in all (not with hash).\n"
     "Exit codes: 0 done, 1 bad usage, 2 pattern or output file failed, 3 out of memory.\n";
 
 // Final, so the shared step inlines its empty hooks.
@@ -47,6 +53,16 @@ class BatchHost final : public life::StepHost {
 
  private:
   const life::Counters& c_;
+};
+
+// The loader's sink, which also keeps what the file says beyond its cells.
+class BatchSink final : public formats::StoreSink {
+ public:
+  explicit BatchSink(life::World& u) : StoreSink(u) {}
+  void Generation(uint64_t g) override { generation = g; }
+  void Problem(const std::string& why) override { problem = why; }
+  uint64_t generation = 0;
+  std::string problem;
 };
 
 bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
@@ -88,6 +104,7 @@ struct BatchOptions {
   uint64_t generations = 0, every = 0;
   std::string output, pattern, engine;
   formats::OutputFormat format = formats::OutputFormat::CellList;
+  bool macrocell = false, gzip = false;  // a macrocell file, compressed
   bool printChanges = false;
 };
 
@@ -126,7 +143,7 @@ std::optional<int> ParseArguments(int argc, char** argv, BatchOptions& o) {
       std::string v;
       uint64_t n = 0;
       if (!takeValue(v)) return BadUsage(needsValue);
-      if (!ParseCount(v.c_str(), INT32_MAX, n) || (a == "--every" && n == 0)) return badValue(v);
+      if (!ParseCount(v.c_str(), INT64_MAX, n) || (a == "--every" && n == 0)) return badValue(v);
       if (a == "--every") {
         o.every = n;
       } else {
@@ -141,7 +158,8 @@ std::optional<int> ParseArguments(int argc, char** argv, BatchOptions& o) {
     } else if (a == "--format") {
       std::string v;
       if (!takeValue(v)) return BadUsage(needsValue);
-      if (!formats::ParseFormat(v, o.format)) return badValue(v);
+      o.macrocell = v == "mc";
+      if (!o.macrocell && !formats::ParseFormat(v, o.format)) return badValue(v);
       formatGiven = true;
     } else if (a == "--output") {
       if (!takeValue(o.output)) return BadUsage(needsValue);
@@ -162,21 +180,31 @@ std::optional<int> ParseArguments(int argc, char** argv, BatchOptions& o) {
   }
   if (!havePattern) return BadUsage("no pattern given");
   if (formatGiven && o.output.empty()) return BadUsage("option '--format' needs '--output'");
-  if (!formatGiven) o.format = formats::FormatForName(o.output);
+  if (!formatGiven) {
+    o.macrocell = formats::IsMacrocellName(o.output, o.gzip);
+    o.format = formats::FormatForName(o.output);
+  } else if (o.macrocell) {
+    o.gzip = o.output.size() >= 3 && o.output.compare(o.output.size() - 3, 3, ".gz") == 0;
+  }
+  if (o.printChanges && o.engine == "hash")
+    return BadUsage("option '--changes' counts every generation, which the hash engine does not compute");
   return std::nullopt;
 }
 
 // Loads, computes, prints and writes; the exit code.
 int RunBatch(const BatchOptions& o) {
   life::World u(o.engine);
-  formats::StoreSink sink(u);
+  BatchSink sink(u);
   formats::ReadStatus status = formats::ReadPatternFile(o.pattern, sink);
   if (status == formats::ReadStatus::OtherRule) {
     std::fprintf(stderr, "%s: OTHER RULE %s (only B3/S23 is computed)\n", o.pattern.c_str(), sink.otherRule.c_str());
     return 2;
   }
   if (status != formats::ReadStatus::Ok) {
-    std::fprintf(stderr, "%s: %s\n", o.pattern.c_str(), Message(status));
+    if (sink.problem.empty())
+      std::fprintf(stderr, "%s: %s\n", o.pattern.c_str(), Message(status));
+    else
+      std::fprintf(stderr, "%s: %s (%s)\n", o.pattern.c_str(), Message(status), sink.problem.c_str());
     return 2;
   }
   BatchHost host(u);
@@ -191,25 +219,80 @@ int RunBatch(const BatchOptions& o) {
     return 3;
   }
 
+  u.SetGeneration64(sink.generation);
+  if (o.generations > UINT64_MAX - sink.generation) {
+    std::fprintf(stderr, "%s: generation %llu and %llu more would pass 2^64 - 1\n", o.pattern.c_str(),
+                 static_cast<unsigned long long>(sink.generation), static_cast<unsigned long long>(o.generations));
+    return 1;
+  }
+
+  auto report = [&](FILE* to, const char* format) {
+    std::fprintf(to, format, static_cast<unsigned long long>(u.Generation64()),
+                 static_cast<unsigned long long>(u.Population64()));
+  };
   uint64_t printed = UINT64_MAX;
-  for (uint64_t g = 1; g <= o.generations; ++g) {
-    u.Step(host);
-    if (host.outOfMemory) {
-      std::fprintf(stderr, "out of memory at generation %d (population %d)\n", u.generation, u.population);
-      return 3;
+  if (u.Far() != nullptr) {
+    // The far-in-time engine takes each stretch between reports at once (a
+    // pattern too large for the chosen engine stays there too).
+    if (o.printChanges) {
+      std::fprintf(stderr, "%s: --changes counts every generation, which the hash engine does not compute\n",
+                   o.pattern.c_str());
+      return 1;
     }
-    if (o.every != 0 && g % o.every == 0) {
-      std::printf("generation %d population %d\n", u.generation, u.population);
-      printed = g;
+    for (uint64_t g = 0; g < o.generations;) {
+      const uint64_t stretch = o.every != 0 ? std::min(o.every, o.generations - g) : o.generations - g;
+      if (!u.Advance(stretch, host)) {
+        report(stderr, "out of memory at generation %llu (population %llu)\n");
+        return 3;
+      }
+      g += stretch;
+      if (o.every != 0 && g % o.every == 0) {
+        report(stdout, "generation %llu population %llu\n");
+        printed = g;
+      }
+    }
+  } else {
+    for (uint64_t g = 1; g <= o.generations; ++g) {
+      u.Step(host);
+      if (host.outOfMemory) {
+        report(stderr, "out of memory at generation %llu (population %llu)\n");
+        return 3;
+      }
+      if (o.every != 0 && g % o.every == 0) {
+        report(stdout, "generation %llu population %llu\n");
+        printed = g;
+      }
     }
   }
-  if (printed != o.generations) std::printf("generation %d population %d\n", u.generation, u.population);
+  if (printed != o.generations) report(stdout, "generation %llu population %llu\n");
   if (o.printChanges) std::printf("changes %llu\n", static_cast<unsigned long long>(host.changes));
   std::fflush(stdout);
 
   if (!o.output.empty()) {
+    if (o.macrocell) {
+      const int code = formats::WriteMacrocellFile(o.output, u, o.gzip);
+      if (code == formats::kNoMemory) {
+        std::fprintf(stderr, "%s: out of memory while writing\n", o.output.c_str());
+        return 3;
+      }
+      if (code != 0) {
+        std::fprintf(stderr, "%s: %s\n", o.output.c_str(), code == platform::kDiskFull ? "DISK FULL" : "ACCESS ERROR");
+        return 2;
+      }
+      return 0;
+    }
+    // The writers take the cells in memory, within what the node cap leaves.
+    const uint64_t cap = u.NodeCap(), used = u.NodesInUse();
+    const uint64_t spare = cap > used ? cap - used : 0;
+    const uint64_t room = spare > UINT64_MAX / life::BytesPerListNode()
+                              ? UINT64_MAX
+                              : spare * life::BytesPerListNode() / sizeof(formats::PatternCell);
+    if (u.Population64() > room || u.Population64() > SIZE_MAX / sizeof(formats::PatternCell)) {
+      std::fprintf(stderr, "%s: out of memory while writing\n", o.output.c_str());
+      return 3;
+    }
     std::vector<formats::PatternCell> cells;
-    cells.reserve(size_t(u.population));
+    cells.reserve(size_t(u.Population64()));
     auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
     // Text formats sort the cells by place; only the cell list keeps the order.
     if (o.format == formats::OutputFormat::CellList) {

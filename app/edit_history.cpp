@@ -13,7 +13,7 @@
 
 std::vector<life::Point> LiveCells(const Program& p) {
   std::vector<life::Point> cells;
-  cells.reserve(size_t(std::max(p.universe.population, 0)));
+  cells.reserve(size_t(std::min<uint64_t>(p.universe.Population64(), 1u << 20)));
   life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back(c); });
   return cells;
 }
@@ -96,7 +96,7 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
 void EditHistory::Begin(Program& p) {
   pending_ = Step{};
   pendingValid_ = true;
-  pendingTooLarge_ = uint64_t(std::max(p.universe.population, 0)) + 1 > budget_;
+  pendingTooLarge_ = p.universe.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
   pending_.cells = LiveCellsWaiting(p);
   pending_.other = CurrentEditState(p);
@@ -154,7 +154,7 @@ void EditHistory::RecordRebirth(EditState before, std::string snapshot, bool exi
 
 void EditHistory::BeforeGeneration(Program& p) {
   if (runKept_) return;
-  if (uint64_t(std::max(p.universe.population, 0)) + 1 > budget_) {
+  if (p.universe.Population64() + 1 > budget_) {
     Forget();
     runKept_ = true;
     return;

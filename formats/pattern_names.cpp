@@ -15,6 +15,8 @@ constexpr Extension kExtensions[] = {
     {".rle", OutputFormat::Rle, true},
     {".cells", OutputFormat::Plaintext, true},
     {".lif", OutputFormat::CellList, true},
+    // Read here; the batch program writes them (formats/macrocell.h).
+    {".mc", OutputFormat::Rle, false},
 };
 constexpr char kGzip[] = ".gz";
 

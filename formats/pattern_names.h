@@ -8,7 +8,7 @@
 namespace formats {
 
 // A name ending in the extension of a format the program reads (".lif",
-// ".rle", ".cells"), also followed by ".gz", without regard to case.
+// ".rle", ".cells", ".mc"), also followed by ".gz", without regard to case.
 bool IsPatternFileName(const std::string& name);
 
 // What Save as writes for a name: the format its extension asks for (".rle",

@@ -9,9 +9,11 @@
 #include "formats/input.h"
 #include "formats/life105.h"
 #include "formats/life106.h"
+#include "formats/macrocell.h"
 #include "formats/placement.h"
 #include "formats/plaintext.h"
 #include "formats/rle.h"
+#include "life/universe.h"
 #include "platform/files.h"
 
 namespace formats {
@@ -147,6 +149,11 @@ ReadStatus ReadKind(ByteSource& source, CellSink& sink, bool textOnly, Progress*
   }
 
   in.SkipByteOrderMark();
+  if (LooksMacrocell(in.Peek(), in.Available(4))) {
+    if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
+    const ReadStatus s = ReadMacrocell(source, sink, life::DefaultNodeCap(), progress);
+    return s == ReadStatus::Invalid || s == ReadStatus::OtherRule ? Refuse(in, sink, true, s) : s;
+  }
   if (const int version = LifeHeader(in)) {
     // One reading to tell text from records, one to read the text.
     in.PlanPasses(2);

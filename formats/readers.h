@@ -19,6 +19,9 @@
 namespace platform {
 class File;
 }
+namespace life::hash {
+struct Tree;
+}
 
 namespace formats {
 
@@ -51,6 +54,16 @@ class CellSink {
   }
   // Asked between pieces of a long reading; false stops it (ReadStatus::Stopped).
   virtual bool KeepReading() { return true; }
+  // A macrocell file's whole quadtree, after Begin: a sink that takes it as
+  // it stands answers true (out of memory its own affair); otherwise the
+  // reader hands its cells on, row by row.
+  virtual bool TakeTree(life::hash::Tree&) { return false; }
+  // The file's generation ("#G"), before its cells.
+  virtual void Generation(uint64_t) {}
+  // The reader ran out of memory itself (a macrocell tree too large); the reading ends Ok.
+  virtual void ReaderOutOfMemory() {}
+  // Why a file is refused, for a program that can say it (the rule it names, the line at fault).
+  virtual void Problem(const std::string&) {}
 
   // The rule of a file refused as ReadStatus::OtherRule, named as RuleName does.
   std::string otherRule;

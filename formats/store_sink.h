@@ -35,6 +35,11 @@ class StoreSink : public CellSink {
     return true;
   }
   bool KeepReading() override { return !stopped && Pause(); }
+  bool TakeTree(life::hash::Tree& tree) override {
+    if (!u_.LoadTree(tree)) NoMemory();
+    return true;
+  }
+  void ReaderOutOfMemory() override { NoMemory(); }
 
   int begun = 0;
   bool outOfMemory = false;

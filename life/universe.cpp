@@ -258,6 +258,8 @@ void FreeNode(Universe& u, NodeRef r) {
 
 uint64_t DefaultNodeCap() { return CapFromEnvironment(); }
 
+uint64_t BytesPerListNode() { return kBytesPerNode; }
+
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodeCap(const Universe& u) { return u.store->cap; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }

@@ -136,6 +136,9 @@ void ForEachLive(const Universe& u, F&& f) {
 void SetNodeCap(Universe& u, uint64_t maxNodes);
 // The cap a new store starts with; every engine counts its nodes against it.
 uint64_t DefaultNodeCap();
+// The bytes a node of the cap stands for (its share of the index and the rest): engines that
+// hold other things count their bytes against the cap at this rate.
+uint64_t BytesPerListNode();
 uint64_t NodeCap(const Universe& u);
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.

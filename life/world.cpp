@@ -1,10 +1,13 @@
 #include "life/world.h"
 
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
 
+#include "life/hash/hash_engine.h"
+#include "life/hash/tree.h"
 #include "life/lazy_order_engine.h"
 #include "life/list_engine.h"
 
@@ -13,6 +16,7 @@ namespace life {
 namespace {
 
 constexpr std::string_view kKinds[] = {"tiles", "list"};
+constexpr std::string_view kFarKind = "hash";
 
 std::string_view ChosenKind(std::string_view kind) {
   if (kind.empty()) {
@@ -33,11 +37,12 @@ std::span<const std::string_view> EngineKinds() { return kKinds; }
 bool IsEngineKind(std::string_view kind) {
   for (std::string_view k : kKinds)
     if (k == kind) return true;
-  return false;
+  return kind == kFarKind;
 }
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
   if (kind == "list") return MakeListEngine(counters);
+  if (kind == kFarKind) return hash::MakeHashEngine(counters);
   return MakeLazyOrderEngine(counters);
 }
 
@@ -88,6 +93,10 @@ World::~World() = default;
 
 void World::Reset(std::string_view kind) {
   e_.reset();
+  parked_.reset();
+  far_.reset();
+  genBase_ = 0;
+  genLow_ = 0;
   static_cast<Counters&>(*this) = Counters{};
   if (make_) {
     kind_ = std::string(kind);
@@ -96,6 +105,210 @@ void World::Reset(std::string_view kind) {
   }
   kind_ = std::string(ChosenKind(kind));
   e_ = MakeEngine(kind_, *this);
+}
+
+namespace {
+
+// A host that hears nothing: for the far engine's own loads.
+class QuietHost final : public StepHost {
+ public:
+  SurvivorReports SurvivorsWanted(CellWindow&) const override { return SurvivorReports::None; }
+  bool Quiet() const override { return true; }
+};
+
+// Hands every call on and notes whether memory ran out.
+class NotingHost final : public StepHost {
+ public:
+  explicit NotingHost(StepHost& h) : h_(h) {}
+  SurvivorReports SurvivorsWanted(CellWindow& w) const override { return h_.SurvivorsWanted(w); }
+  bool Quiet() const override { return h_.Quiet(); }
+  void DrawCell(int32_t x, int32_t y, uint8_t c) override { h_.DrawCell(x, y, c); }
+  void BeginCellPasses() override { h_.BeginCellPasses(); }
+  void EndCellPasses() override { h_.EndCellPasses(); }
+  void RequestStop() override { h_.RequestStop(); }
+  void GenerationCounted() override { h_.GenerationCounted(); }
+  void UpdateStarted() override { h_.UpdateStarted(); }
+  void CellHandled() override { h_.CellHandled(); }
+  void UpdateFinished() override { h_.UpdateFinished(); }
+  void OutOfMemory() override {
+    failed = true;
+    h_.OutOfMemory();
+  }
+  bool failed = false;
+
+ private:
+  StepHost& h_;
+};
+
+}  // namespace
+
+void World::Clear() {
+  if (parked_) {
+    far_ = std::move(e_);
+    e_ = std::move(parked_);
+    far_->Clear();
+  } else if (far_) {
+    far_->Clear();
+  }
+  e_->Clear();
+  genBase_ = 0;
+  genLow_ = 0;
+}
+
+void World::SetNodeCap(uint64_t maxNodes) {
+  e_->SetNodeCap(maxNodes);
+  if (parked_) parked_->SetNodeCap(maxNodes);
+}
+
+uint64_t World::Population64() const {
+  if (const hash::FarEngine* f = hash::AsFar(*e_)) return f->Population64();
+  return uint32_t(population);
+}
+
+void World::SetGeneration64(uint64_t g) {
+  generation = int32_t(uint32_t(g));
+  genBase_ = g;
+  genLow_ = uint32_t(generation);
+}
+
+const hash::FarEngine* World::Far() const { return hash::AsFar(*e_); }
+
+void World::PrepareFar() {
+  if (!far_) far_ = hash::MakeHashEngine(*this);
+  // What the chosen engine holds leaves the rest of the cap.
+  const uint64_t cap = e_->NodeCap(), used = e_->NodesInUse();
+  far_->SetNodeCap(cap > used ? cap - used : 0);
+}
+
+bool World::LoadFromFar() {
+  const hash::FarEngine& far = *hash::AsFar(*far_);
+  e_->Clear();
+  // Pieces of rows into runs.
+  struct Runs final : hash::FarEngine::Runs {
+    explicit Runs(Engine& e) : e(e) {}
+    bool Piece(int32_t x, int32_t y, uint16_t bits) override {
+      for (uint32_t b = bits; b != 0;) {
+        const int start = std::countr_zero(b);
+        const int length = std::countr_one(b >> start);
+        const int32_t rx = int32_t(uint32_t(x) + uint32_t(start));
+        if (n != 0 && y == ry && uint32_t(rx) == uint32_t(x0) + n) {
+          n += uint32_t(length);
+        } else {
+          if (!Put()) return false;
+          x0 = rx;
+          ry = y;
+          n = uint32_t(length);
+        }
+        b &= ~((1u << (start + length)) - 1);
+      }
+      return true;
+    }
+    bool Put() {
+      if (n == 0) return true;
+      if (!e.AddLoadedRun(x0, ry, n)) return ok = false;
+      n = 0;
+      return true;
+    }
+    Engine& e;
+    int32_t x0 = 0, ry = 0;
+    uint32_t n = 0;
+    bool ok = true;
+  } runs(*e_);
+  far.VisitPieces(runs);
+  return runs.ok && runs.Put();
+}
+
+bool World::SettleFar(StepHost* host, bool keepFar) {
+  const hash::FarEngine& far = *hash::AsFar(*far_);
+  const uint64_t pop = far.Population64();
+  const uint64_t cap = e_->NodeCap(), used = far_->NodesInUse();
+  // The chosen engine needs a node for each cell and its candidates (3 n + 6, as a load counts them).
+  const bool fits = !keepFar && pop <= uint64_t(INT32_MAX) && used <= cap && 3 * pop + 6 <= cap - used;
+  // Both engines write the World's counters; what they say now is what stays.
+  const Counters now = *this;
+  if (!fits) {
+    parked_ = std::move(e_);
+    e_ = std::move(far_);
+    parked_->Clear();
+    static_cast<Counters&>(*this) = now;
+    return true;
+  }
+  bool ok = LoadFromFar();
+  const int32_t loaded = population;
+  far_->Clear();
+  static_cast<Counters&>(*this) = now;
+  population = loaded;
+  if (ok && host != nullptr) ok = e_->FinishLoad(*host);
+  return ok;
+}
+
+bool World::Advance(uint64_t n, StepHost& host, bool settle) {
+  if (n == 0) return true;
+  const uint64_t start = Generation64();
+  NotingHost noting(host);
+  if (n == 1) {
+    e_->Step(noting);
+    return !noting.failed;
+  }
+  if (hash::FarEngine* far = hash::AsFar(*e_)) {
+    uint64_t done = 0;
+    const bool ok = far->Advance(n, noting, done);
+    SetGeneration64(start + done);
+    if (ok && settle && parked_) Settle(host);
+    return ok;
+  }
+  // The cells go to the far engine, which takes the generation and the name along.
+  const std::string nameNow = name;
+  const int32_t populationNow = population;
+  PrepareFar();
+  far_->Clear();
+  QuietHost quiet;
+  bool ok = true;
+  ForEachCell(*e_, [&](Point c) { ok = ok && far_->AddLoaded(c.x, c.y); });
+  ok = ok && far_->FinishLoad(quiet);
+  name = nameNow;
+  SetGeneration64(start);
+  if (!ok) {
+    far_->Clear();
+    name = nameNow;
+    population = populationNow;
+    SetGeneration64(start);
+    host.OutOfMemory();
+    return false;
+  }
+  uint64_t done = 0;
+  const bool advanced = hash::AsFar(*far_)->Advance(n, noting, done);
+  const bool settled = SettleFar(&noting, !settle);
+  name = nameNow;
+  SetGeneration64(start + done);
+  if (!settled && !noting.failed) host.OutOfMemory();
+  return advanced && settled;
+}
+
+bool World::Settle(StepHost& host) {
+  if (!parked_) return true;
+  const uint64_t g = Generation64();
+  far_ = std::move(e_);
+  e_ = std::move(parked_);
+  NotingHost noting(host);
+  const bool ok = SettleFar(&noting, false);
+  SetGeneration64(g);
+  if (!ok && !noting.failed) host.OutOfMemory();
+  return ok && !parked_;
+}
+
+bool World::LoadTree(hash::Tree& tree) {
+  Clear();
+  if (hash::FarEngine* far = hash::AsFar(*e_)) return far->Adopt(tree);
+  PrepareFar();
+  if (!hash::AsFar(*far_)->Adopt(tree)) {
+    Clear();
+    return false;
+  }
+  if (!SettleFar(nullptr, false)) return false;
+  genBase_ = 0;
+  genLow_ = uint32_t(generation);
+  return true;
 }
 
 }  // namespace life

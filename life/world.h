@@ -16,6 +16,11 @@
 
 namespace life {
 
+namespace hash {
+struct Tree;
+class FarEngine;
+}  // namespace hash
+
 struct Point {
   int32_t x, y;
   bool operator==(const Point&) const = default;
@@ -98,10 +103,12 @@ class Engine {
   Counters& c_;
 };
 
-// The engine kinds that MakeEngine knows; the first is the default.
+// The engine kinds that MakeEngine knows; the first is the default. "hash",
+// the far-in-time engine, is a kind too, though not among EngineKinds: its
+// live cells come in the canonical order, not in the list's.
 std::string_view DefaultEngineKind();
 bool IsEngineKind(std::string_view kind);
-// Every kind, the default first (tests run each against the reference "list").
+// Every kind that gives what the list gives, the default first (tests run each against the reference "list").
 std::span<const std::string_view> EngineKinds();
 
 class World : public Counters {
@@ -118,10 +125,10 @@ class World : public Counters {
   // Throws away the store and starts an empty one of the given kind.
   void Reset(std::string_view kind = {});
 
-  void Clear() { e_->Clear(); }
+  void Clear();
   void Step(StepHost& host) { e_->Step(host); }
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) { return e_->Toggle(x, y, host); }
-  void BeginLoad() { e_->Clear(); }
+  void BeginLoad() { Clear(); }
   bool AddLoaded(int32_t x, int32_t y) { return e_->AddLoaded(x, y); }
   bool FitsLoadedRun(uint32_t n) const { return e_->FitsLoadedRun(n); }
   bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) { return e_->AddLoadedRun(x, y, n); }
@@ -157,7 +164,7 @@ class World : public Counters {
   // Live cells in the w x h rectangle with top-left cell (x0, y0); coordinates wrap.
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const { return e_->CountLiveIn(x0, y0, w, h); }
   // A cap on the nodes the cell list would hold (UINT64_MAX: none).
-  void SetNodeCap(uint64_t maxNodes) { e_->SetNodeCap(maxNodes); }
+  void SetNodeCap(uint64_t maxNodes);
   uint64_t NodeCap() const { return e_->NodeCap(); }
   // Nodes the cell list holds (live cells and candidates).
   uint64_t NodesInUse() const { return e_->NodesInUse(); }
@@ -168,10 +175,64 @@ class World : public Counters {
   std::string_view Kind() const { return kind_; }
   const Engine& Impl() const { return *e_; }
 
+  // ---- Far in time ----
+  //
+  // The counts past 32 bits. The 32-bit counters above wrap as they always
+  // have; these do not. The generation is counted from the 32-bit counter's
+  // changes since the World last knew it whole (Clear, a load, Advance,
+  // SetGeneration64): whoever sets `generation` by hand sets this too.
+  uint64_t Population64() const;
+  uint64_t Generation64() const { return genBase_ + uint32_t(uint32_t(generation) - genLow_); }
+  void SetGeneration64(uint64_t g);
+
+  // Advances by n generations, 0 <= n < 2^63. n = 1 is Step on the engine in
+  // use, exactly as described. Any other n runs on the far-in-time engine:
+  // the cells go to it (unless it is the engine in use already), it computes
+  // n in powers of two, the largest first, calling the host's CellHandled
+  // now and then as the poll (a host may serve input there, as during a
+  // generation, but may not change the cells) and then RequestStop when the
+  // result has no cell or equals the start, and GenerationCounted. The result
+  // comes back to the engine in use as a load of its cells in the canonical
+  // order (life/hash/plane.h), the neighbour counts built through the host
+  // as FinishLoad does, when it fits that engine's node cap. When it does not,
+  // the far engine keeps the cells (HeldFar): every operation then runs there
+  // (step 1 too, the live cells in the canonical order), until Clear or a
+  // load brings the chosen engine back. False when memory ran out (the host
+  // was told): the cells are then those of the last whole power of two
+  // reached, and the counters say which. With settle false the far engine
+  // keeps the cells even when they would fit (a run of far steps then pays
+  // for no moves between them); Settle brings them back later.
+  bool Advance(uint64_t n, StepHost& host, bool settle = true);
+  // Cells the far engine holds go back to the chosen engine (in the canonical
+  // order, counts built through the host) when they fit its node cap; true
+  // when they are there (or were never away), false when they stay far or
+  // memory ran out on the way (the host was told).
+  bool Settle(StepHost& host);
+  // A pattern read whole as a quadtree (a macrocell file), as a load: Clear,
+  // then the cells, into the engine in use in the canonical order when they
+  // fit its node cap, else kept by the far engine (HeldFar). FinishLoad
+  // follows as after any load. False when no memory was left (the World is
+  // then empty). The tree's store is taken over or freed.
+  bool LoadTree(hash::Tree& tree);
+  // The cells are held by the far engine because they did not fit the chosen one.
+  bool HeldFar() const { return parked_ != nullptr; }
+  // The far engine that holds the cells (the engine in use is "hash", or HeldFar), else null.
+  const hash::FarEngine* Far() const;
+
  private:
+  // The far engine's cells into the engine in use (cleared first), in the canonical order; false: no memory.
+  bool LoadFromFar();
+  // After the far engine computed or took cells: back to the engine in use when they fit, else it keeps them.
+  bool SettleFar(StepHost* host, bool keepFar);
+  void PrepareFar();
+
   std::unique_ptr<Engine> e_;
+  std::unique_ptr<Engine> parked_;  // the chosen engine while the far one holds the cells
+  std::unique_ptr<Engine> far_;     // the far-in-time engine, when the chosen one is another
   std::string kind_;
   MakeFn make_ = nullptr;
+  uint64_t genBase_ = 0;
+  uint32_t genLow_ = 0;
 };
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);

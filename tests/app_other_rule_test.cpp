@@ -26,6 +26,7 @@ struct RuleCase {
 
 const char kRleHighLife[] = "#N replicator\nx = 3, y = 1, rule = B36/S23\n3o!\n";
 const char kLife105HighLife[] = "#Life 1.05\r\n#R 23/36\r\n#P 0 0\r\n***\r\n";
+const char kMacrocellHighLife[] = "[M2] (a program)\n#R B36/S23\n***$\n";
 
 class OtherRuleScenario : public pftest::Scenario {};
 
@@ -86,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"load_dialog_life105", Entry::LoadDialog, kLife105HighLife, 0},
                       RuleCase{"load_dialog_rle_english", Entry::LoadDialog, kRleHighLife, 1},
                       RuleCase{"paste_rle", Entry::Paste, kRleHighLife, 0},
-                      RuleCase{"paste_life105_english", Entry::Paste, kLife105HighLife, 1}),
+                      RuleCase{"paste_life105_english", Entry::Paste, kLife105HighLife, 1},
+                      RuleCase{"command_line_macrocell", Entry::CommandLine, kMacrocellHighLife, 0},
+                      RuleCase{"load_dialog_macrocell_english", Entry::LoadDialog, kMacrocellHighLife, 1},
+                      RuleCase{"paste_macrocell", Entry::Paste, kMacrocellHighLife, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A rule too long for a caption says only that it is another rule.

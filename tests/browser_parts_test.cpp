@@ -20,7 +20,8 @@
 namespace {
 
 TEST(PatternNames, TheFormatsReadAlsoCompressed) {
-  for (const char* yes : {"a.lif", "B.LIF", "c.rle", "d.cells", "e.rle.gz", "f.CELLS.GZ", "g.lif.gz", "a b.rle"})
+  for (const char* yes : {"a.lif", "B.LIF", "c.rle", "d.cells", "e.rle.gz", "f.CELLS.GZ", "g.lif.gz", "a b.rle", "h.mc",
+                          "i.MC.gz"})
     EXPECT_TRUE(formats::IsPatternFileName(yes)) << yes;
   for (const char* no : {"a.txt", "a.gz", "rle", ".rle", "a.rle.bak", "a.mc.zip", "a.rlegz", "x/.rle"})
     EXPECT_FALSE(formats::IsPatternFileName(no)) << no;

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "formats/cell_list.h"
+#include "formats/macrocell.h"
 #include "formats/pattern_text.h"
 #include "formats/progress.h"
 #include "formats/readers.h"
 #include "tests/harness.h"
+#include "tests/life_check.h"
 
 namespace {
 
@@ -104,6 +106,24 @@ TEST_F(FormatProgress, ReadingTellsTheBytesOfEveryReadingToTheEnd) {
       EXPECT_EQ(r.reports[r.reports.size() - 2].second, 2 * size);
     }
   }
+}
+
+TEST_F(FormatProgress, AMacrocellFileTellsItsBytes) {
+  std::vector<lifetest::Cell> cells;
+  for (auto c : Soup(200000, 5)) cells.push_back({c.x, c.y});
+  life::World w("list");
+  ASSERT_TRUE(lifetest::Load(w, cells));
+  ASSERT_EQ(formats::WriteMacrocellFile("soup.mc", w, false), 0);
+  ASSERT_GT(std::filesystem::file_size("soup.mc"), uint64_t{4} << 16);
+  Recorder r;
+  Sink sink;
+  ASSERT_EQ(formats::ReadPatternFile("soup.mc", sink, &r), ReadStatus::Ok);
+  r.ExpectSound(false);
+  EXPECT_GE(r.reports.size(), 4u);
+  EXPECT_EQ(r.Last(), 1.0);
+  Recorder stop;
+  stop.stopAfter = 3;
+  EXPECT_EQ(formats::ReadPatternFile("soup.mc", sink, &stop), ReadStatus::Stopped);
 }
 
 TEST_F(FormatProgress, AReadingStopsWhenTold) {
