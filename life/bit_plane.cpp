@@ -49,15 +49,24 @@ uint64_t DilatedCount(const uint64_t* const (*u)[2]) {
 
 }  // namespace
 
+BitPlane::BitPlane(ByteBudget* budget)
+    : budget_(budget),
+      map_(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<std::pair<const uint64_t, Tile*>>(budget)),
+      all_(Counted<Tile*>(budget)),
+      work_(Counted<Tile*>(budget)),
+      done_(Counted<Tile*>(budget)),
+      expand_(Counted<Tile*>(budget)) {}
+
 BitPlane::~BitPlane() { Clear(); }
 
 void BitPlane::Clear() {
-  for (Tile* t : all_) ::operator delete(t, std::align_val_t(alignof(Tile)));
-  all_.clear();
-  map_.clear();
-  work_.clear();
-  done_.clear();
-  expand_.clear();
+  for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
+  // The memory of a large pattern goes back with it.
+  Release(all_);
+  Release(map_);
+  Release(work_);
+  Release(done_);
+  Release(expand_);
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
   countDilated_ = false;
@@ -71,7 +80,7 @@ BitPlane::Tile* BitPlane::Find(uint32_t tx, uint32_t ty) const {
 BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   tx &= kTileMask;
   ty &= kTileMask;
-  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::align_val_t(alignof(Tile)), std::nothrow));
+  Tile* t = static_cast<Tile*>(BudgetNew(budget_, sizeof(Tile), alignof(Tile), true));
   if (!t) return nullptr;
   std::memset(static_cast<void*>(t), 0, sizeof(Tile));
   t->live = t->buf[0];
@@ -88,7 +97,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   } catch (const std::bad_alloc&) {
     if (!all_.empty() && all_.back() == t) all_.pop_back();
     map_.erase(TileId(tx, ty));
-    ::operator delete(t, std::align_val_t(alignof(Tile)));
+    BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
     return nullptr;
   }
   t->slot = uint32_t(all_.size() - 1);
@@ -109,7 +118,7 @@ void BitPlane::Free(Tile* t) {
   all_[t->slot] = last;
   last->slot = t->slot;
   all_.pop_back();
-  ::operator delete(t, std::align_val_t(alignof(Tile)));
+  BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
 }
 
 bool BitPlane::Set(int32_t x, int32_t y, bool live) {
@@ -241,7 +250,7 @@ void BitPlane::CountDilatedFromNow() {
   countDilated_ = true;
   // Empty tiles next to live cells are not all kept while nobody counts: make
   // them, so that every cell next to a live one lies in a tile.
-  std::vector<std::pair<uint32_t, uint32_t>> missing;
+  CountedVector<std::pair<uint32_t, uint32_t>> missing{Counted<std::pair<uint32_t, uint32_t>>(budget_)};
   for (const Tile* t : all_)
     for (int d = 0; d < 9; ++d)
       if (!t->nb[d] && t->population != 0) missing.push_back({t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u});
@@ -270,7 +279,8 @@ uint64_t BitPlane::NodesAfter() const {
     r[1] = t && computed_ && t->changed ? t->next : kZero;
   };
   uint64_t n = 0;
-  std::unordered_set<uint64_t> beyond;
+  std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, Counted<uint64_t>> beyond(
+      0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(budget_));
   for (const Tile* t : all_) {
     for (int d = 0; d < 9; ++d) rowsOf(t->nb[d], u[d]);
     n += DilatedCount(u);
@@ -322,7 +332,7 @@ void BitPlane::Report(StepHost& host) const {
 }
 
 void BitPlane::Advance() {
-  std::vector<Tile*>& done = done_;
+  auto& done = done_;
   done.swap(work_);
   work_.clear();
   ++round_;
@@ -367,11 +377,6 @@ uint64_t BitPlane::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) c
   return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
-Centre BitPlane::FindCentre() const { return tiles::MeanPosition(all_, int32_t(uint32_t(pop_))); }
-
-uint64_t BitPlane::Bytes() const {
-  return uint64_t(all_.capacity() + work_.capacity() + done_.capacity()) * sizeof(Tile*) + uint64_t(all_.size()) * sizeof(Tile) +
-         map_.bucket_count() * sizeof(void*) + map_.size() * 32;
-}
+Centre BitPlane::FindCentre(int32_t population) const { return tiles::MeanPosition(all_, population); }
 
 }  // namespace life

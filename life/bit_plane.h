@@ -3,9 +3,8 @@
 // the engine that owns it keeps the order elsewhere.
 #pragma once
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
+#include "life/byte_budget.h"
 #include "life/recentre.h"
 #include "life/step.h"
 #include "life/world.h"
@@ -16,7 +15,9 @@ class BitPlane {
  public:
   struct Tile;
 
-  BitPlane() = default;
+  // Every byte it holds is charged to the budget (none: not counted), and a
+  // tile the budget refuses is memory not had.
+  explicit BitPlane(ByteBudget* budget = nullptr);
   ~BitPlane();
   BitPlane(const BitPlane&) = delete;
   BitPlane& operator=(const BitPlane&) = delete;
@@ -53,8 +54,10 @@ class BitPlane {
   void VisitCells(LiveVisitor& v) const;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
-  Centre FindCentre() const;
-  uint64_t Bytes() const;
+  // The mean position with the population the caller counts (the World's,
+  // which a generation under way brings up only after its passes).
+  Centre FindCentre(int32_t population) const;
+  uint64_t Tiles() const { return all_.size(); }
 
   struct Tile {
     // What the tiles around read comes first, in two cache lines; the rows after.
@@ -94,11 +97,12 @@ class BitPlane {
     }
   }
 
-  std::unordered_map<uint64_t, Tile*> map_;
-  std::vector<Tile*> all_;
-  std::vector<Tile*> work_;  // tiles that may change at the next generation
-  std::vector<Tile*> done_;  // the last work list, kept for its memory
-  std::vector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
+  ByteBudget* budget_;
+  CountedMap<uint64_t, Tile*> map_;
+  CountedVector<Tile*> all_;
+  CountedVector<Tile*> work_;  // tiles that may change at the next generation
+  CountedVector<Tile*> done_;  // the last work list, kept for its memory
+  CountedVector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
   uint64_t round_ = 1;
   bool computed_ = false;
   uint64_t pop_ = 0;

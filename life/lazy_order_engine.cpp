@@ -6,6 +6,14 @@
 // host that draws), a second thread brings it up behind the plane, so that
 // little is left to do when the order is wanted; a run that nobody watches
 // (the batch program) costs the plane alone.
+//
+// Every byte of the plane, the keyed engine, their scratch and the pending
+// load is charged to one budget: the bytes the node cap stands for. Where the
+// tiles would hold much more than the list would for the same cells (cells
+// scattered far apart cost a 64 x 64 tile each, where the list spends nine
+// nodes), or come near half the budget, the list itself takes the store over;
+// after a clear, or once its cells would sit well in tiles again, the tiles
+// come back. What the budget still refuses the tiles is out of memory.
 #include "life/lazy_order_engine.h"
 
 #include <algorithm>
@@ -14,10 +22,15 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "life/bit_plane.h"
+#include "life/byte_budget.h"
+#include "life/list_engine.h"
+#include "life/tile_bits.h"
 #include "life/tile_engine.h"
+#include "platform/memory.h"
 
 namespace life {
 
@@ -64,9 +77,41 @@ class SyncHost final : public StepHost {
   Counters& to_;
 };
 
+// What a tile of the plane and one of the keyed engine cost, with their places
+// in the indexes and the work lists.
+const uint64_t kTileBytes = sizeof(BitPlane::Tile) + TileEngineTileBytes() + 128;
+
+// What a generation of the keyed engine may add for its scratch, for each
+// change beyond the most it has handled (its scratch is kept from one
+// generation to the next): its place among the births or deaths, their sort,
+// the new candidates and its share of the rows computed.
+constexpr uint64_t kStepBytesPerChange = 96;
+// What the keyed engine holds beside the plane for the same cells, at most
+// about (a row of cells, where its keys and candidates cost most).
+constexpr uint64_t kKeyedPerPlaneByte = 4;
+// What building the order costs for each live cell while it is built.
+constexpr uint64_t kOrderBytesPerCell = 32;
+
+// Appends the nodes it is given to another engine's list.
+class Adopter final : public NodeVisitor {
+ public:
+  explicit Adopter(Engine& e) : e_(e) {}
+  void Nodes(const ListedNode* n, size_t count) override { ok = ok && e_.AdoptNodes(n, count); }
+  bool ok = true;
+
+ private:
+  Engine& e_;
+};
+
 class LazyOrderEngine final : public Engine {
  public:
-  explicit LazyOrderEngine(Counters& c) : Engine(c), ordered_(MakeTileEngine(oc_)) {}
+  explicit LazyOrderEngine(Counters& c)
+      : Engine(c),
+        machineCap_(MachineNodeCap()),
+        ordered_(MakeTileEngine(oc_, &budget_, &scratch_)),
+        spare_(MakeListEngine(oc_)) {
+    SetLimit();
+  }
   ~LazyOrderEngine() override {
     if (!worker_.joinable()) return;
     {
@@ -79,6 +124,15 @@ class LazyOrderEngine final : public Engine {
 
   void Clear() override {
     WaitForWorker();
+    if (listMode_) {
+      // A new pattern starts on the tiles; the list waits, empty.
+      const uint64_t cap = ordered_->NodeCap();
+      ordered_->Clear();
+      spare_ = std::move(ordered_);
+      ordered_ = MakeTileEngine(oc_, &budget_, &scratch_);
+      ordered_->SetNodeCap(cap);
+      listMode_ = false;
+    }
     ordered_->Clear();
     c_.population = 0;
     c_.generation = 0;
@@ -88,17 +142,27 @@ class LazyOrderEngine final : public Engine {
     stale_ = false;
     pending_ = true;
     loaded_ = false;
-    runs_.clear();
+    loadOpen_ = true;
+    Release(runs_);
+    nextLook_ = 0;
+    behindMost_ = 0;
+    keyedMost_ = 0;  // the keyed engine's scratch went with its cells
   }
 
   void Step(StepHost& host) override;
 
   ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) override {
+    loadOpen_ = false;
     CatchUp();
+    // While the toggle calls the host the ordered engine answers: it holds
+    // the change from the first call on; the plane follows afterwards.
+    const bool planeKept = !stale_;
+    stale_ = true;
     SyncHost h = In(host);
-    const ToggleResult r = ordered_->Toggle(x, y, h);
+    const ToggleResult r = Refusing([&] { return ordered_->Toggle(x, y, h); });
     Out();
-    if (!stale_ && !plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = true;
+    if (planeKept && plane_.Set(x, y, ordered_->IsLive(x, y))) stale_ = false;
+    KeepWithinAllowance();
     return r;
   }
 
@@ -113,25 +177,23 @@ class LazyOrderEngine final : public Engine {
   bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) override;
   bool FinishLoad(StepHost& host) override;
 
-  Centre FindCentre() const override { return PlaneCurrent() ? plane_.FindCentre() : ordered_->FindCentre(); }
+  Centre FindCentre() const override {
+    return PlaneCurrent() ? plane_.FindCentre(c_.population) : ordered_->FindCentre();
+  }
   void Recentre() override {
+    loadOpen_ = false;
     CatchUp();
     ordered_->Recentre();
     stale_ = true;
+    KeepWithinAllowance();
   }
   bool IsLive(int32_t x, int32_t y) const override {
     return PlaneCurrent() ? plane_.IsLive(x, y) : ordered_->IsLive(x, y);
   }
-  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override {
-    CatchUp();
-    stale_ = true;
-    SyncHost h = In(host);
-    const ToggleResult r = ordered_->AddLive(cells, count, h);
-    Out();
-    return r;
-  }
+  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override;
   void VisitLive(LiveVisitor& v) const override {
     CatchUp();
+    KeepRoomForTheOrder();
     ordered_->VisitLive(v);
   }
   void VisitCells(LiveVisitor& v) const override {
@@ -143,6 +205,7 @@ class LazyOrderEngine final : public Engine {
   }
   bool LiveCellAt(uint32_t n, Point& out) const override {
     CatchUp();
+    KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
   }
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
@@ -158,6 +221,8 @@ class LazyOrderEngine final : public Engine {
   void SetNodeCap(uint64_t maxNodes) override {
     CatchUp();  // the generations behind were measured against the old cap
     ordered_->SetNodeCap(maxNodes);
+    SetLimit();
+    KeepWithinAllowance();
   }
   uint64_t NodeCap() const override { return ordered_->NodeCap(); }
   uint64_t NodesInUse() const override {
@@ -166,7 +231,7 @@ class LazyOrderEngine final : public Engine {
   }
   uint64_t StoreBytes() const override {
     WaitForWorker();
-    return ordered_->StoreBytes() + plane_.Bytes() + runs_.capacity() * sizeof(Run);
+    return budget_.Used() + (listMode_ ? ordered_->StoreBytes() : 0);
   }
   std::string SelfCheck(bool countsExact) const override;
 
@@ -174,6 +239,12 @@ class LazyOrderEngine final : public Engine {
   uint32_t Lag() const {
     WaitForWorker();
     return lag_;
+  }
+  bool OnList() const { return listMode_; }
+  void SetListRoom(uint64_t nodes) { listRoom_ = nodes; }
+  void SetAllowance(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+    allowance_ = {smallStore, perNode, recheckEvery == 0 ? 1 : recheckEvery};
+    KeepWithinAllowance();
   }
 
  private:
@@ -185,14 +256,93 @@ class LazyOrderEngine final : public Engine {
   void CatchUp() const;
   // Takes the live cells from the ordered engine (false: no memory).
   bool Rebuild();
-  // One generation on the ordered engine, the plane following.
-  void StepOrdered(StepHost& host) {
+  // One generation on the ordered engine, the plane following; changes: the
+  // generation's, where the plane counted them.
+  void StepOrdered(StepHost& host, uint64_t changes = UINT64_MAX) {
     CatchUp();
-    SyncHost h = In(host);
-    ordered_->Step(h);
-    Out();
+    if (!listMode_ && !KeyedStepFits(changes == UINT64_MAX ? ListNodesBound() : changes)) LeaveTiles();
+    if (!listMode_) KeyedStepped(changes == UINT64_MAX ? ListNodesBound() : changes);
+    // The ordered engine answers from its first call into the host on.
     stale_ = true;
+    SyncHost h = In(host);
+    Refusing([&] {
+      ordered_->Step(h);
+      return 0;
+    });
+    Out();
+    KeepWithinAllowance();
   }
+
+  // ---- the budget ----
+  // The budget: the node cap (or what the machine holds, if less) at the
+  // bytes a node stands for; a pool chunk's worth at the least, as the list's
+  // own store never holds less.
+  void SetLimit() {
+    const uint64_t nodes = std::max(std::min(ordered_->NodeCap(), machineCap_), uint64_t(kChunkNodes));
+    budget_.SetLimit(nodes * kNodeBudgetBytes);
+  }
+  // What the tiles may hold for a store of so many list nodes.
+  uint64_t Allowance(uint64_t nodes) const {
+    if (allowance_.smallStore == UINT64_MAX) return UINT64_MAX;
+    return std::min(allowance_.smallStore + allowance_.perNode * std::min<uint64_t>(nodes, uint64_t(1) << 40),
+                    budget_.Limit() / 2);
+  }
+  bool TilesFit(uint64_t bytes, uint64_t nodes) const { return bytes <= Allowance(nodes); }
+  // What the tiles hold for the store itself, their scratch aside.
+  uint64_t Held() const {
+    const uint64_t all = budget_.Used(), part = scratch_.Used();
+    return all > part ? all - part : 0;
+  }
+  // Whether a keyed generation with so many changes keeps within the budget
+  // (work that no host hears fail must never meet its limit).
+  bool KeyedStepFits(uint64_t changes) const {
+    const uint64_t more = changes > keyedMost_ ? std::min<uint64_t>(changes - keyedMost_, uint64_t(1) << 40) : 0;
+    return budget_.Used() + kStepBytesPerChange * more <= budget_.Limit();
+  }
+  void KeyedStepped(uint64_t changes) const { keyedMost_ = std::max(keyedMost_, changes); }
+  // Before the order is built on the keyed engine: room for it.
+  void KeepRoomForTheOrder() const {
+    if (!listMode_ && budget_.Used() + kOrderBytesPerCell * uint64_t(uint32_t(c_.population)) > budget_.Limit())
+      LeaveTiles();
+  }
+  // At least the nodes the list holds now (the worker idle when lag_ is 0).
+  uint64_t ListNodesBound() const {
+    if (lag_ > 0) return nodeBound_;
+    if (pending_) return loaded_ ? loadNodes_ : 9 * plane_.Population();
+    return ordered_->NodesInUse();
+  }
+  // Where the tiles hold more than they may, the list takes the store over.
+  void KeepWithinAllowance() const {
+    if (listMode_) return;
+    WaitForWorker();
+    if (!TilesFit(Held(), ListNodesBound())) LeaveTiles();
+  }
+  // Hands the store to the list at the ordered engine's generation, then
+  // brings the list up to the plane's.
+  void LeaveTiles() const;
+  // In list mode now and then, and when the list is empty: whether its cells
+  // would sit in tiles well within the allowance, and if so back to them.
+  void MaybeBackToTiles();
+  // The keyed engine refuses memory past the budget while f runs: an
+  // operation that can tell its caller it ran out of memory.
+  // It runs inside the ordered engine, whose host calls may ask the World
+  // things: no handing over until it returns.
+  template <typename F>
+  auto Refusing(F&& f) const -> decltype(f()) {
+    Engine& e = *ordered_;
+    Busy busy(*this);
+    SetTileBudgetRefusal(e, true);
+    auto r = f();
+    SetTileBudgetRefusal(e, false);
+    return r;
+  }
+  // While the engine has called the host and not yet returned to its own
+  // caller, the store stays where it is (the operation under way holds it).
+  struct Busy {
+    explicit Busy(const LazyOrderEngine& e) : e(e) { ++e.busy_; }
+    ~Busy() { --e.busy_; }
+    const LazyOrderEngine& e;
+  };
   // The ordered engine keeps its own counters: the World's go in before an
   // operation and come out after it (and at every call into the host).
   SyncHost In(StepHost& host) const {
@@ -224,15 +374,46 @@ class LazyOrderEngine final : public Engine {
     int32_t x, y;
     uint32_t n;
   };
+  // How much the tiles may hold: a small store's worth whatever it holds, and
+  // for every node the list would hold, what a list node costs at most with
+  // its share of the index; never more than half the budget, which leaves
+  // room for a generation's growth and for handing the store over.
+  struct TilesAllowance {
+    uint64_t smallStore = uint64_t(1) << 20;  // UINT64_MAX: no allowance at all (tests)
+    uint64_t perNode = 48;
+    uint32_t recheckEvery = 64;  // list generations between looks at the tiles
+  };
+  // First: it outlives everything it counts.
+  mutable ByteBudget budget_;
+  // The part of it that only steps and the order need, kept from one to the
+  // next (the keyed engine's scratch): what the allowance leaves out.
+  mutable ByteBudget scratch_{&budget_};
+  const uint64_t machineCap_;
+  TilesAllowance allowance_;
   mutable Counters oc_;
-  std::unique_ptr<Engine> ordered_;
+  // The keyed tile engine, or in list mode the list (the plane then unused).
+  mutable std::unique_ptr<Engine> ordered_;
+  // The list, empty, while the tiles hold the store: made at the start, so
+  // that its pool has its room of address space before the tiles take theirs.
+  mutable std::unique_ptr<Engine> spare_;
+  mutable bool listMode_ = false;
+  // A load has begun (a clear) and its counts are not built yet: a store
+  // handed over then has none.
+  bool loadOpen_ = true;
+  mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
+  uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
+  // The most changes of a generation the plane ran ahead of the ordered engine.
+  mutable uint64_t behindMost_ = 0;
+  mutable int busy_ = 0;  // inside an operation that calls the host
+  mutable uint64_t keyedMost_ = 0;  // the most changes a generation of the keyed engine has had
+  uint64_t listRoom_ = UINT64_MAX;  // tests: less room in the list's pool than it has
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
   mutable bool pending_ = true;
   bool loaded_ = false;  // FinishLoad went through
   uint64_t loadNodes_ = 0;  // at least the nodes the list would hold after the load
-  mutable std::vector<Run> runs_;
-  mutable BitPlane plane_;
+  mutable CountedVector<Run> runs_{Counted<Run>(&budget_)};
+  mutable BitPlane plane_{&budget_};
   mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
   uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
@@ -250,11 +431,21 @@ class LazyOrderEngine final : public Engine {
 bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   if (!pending_) {
     stale_ = true;
-    const bool ok = ordered_->AddLoadedRun(x, y, n);
+    bool ok = Refusing([&] { return ordered_->AddLoadedRun(x, y, n); });
+    if (!ok && !listMode_ && ordered_->NodesInUse() < NodeCap()) {
+      // The budget, not the cap, said no: the list holds the cells more cheaply.
+      LeaveTiles();
+      if (listMode_) ok = ordered_->AddLoadedRun(x, y, n);
+    }
     c_.population = oc_.population;
+    if (ok && !listMode_ && budget_.Used() >= nextLook_) {
+      nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
+      if (!TilesFit(Held(), 9 * uint64_t(uint32_t(c_.population)))) LeaveTiles();
+    }
     return ok;
   }
   // Every loaded cell is a node: the list refuses the first new cell past the cap.
+  const uint64_t before = plane_.Population();
   uint32_t done = 0;
   bool ok = true;
   if (n > 1 && plane_.Population() + n <= NodeCap()) {
@@ -269,30 +460,84 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
       break;
     }
   }
-  try {
-    if (done) runs_.push_back({x, y, done});
-  } catch (const std::bad_alloc&) {
-    ok = false;
+  // A cell given again keeps its first place: a run that made no cell live
+  // costs nothing, and one that goes on where the last ended joins it.
+  uint32_t recorded = 0;  // cells of the run that runs_ holds
+  if (done != 0 && plane_.Population() != before) {
+    Run* last = runs_.empty() ? nullptr : &runs_.back();
+    if (last && last->y == y && uint32_t(last->x) + last->n == uint32_t(x) && last->n <= UINT32_MAX - done) {
+      last->n += done;
+      recorded = done;
+    } else {
+      try {
+        runs_.push_back({x, y, done});
+        recorded = done;
+      } catch (const std::bad_alloc&) {
+        ok = false;
+      }
+    }
+  } else {
+    recorded = done;
   }
   c_.population = int32_t(uint32_t(plane_.Population()));
   if (!ok) {
-    // What the list keeps of a load cut short is the ordered engine's to say.
-    LoadOrdered();
+    // What the list keeps of a load cut short is the ordered engine's to say:
+    // the keyed engine's, or the list's where the tiles ran out of budget.
+    bool held = true;
+    if (!TilesFit(kKeyedPerPlaneByte * Held(), 9 * plane_.Population())) LeaveTiles();
+    if (!listMode_) held = Refusing([&] { return LoadOrdered(); });
     stale_ = true;
-    const bool added = ordered_->AddLoadedRun(int32_t(uint32_t(x) + done), y, n - done);
+    const bool added =
+        held && Refusing([&] { return ordered_->AddLoadedRun(int32_t(uint32_t(x) + recorded), y, n - recorded); });
     c_.population = oc_.population;
     return added;
+  }
+  // Scattered cells fill a tile each: the list holds them in far less. The
+  // keyed engine will hold about as much again as the plane.
+  if (budget_.Used() >= nextLook_) {
+    nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
+    if (!TilesFit(2 * Held(), 9 * plane_.Population())) LeaveTiles();
   }
   return true;
 }
 
+ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost& host) {
+  loadOpen_ = false;
+  CatchUp();
+  stale_ = true;
+  // One look at the live cells, not one walk a cell; the allowance looked at
+  // as the bytes grow, so that a large paste of scattered cells goes on in
+  // the list.
+  std::unordered_set<uint64_t> live;
+  ForEachLive(*ordered_, [&](Point c) { live.insert(tiles::TileId(uint32_t(c.x), uint32_t(c.y))); });
+  ToggleResult r = ToggleResult::MadeLive;
+  SyncHost h = In(host);
+  for (size_t k = 0; k < count && r == ToggleResult::MadeLive; ++k) {
+    if (!live.insert(tiles::TileId(uint32_t(cells[k].x), uint32_t(cells[k].y))).second) continue;
+    r = Refusing([&] { return ordered_->Toggle(cells[k].x, cells[k].y, h); });
+    if (r == ToggleResult::MadeEmpty) r = ToggleResult::MadeLive;  // cannot be: the cell was not live
+    if (!listMode_ && budget_.Used() >= nextLook_) {
+      nextLook_ = budget_.Used() + std::max<uint64_t>(budget_.Used() / 8, 1 << 16);
+      KeepWithinAllowance();  // the list takes over with the same counters
+    }
+  }
+  Out();
+  KeepWithinAllowance();
+  return r;
+}
+
 bool LazyOrderEngine::FinishLoad(StepHost& host) {
+  // Until the counts are built, a store handed over takes none (loadOpen_).
   if (!pending_ || loaded_) {
     CatchUp();
+    // The candidates the counts bring may cost the tiles as much again.
+    if (!listMode_ && !TilesFit(2 * Held(), 9 * uint64_t(uint32_t(oc_.population)))) LeaveTiles();
     stale_ = true;
     SyncHost h = In(host);
-    const bool ok = ordered_->FinishLoad(h);
+    const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
+    loadOpen_ = false;
+    KeepWithinAllowance();
     return ok;
   }
   const uint64_t pop = plane_.Population(), cap = NodeCap();
@@ -300,15 +545,19 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   if (cap != UINT64_MAX && loadNodes_ > cap) loadNodes_ = plane_.NodesAfter();
   if (loadNodes_ > cap) {
     // Where the update runs out of nodes is the ordered engine's to say.
-    LoadOrdered();
+    if (!TilesFit(kKeyedPerPlaneByte * Held(), loadNodes_)) LeaveTiles();
+    if (!listMode_) LoadOrdered();
     stale_ = true;
     SyncHost h = In(host);
-    const bool ok = ordered_->FinishLoad(h);
+    const bool ok = Refusing([&] { return ordered_->FinishLoad(h); });
     Out();
+    loadOpen_ = false;
     return ok;
   }
   loaded_ = true;
+  loadOpen_ = false;
   c_.population = int32_t(uint32_t(pop));
+  Busy busy(*this);
   Update(host, pop);
   return true;
 }
@@ -319,7 +568,7 @@ bool LazyOrderEngine::LoadOrdered() const {
   bool ok = true;
   for (const Run& r : runs_)
     if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
-  std::vector<Run>().swap(runs_);
+  Release(runs_);
   SilentHost host;
   if (ok && loaded_) ok = ordered_->FinishLoad(host);
   // The same counts went through on the plane: only the machine's memory can
@@ -376,6 +625,7 @@ void LazyOrderEngine::WaitForWorker() const {
     lag_ = 0;
     stale_ = true;
   }
+  if (lag_ == 0) behindMost_ = 0;
 }
 
 void LazyOrderEngine::WaitWhileFarBehind() {
@@ -387,15 +637,114 @@ void LazyOrderEngine::WaitWhileFarBehind() {
 
 void LazyOrderEngine::CatchUp() const {
   WaitForWorker();
+  // The keyed engine would add about the plane's bytes again. (Where the
+  // list cannot take the store, the tiles go on: LeaveTiles returns with the
+  // ordered engine behind.)
+  if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound())) LeaveTiles();
+  if (listMode_) return;  // it caught up there
   if (!LoadOrdered()) stale_ = true;
   SilentHost host;
-  for (; lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
+  for (; lag_ > 0 && !host.failed; --lag_) {
+    // Nobody hears a generation caught up fail: the list takes over before
+    // the tiles could come near the budget.
+    if (busy_ == 0 && !KeyedStepFits(behindMost_)) {
+      LeaveTiles();
+      if (listMode_) return;
+    }
+    KeyedStepped(behindMost_);
+    ordered_->Step(host);
+  }
+  behindMost_ = 0;
   // Each generation the plane ran was checked against the cap, so only the
   // machine's memory can fail here; the ordered engine then holds what is.
   if (host.failed) {
     lag_ = 0;
     stale_ = true;
   }
+}
+
+void LazyOrderEngine::LeaveTiles() const {
+  if (listMode_ || busy_ != 0) return;
+  WaitForWorker();
+  // The list must have room in its pool for the nodes it takes and those
+  // catching up adds; where it has less (an address-space limit), the tiles
+  // keep the store and the budget has the last word. Near the budget there is
+  // little room: the plane goes first, the keyed engine tile by tile as it
+  // hands its nodes over.
+  std::unique_ptr<Engine> list = spare_ ? std::move(spare_) : MakeListEngine(oc_);
+  const uint64_t room = std::min(ListStoreOf(*list) ? NodeCapacity(*ListStoreOf(*list)) : 0, listRoom_);
+  const uint64_t now = pending_ ? (loaded_ ? loadNodes_ : plane_.Population()) : ordered_->NodesInUse();
+  if (room < ordered_->NodeCap() && room < std::max(lag_ > 0 ? nodeBound_ : 0, now)) {
+    spare_ = std::move(list);
+    return;
+  }
+  plane_.Clear();
+  platform::ReturnFreedMemory();
+  list->SetNodeCap(ordered_->NodeCap());
+  bool ok = true;
+  if (pending_) {
+    pending_ = false;
+    for (const Run& r : runs_)
+      if (ok) ok = r.n == 1 ? list->AddLoaded(r.x, r.y) : list->AddLoadedRun(r.x, r.y, r.n);
+    Release(runs_);
+    SilentHost host;
+    if (ok && loaded_) ok = list->FinishLoad(host);
+  } else {
+    Adopter to(*list);
+    ordered_->HandOverNodes(to);
+    ok = to.ok;
+    list->AdoptionDone(!loadOpen_);
+  }
+  ordered_ = std::move(list);
+  listMode_ = true;
+  listSteps_ = 0;
+  platform::ReturnFreedMemory();  // the tiles' memory, for the list to use
+  stale_ = true;
+  // The generations the plane ran ahead, as CatchUp would have stepped them:
+  // checked against the cap, so only the machine's memory can fail here.
+  SilentHost host;
+  for (; ok && lag_ > 0 && !host.failed; --lag_) ordered_->Step(host);
+  lag_ = 0;
+  behindMost_ = 0;
+}
+
+void LazyOrderEngine::MaybeBackToTiles() {
+  const uint64_t nodes = ordered_->NodesInUse();
+  if (nodes != 0 && ++listSteps_ % allowance_.recheckEvery != 0) return;
+  // What the tiles would hold for these nodes: a tile of each engine where
+  // nodes lie, and their keys (blocks of them half full, about); counted
+  // until it passes half the allowance.
+  const uint64_t allowed = Allowance(nodes) / 2;
+  struct Count final : NodeVisitor {
+    Count(ByteBudget* b, uint64_t limit, uint64_t nodes)
+        : tiles(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(b)), limit(limit),
+          bytes(nodes * 12) {}
+    void Nodes(const ListedNode* n, size_t count) override {
+      for (size_t i = 0; i < count && bytes <= limit; ++i)
+        if (tiles.insert(tiles::TileId(uint32_t(n[i].x) >> 6, uint32_t(n[i].y) >> 6)).second) bytes += kTileBytes;
+    }
+    std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, Counted<uint64_t>> tiles;
+    uint64_t limit, bytes;
+  } count(&budget_, allowed, nodes);
+  if (count.bytes > allowed) return;
+  ordered_->ListNodes(count);
+  if (count.bytes > allowed) return;
+  Release(count.tiles);
+  // The tiles are built beside the list and take over only when they hold it all.
+  std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_, &scratch_);
+  keyed->SetNodeCap(ordered_->NodeCap());
+  Adopter to(*keyed);
+  ordered_->ListNodes(to);
+  if (!to.ok) return;
+  keyed->AdoptionDone(true);
+  ordered_->Clear();  // the counters it shares go to zero: the World's are the store's
+  spare_ = std::move(ordered_);
+  ordered_ = std::move(keyed);
+  oc_ = c_;
+  keyedMost_ = 0;
+  listMode_ = false;
+  stale_ = true;
+  lag_ = 0;
 }
 
 bool LazyOrderEngine::Rebuild() {
@@ -411,9 +760,22 @@ bool LazyOrderEngine::Rebuild() {
 }
 
 void LazyOrderEngine::Step(StepHost& host) {
+  loadOpen_ = false;
+  if (listMode_) {
+    MaybeBackToTiles();
+    if (listMode_) return StepOrdered(host);
+  }
   if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
-  if (lag_ == 0 && stale_ && !Rebuild()) return StepOrdered(host);
+  // The tiles keep within their allowance, counting, for a watched run after
+  // a load, the keyed engine the worker is about to fill, and for a plane to
+  // be built, its bytes.
+  const uint64_t used = Held();
+  if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? kKeyedPerPlaneByte * used : used, ListNodesBound())) {
+    LeaveTiles();
+    return StepOrdered(host);
+  }
+  if (lag_ == 0 && stale_ && !(TilesFit(2 * used, ListNodesBound()) && Rebuild())) return StepOrdered(host);
   if (!plane_.Compute()) {
     plane_.Discard();
     return StepOrdered(host);
@@ -437,16 +799,24 @@ void LazyOrderEngine::Step(StepHost& host) {
   }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
-    return StepOrdered(host);
+    return StepOrdered(host, births + deaths);
   }
 
+  Busy busy(*this);
   host.BeginCellPasses();
   plane_.Report(host);
-  host.EndCellPasses();
+  // After its two passes the list's live part is the new generation.
   plane_.Advance();
   ++lag_;
+  behindMost_ = std::max(behindMost_, births + deaths);
   nodeBound_ = bound;
-  if (!host.Quiet()) Hand();
+  // The worker steps the keyed engine only with room for it; otherwise the
+  // generation waits for the order to be wanted (and the list, maybe).
+  if (!host.Quiet() && KeyedStepFits(births + deaths)) {
+    KeyedStepped(births + deaths);
+    Hand();
+  }
+  host.EndCellPasses();
 
   const uint32_t changes = uint32_t(births + deaths);
   c_.changeCount = int32_t(changes);
@@ -484,6 +854,25 @@ std::string LazyOrderEngine::SelfCheck(bool countsExact) const {
 }  // namespace
 
 std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters) { return std::make_unique<LazyOrderEngine>(counters); }
+
+bool StoreOnList(const Engine& e) {
+  const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
+  return lazy && lazy->OnList();
+}
+
+bool SetListRoom(Engine& e, uint64_t nodes) {
+  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  if (!lazy) return false;
+  lazy->SetListRoom(nodes);
+  return true;
+}
+
+bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  if (!lazy) return false;
+  lazy->SetAllowance(smallStore, perNode, recheckEvery);
+  return true;
+}
 
 const Engine* OrderedEngineOf(const Engine& e) {
   const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);

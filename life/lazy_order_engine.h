@@ -10,5 +10,15 @@ std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters);
 // generations it is behind.
 const Engine* OrderedEngineOf(const Engine& e);
 uint32_t GenerationsBehind(const Engine& e);
+// Tests: whether the list holds the store now (the tiles would hold too much),
+// and the allowance of the tiles: a small store's bytes, the bytes for each
+// node the list would hold (UINT64_MAX, 0: no allowance at all, the budget
+// alone), list generations between looks back at the tiles (false for
+// another kind).
+bool StoreOnList(const Engine& e);
+bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery);
+// Tests: the room the list's pool has, as if its address space were short
+// (the tiles then keep a store they would hand over).
+bool SetListRoom(Engine& e, uint64_t nodes);
 
 }  // namespace life

@@ -95,6 +95,52 @@ class ListEngine final : public Engine {
     return true;
   }
 
+  bool ListNodes(NodeVisitor& v) const override {
+    ListedNode batch[256];
+    size_t k = 0;
+    bool live = u_.liveEnd != kHeadLink;
+    for (LinkCursor c = kHeadLink; u_.Link(c) != kNull;) {
+      const NodeRef n = u_.Link(c);
+      batch[k++] = {u_.Node(n).x, u_.Node(n).y, live};
+      if (k == 256) {
+        v.Nodes(batch, k);
+        k = 0;
+      }
+      c = n;
+      if (c == u_.liveEnd) live = false;
+    }
+    if (k != 0) v.Nodes(batch, k);
+    return true;
+  }
+
+  bool AdoptNodes(const ListedNode* nodes, size_t count) override {
+    ++stamp_;
+    for (size_t i = 0; i < count; ++i) {
+      if (nodes[i].live) {
+        // The live part comes first: no candidate is in the list yet.
+        if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.liveEnd, 0)) return false;
+        u_.tail = u_.liveEnd;
+        ++u_.population;
+      } else if (!InsertNode(u_, nodes[i].x, nodes[i].y, u_.tail, 0)) {
+        return false;
+      }
+    }
+    c_.population = u_.population;
+    return true;
+  }
+
+  void AdoptionDone(bool counted) override {
+    c_.population = u_.population;
+    if (!counted) return;
+    for (LinkCursor c = kHeadLink; c != u_.liveEnd; c = u_.Link(c)) {
+      const CellNode& node = u_.Node(u_.Link(c));
+      for (const Offset& o : NeighbourOffsets) {
+        const NodeRef m = Lookup(u_, detail::Wrap(node.x, o.dx), detail::Wrap(node.y, o.dy));
+        if (m != kNull) ++u_.Node(m).neighbours;
+      }
+    }
+  }
+
   void SetNodeCap(uint64_t maxNodes) override { life::SetNodeCap(u_, maxNodes); }
   uint64_t NodeCap() const override { return life::NodeCap(u_); }
   uint64_t NodesInUse() const override { return life::NodesInUse(u_); }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <vector>
+#include <type_traits>
 
 #include "life/recentre.h"
 #include "life/world.h"
@@ -40,11 +40,11 @@ inline uint32_t PositionSum(uint64_t v) {
 // ty) and a lookup find(tx, ty) that answers null for a missing tile.
 
 // Every live cell, tile by tile, in batches.
-template <typename Tile>
-void VisitAll(const std::vector<Tile*>& all, LiveVisitor& v) {
+template <typename Tiles>
+void VisitAll(const Tiles& all, LiveVisitor& v) {
   Point buf[1024];
   size_t n = 0;
-  for (const Tile* t : all)
+  for (const auto* t : all)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->live[r]; b; b &= b - 1) {
         buf[n++] = Point{int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r)};
@@ -58,8 +58,9 @@ void VisitAll(const std::vector<Tile*>& all, LiveVisitor& v) {
 
 // The mean position of the live cells, truncated toward zero, with sums that
 // wrap in 32 bits as the cell list's do.
-template <typename Tile>
-Centre MeanPosition(const std::vector<Tile*>& all, int32_t population) {
+template <typename Tiles>
+Centre MeanPosition(const Tiles& all, int32_t population) {
+  using Tile = std::remove_pointer_t<typename Tiles::value_type>;
   if (population <= 0) return {0, 0};
   uint32_t sx = 0, sy = 0;
   for (const Tile* t : all) {
@@ -78,9 +79,10 @@ Centre MeanPosition(const std::vector<Tile*>& all, int32_t population) {
   return {(int32_t(sx) / population) / 2, (int32_t(sy) / population) / 2};
 }
 
-template <typename Tile, typename Find>
-void MarkOccupied(const std::vector<Tile*>& all, Find find, int32_t x0, int32_t y0, int shift, int w, int h,
+template <typename Tiles, typename Find>
+void MarkOccupied(const Tiles& all, Find find, int32_t x0, int32_t y0, int shift, int w, int h,
                   uint8_t* out) {
+  using Tile = std::remove_pointer_t<typename Tiles::value_type>;
   std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
   if (w <= 0 || h <= 0) return;
   const uint32_t ux0 = uint32_t(x0), uy0 = uint32_t(y0);
@@ -120,8 +122,9 @@ void MarkOccupied(const std::vector<Tile*>& all, Find find, int32_t x0, int32_t 
       if (const Tile* t = find((ux0 >> 6) + uint32_t(i), (uy0 >> 6) + uint32_t(j))) markTile(t);
 }
 
-template <typename Tile, typename Find>
-uint64_t CountLive(const std::vector<Tile*>& all, Find find, int32_t x0, int32_t y0, uint32_t w, uint32_t h) {
+template <typename Tiles, typename Find>
+uint64_t CountLive(const Tiles& all, Find find, int32_t x0, int32_t y0, uint32_t w, uint32_t h) {
+  using Tile = std::remove_pointer_t<typename Tiles::value_type>;
   uint64_t n = 0;
   auto countTile = [&](const Tile* t) {
     if (t->population == 0) return;

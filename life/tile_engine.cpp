@@ -1,6 +1,7 @@
 #include "life/tile_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -8,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "life/byte_budget.h"
 #include "life/lazy_order_engine.h"
 #include "life/step.h"
 #include "life/tile_bits.h"
 #include "life/universe.h"
+#include "platform/memory.h"
 
 namespace life {
 
@@ -77,14 +80,15 @@ struct Ranked {
 
 // Puts v in key order (the keys differ). Large runs go by radix over the
 // span of their keys, which even for long runs is a few tens of bits.
-void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uint32_t>& count) {
+template <typename Ranks, typename Counts>
+void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
   const size_t n = v.size();
   if (n < 48) {
-    std::sort(v.begin(), v.end(), [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return;
   }
   uint32_t lo = v[0].key, hi = v[0].key;
-  for (const Ranked& r : v) {
+  for (const auto& r : v) {
     lo = std::min(lo, r.key);
     hi = std::max(hi, r.key);
   }
@@ -93,7 +97,7 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uin
   const int passes = (bits + digit - 1) / digit;
   const uint32_t mask = (1u << digit) - 1;
   count.assign(size_t(passes) << digit, 0);
-  for (const Ranked& r : v) {
+  for (const auto& r : v) {
     const uint32_t k = r.key - lo;
     for (int p = 0; p < passes; ++p) ++count[(size_t(p) << digit) + ((k >> (p * digit)) & mask)];
   }
@@ -108,17 +112,24 @@ void SortByKey(std::vector<Ranked>& v, std::vector<Ranked>& tmp, std::vector<uin
       c[d] = sum;
       sum += k;
     }
-    for (const Ranked& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
+    for (const auto& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
     v.swap(tmp);
   }
 }
 
 class TileEngine final : public Engine {
  public:
-  explicit TileEngine(Counters& c) : Engine(c), cap_(DefaultNodeCap()) {
+  TileEngine(Counters& c, ByteBudget* budget, ByteBudget* scratch)
+      : Engine(c),
+        budget_(budget ? budget : &ownBudget_),
+        scratchBudget_(scratch ? scratch : budget_),
+        cap_(DefaultNodeCap()) {
     c_.population = 0;
   }
-  ~TileEngine() override { DropAll(); }
+  ~TileEngine() override {
+    DropAll();
+    for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
+  }
 
   void Clear() override {
     DropAll();
@@ -128,7 +139,7 @@ class TileEngine final : public Engine {
     candFront_ = candBack_ = keyRange_ / 2;
     lastLiveKnown_ = true;
     lastLiveKey_ = 0;
-    loadOrder_.clear();
+    Release(loadOrder_);
     loadValid_ = true;
     c_.population = 0;
     c_.generation = 0;
@@ -167,13 +178,12 @@ class TileEngine final : public Engine {
   void SetNodeCap(uint64_t maxNodes) override { cap_ = maxNodes; }
   uint64_t NodeCap() const override { return cap_; }
   uint64_t NodesInUse() const override { return showing_ ? shownNodes_ : nodes_; }
-  uint64_t StoreBytes() const override {
-    return uint64_t(all_.size()) * sizeof(Tile) + uint64_t(keyChunks_.size()) * kChunkBlocks * kBlockKeys * sizeof(Key) +
-           uint64_t(bandChunks_.size()) * kChunkBands * 16 * sizeof(uint32_t) +
-           map_.bucket_count() * sizeof(void*) + map_.size() * 32 + scratch_.capacity() * sizeof(uint64_t) +
-           (births_.capacity() + deaths_.capacity()) * sizeof(Change) + order_.capacity() * sizeof(Point);
-  }
+  // What its budget counts (shared with the engine that owns it, if any).
+  uint64_t StoreBytes() const override { return budget_->Used(); }
   std::string SelfCheck(bool countsExact) const override;
+  bool ListNodes(NodeVisitor& v) const override;
+  bool HandOverNodes(NodeVisitor& v) override;
+  bool AdoptNodes(const ListedNode* nodes, size_t count) override;
 
  private:
   // ---- tiles ----
@@ -268,40 +278,67 @@ class TileEngine final : public Engine {
   void ReportSurvivors(StepHost& host);
   void FreeEmptyTiles();
 
-  std::unordered_map<uint64_t, Tile*> map_;
-  std::vector<Tile*> all_;
-  std::vector<Tile*> dirty_;  // tiles to compute at the next step
-  std::vector<Tile*> work_;
+  // Every byte goes on the budget: tiles and chunks are refused there when it
+  // enforces its limit, containers are counted.
+  ByteBudget ownBudget_;
+  ByteBudget* budget_;
+  ByteBudget* scratchBudget_;  // a part of budget_ (or budget_ itself)
+  // Set only while the caller can hear the refusal as out of memory (never
+  // during work nobody can hear fail: a generation caught up, a recentring).
+  std::atomic<bool> refusing_{false};
+  bool Refusing() const { return refusing_.load(std::memory_order_relaxed); }
+
+ public:
+  void SetRefusing(bool on) { refusing_.store(on, std::memory_order_relaxed); }
+
+ private:
+  template <typename T>
+  CountedVector<T> Vec() const {
+    return CountedVector<T>(Counted<T>(budget_));
+  }
+  template <typename T>
+  CountedVector<T> Scratch() const {
+    return CountedVector<T>(Counted<T>(scratchBudget_));
+  }
+
+  CountedMap<uint64_t, Tile*> map_{0, std::hash<uint64_t>(), std::equal_to<uint64_t>(),
+                                   Counted<std::pair<const uint64_t, Tile*>>(budget_)};
+  CountedVector<Tile*> all_ = Vec<Tile*>();
+  CountedVector<Tile*> dirty_ = Vec<Tile*>();  // tiles to compute at the next step
+  CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
-  std::vector<uint64_t> scratch_;  // per work tile: its next generation
-  std::vector<Change> births_, deaths_;  // in tile order
-  std::vector<Ranked> sorted_, sortTmp_;
-  std::vector<uint32_t> sortCount_;
-  std::vector<uint32_t> birthOrder_;     // indexes of births_ in list order
-  std::vector<Change> fresh_;            // the new candidates of a step, in tile order
-  std::vector<std::unique_ptr<uint64_t[]>> freshRows_;
-  std::vector<uint64_t*> freshFree_;
+  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();  // per work tile: its next generation
+  CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
+  CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
+  CountedVector<uint32_t> sortCount_ = Scratch<uint32_t>();
+  CountedVector<uint32_t> birthOrder_ = Scratch<uint32_t>();  // indexes of births_ in list order
+  CountedVector<Change> fresh_ = Scratch<Change>();           // the new candidates of a step, in tile order
+  CountedVector<uint64_t*> freshRows_ = Scratch<uint64_t*>();  // 64 rows each, owned
+  CountedVector<uint64_t*> freshFree_ = Scratch<uint64_t*>();
   uint64_t* TakeFreshRows() {
     if (freshFree_.empty()) {
-      uint64_t* rows = new (std::nothrow) uint64_t[64]();
+      auto* rows = static_cast<uint64_t*>(BudgetNew(scratchBudget_, 64 * sizeof(uint64_t), alignof(uint64_t), Refusing()));
       if (!rows) return nullptr;
-      freshRows_.emplace_back(rows);
+      std::memset(rows, 0, 64 * sizeof(uint64_t));
+      freshRows_.push_back(rows);
       return rows;
     }
     uint64_t* rows = freshFree_.back();
     freshFree_.pop_back();
     return rows;
   }
-  std::vector<Key> freshFirst_;          // where the list meets them, in list order
-  uint64_t shownNodes_ = 0;              // the list's node count while a step's update runs
+  CountedVector<Key> freshFirst_ = Scratch<Key>();  // where the list meets them, in list order
+  uint64_t shownNodes_ = 0;                      // the list's node count while a step's update runs
   bool showing_ = false;
-  std::vector<Tile*> emptied_;
+  CountedVector<Tile*> emptied_ = Scratch<Tile*>();
 
-  std::vector<std::unique_ptr<Key[]>> keyChunks_;
+  static constexpr size_t kKeyChunkBytes = size_t(kChunkBlocks) * kBlockKeys * sizeof(Key);
+  CountedVector<Key*> keyChunks_ = Vec<Key*>();  // owned
   static constexpr uint32_t kChunkBands = 1024;
-  std::vector<std::unique_ptr<uint32_t[]>> bandChunks_;
-  std::vector<uint32_t*> bandFree_;
-  std::vector<uint32_t> freeBlocks_;
+  static constexpr size_t kBandChunkBytes = size_t(kChunkBands) * 16 * sizeof(uint32_t);
+  CountedVector<uint32_t*> bandChunks_ = Vec<uint32_t*>();  // owned
+  CountedVector<uint32_t*> bandFree_ = Vec<uint32_t*>();
+  CountedVector<uint32_t> freeBlocks_ = Vec<uint32_t>();
   uint32_t blocksUsed_ = 0;  // blocks handed out from the chunks so far
 
   int32_t pop_ = 0;
@@ -312,16 +349,16 @@ class TileEngine final : public Engine {
   bool lastLiveKnown_ = true;
   uint64_t lastLiveKey_ = 0;
 
-  std::vector<Point> loadOrder_;
+  CountedVector<Point> loadOrder_ = Scratch<Point>();
   bool loadValid_ = true;
 
   uint64_t stamp_ = 0;  // raised by every change of the live part or its order
   mutable uint64_t orderStamp_ = ~uint64_t(0);
-  mutable std::vector<Point> order_;
+  mutable CountedVector<Point> order_ = Scratch<Point>();
 };
 
 Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
-  Tile* t = static_cast<Tile*>(::operator new(sizeof(Tile), std::nothrow));
+  Tile* t = static_cast<Tile*>(BudgetNew(budget_, sizeof(Tile), alignof(Tile), Refusing()));
   if (!t) return nullptr;
   std::memset(static_cast<void*>(t), 0, sizeof(Tile));
   t->tx = tx;
@@ -332,7 +369,7 @@ Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
     all_.push_back(t);
   } catch (const std::bad_alloc&) {
     map_.erase(TileId(tx, ty));
-    ::operator delete(t);
+    BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
     return nullptr;
   }
   t->slot = uint32_t(all_.size() - 1);
@@ -362,28 +399,35 @@ void TileEngine::Free(Tile* t) {
   all_[t->slot] = last;
   last->slot = t->slot;
   all_.pop_back();
-  ::operator delete(t);
+  BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
 }
 
 void TileEngine::DropAll() {
-  for (Tile* t : all_) ::operator delete(t);
-  all_.clear();
-  map_.clear();
-  dirty_.clear();
-  work_.clear();
-  keyChunks_.clear();
-  freeBlocks_.clear();
-  bandChunks_.clear();
-  bandFree_.clear();
+  for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
+  for (Key* k : keyChunks_) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
+  for (uint32_t* b : bandChunks_) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
+  // A large pattern's memory goes back with it.
+  Release(all_);
+  Release(map_);
+  Release(dirty_);
+  Release(work_);
+  Release(keyChunks_);
+  Release(freeBlocks_);
+  Release(bandChunks_);
+  Release(bandFree_);
+  Release(emptied_);
   blocksUsed_ = 0;
   nodes_ = 0;
-  std::vector<uint64_t>().swap(scratch_);
-  std::vector<Change>().swap(births_);
-  std::vector<Change>().swap(deaths_);
-  std::vector<Ranked>().swap(sorted_);
-  std::vector<Ranked>().swap(sortTmp_);
-  std::vector<uint32_t>().swap(birthOrder_);
-  std::vector<Point>().swap(order_);
+  Release(scratch_);
+  Release(births_);
+  Release(deaths_);
+  Release(sorted_);
+  Release(sortTmp_);
+  Release(sortCount_);
+  Release(birthOrder_);
+  Release(fresh_);
+  Release(freshFirst_);
+  Release(order_);
   orderStamp_ = ~uint64_t(0);
 }
 
@@ -391,9 +435,10 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
   uint32_t*& band = t->band[cell >> 8];
   if (!band) {
     if (bandFree_.empty()) {
-      uint32_t* chunk = new (std::nothrow) uint32_t[kChunkBands * 16]();
+      auto* chunk = static_cast<uint32_t*>(BudgetNew(budget_, kBandChunkBytes, alignof(uint32_t), Refusing()));
       if (!chunk) return false;
-      bandChunks_.emplace_back(chunk);
+      std::memset(chunk, 0, kBandChunkBytes);
+      bandChunks_.push_back(chunk);
       for (uint32_t i = 0; i < kChunkBands; ++i) bandFree_.push_back(chunk + i * 16);
     }
     band = bandFree_.back();
@@ -407,9 +452,9 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
     freeBlocks_.pop_back();
   } else {
     if (blocksUsed_ == keyChunks_.size() * kChunkBlocks) {
-      Key* chunk = new (std::nothrow) Key[kChunkBlocks * kBlockKeys];
+      auto* chunk = static_cast<Key*>(BudgetNew(budget_, kKeyChunkBytes, alignof(Key), Refusing()));
       if (!chunk) return false;
-      keyChunks_.emplace_back(chunk);
+      keyChunks_.push_back(chunk);
     }
     kb = blocksUsed_++;
   }
@@ -575,9 +620,9 @@ void TileEngine::EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back) {
 }
 
 void TileEngine::RenumberLive() {
-  std::vector<Ranked> keys, tmp;
-  std::vector<Key*> slots;
-  std::vector<uint32_t> count;
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Key*> slots = Scratch<Key*>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   for (const Tile* t : all_)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->live[r]; b; b &= b - 1) {
@@ -594,9 +639,9 @@ void TileEngine::RenumberLive() {
 }
 
 void TileEngine::RenumberCandidates() {
-  std::vector<Ranked> keys, tmp;
-  std::vector<Key*> slots;
-  std::vector<uint32_t> count;
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Key*> slots = Scratch<Key*>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   for (const Tile* t : all_)
     for (uint32_t r = 0; r < 64; ++r)
       for (uint64_t b = t->nodes[r] & ~t->live[r]; b; b &= b - 1) {
@@ -963,7 +1008,7 @@ bool TileEngine::FinishLoad(StepHost& host) {
   EnsureKeyRoom(0, 0, 8 * uint64_t(uint32_t(pop_)));
   ++stamp_;
   // Every live cell counts as a birth, in list order.
-  std::vector<Point> cells;
+  CountedVector<Point> cells = Scratch<Point>();
   if (loadValid_ && loadOrder_.size() == size_t(uint32_t(pop_))) {
     cells.swap(loadOrder_);
   } else {
@@ -1006,17 +1051,14 @@ void TileEngine::Recentre() {
     return;
   }
   // Every node moves into the tiles of its new place, with its key.
-  std::vector<Tile*> old;
+  CountedVector<Tile*> old = Vec<Tile*>();
   old.swap(all_);
-  std::unordered_map<uint64_t, Tile*> oldMap;
-  oldMap.swap(map_);
-  std::vector<std::unique_ptr<Key[]>> oldChunks;
+  map_.clear();
+  CountedVector<Key*> oldChunks = Vec<Key*>();
   oldChunks.swap(keyChunks_);
-  std::vector<std::unique_ptr<uint32_t[]>> oldBands;
+  CountedVector<uint32_t*> oldBands = Vec<uint32_t*>();
   oldBands.swap(bandChunks_);
   bandFree_.clear();
-  const uint32_t oldUsed = blocksUsed_;
-  (void)oldUsed;
   freeBlocks_.clear();
   blocksUsed_ = 0;
   dirty_.clear();
@@ -1041,16 +1083,18 @@ void TileEngine::Recentre() {
           ++n->population;
         }
       }
-    ::operator delete(t);
+    BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   }
+  for (Key* k : oldChunks) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
+  for (uint32_t* b : oldBands) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
   (void)nodes;
   cap_ = cap;
 }
 
 void TileEngine::EnsureOrder() const {
   if (orderStamp_ == stamp_) return;
-  std::vector<Ranked> keys, tmp;
-  std::vector<Point> cells;
+  CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Point> cells = Scratch<Point>();
   keys.reserve(size_t(uint32_t(pop_)));
   cells.reserve(size_t(uint32_t(pop_)));
   for (const Tile* t : all_) {
@@ -1062,7 +1106,7 @@ void TileEngine::EnsureOrder() const {
         cells.push_back({CellX(t, ix), CellY(t, r)});
       }
   }
-  std::vector<uint32_t> count;
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
   SortByKey(keys, tmp, count);
   order_.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order_[i] = cells[keys[i].index];
@@ -1075,6 +1119,121 @@ void TileEngine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, in
 
 uint64_t TileEngine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
   return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
+}
+
+bool TileEngine::ListNodes(NodeVisitor& v) const {
+  // The keys give each part's order.
+  CountedVector<Ranked> live = Scratch<Ranked>(), cand = Scratch<Ranked>(), tmp = Scratch<Ranked>();
+  CountedVector<Point> cells = Scratch<Point>();
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
+  for (const Tile* t : all_)
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        const Ranked k{*KeySlot(t, r * 64 + ix), uint32_t(cells.size())};
+        (t->live[r] >> ix & 1 ? live : cand).push_back(k);
+        cells.push_back({CellX(t, ix), CellY(t, r)});
+      }
+  SortByKey(live, tmp, count);
+  SortByKey(cand, tmp, count);
+  ListedNode batch[256];
+  size_t k = 0;
+  for (const auto* part : {&live, &cand})
+    for (const Ranked& r : *part) {
+      batch[k++] = {cells[r.index].x, cells[r.index].y, part == &live};
+      if (k == 256) {
+        v.Nodes(batch, k);
+        k = 0;
+      }
+    }
+  if (k != 0) v.Nodes(batch, k);
+  return true;
+}
+
+bool TileEngine::HandOverNodes(NodeVisitor& v) {
+  // A store handed over near the budget has little room: what only speeds
+  // steps up goes first, each tile as soon as its nodes are read, and the
+  // keys, once all are; then each part is put in key order.
+  struct Entry {
+    Key key;
+    int32_t x, y;
+  };
+  Release(scratch_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
+  Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshFirst_), Release(order_);
+  Release(loadOrder_);
+  orderStamp_ = ~uint64_t(0);
+  for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
+  Release(freshRows_), Release(freshFree_);
+  CountedVector<Entry> live = Scratch<Entry>(), cand = Scratch<Entry>(), tmp = Scratch<Entry>();
+  live.reserve(size_t(uint32_t(pop_)));
+  cand.reserve(size_t(nodes_ - uint64_t(uint32_t(pop_))));
+  Release(map_);
+  for (Tile*& t : all_) {
+    for (uint32_t r = 0; r < 64; ++r)
+      for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
+        const uint32_t ix = uint32_t(std::countr_zero(b));
+        (t->live[r] >> ix & 1 ? live : cand).push_back({*KeySlot(t, r * 64 + ix), CellX(t, ix), CellY(t, r)});
+      }
+    BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
+    t = nullptr;
+  }
+  Release(all_);
+  DropAll();
+  platform::ReturnFreedMemory();  // for the engine that takes the nodes
+  CountedVector<uint32_t> count = Scratch<uint32_t>();
+  ListedNode batch[256];
+  size_t k = 0;
+  for (auto* part : {&live, &cand}) {
+    SortByKey(*part, tmp, count);
+    Release(tmp);
+    for (const Entry& e : *part) {
+      batch[k++] = {e.x, e.y, part == &live};
+      if (k == 256) {
+        v.Nodes(batch, k);
+        k = 0;
+      }
+    }
+    if (k != 0) v.Nodes(batch, k);
+    k = 0;
+    Release(*part);
+  }
+  // Empty now; the counters the caller shares stay as they are.
+  ++stamp_;
+  pop_ = 0;
+  liveBack_ = 0;
+  candFront_ = candBack_ = keyRange_ / 2;
+  lastLiveKnown_ = true;
+  lastLiveKey_ = 0;
+  loadValid_ = true;
+  return true;
+}
+
+bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count) {
+  // The counts follow from the live cells here.
+  size_t live = 0;
+  for (size_t i = 0; i < count; ++i) live += nodes[i].live;
+  EnsureKeyRoom(live, 0, count - live);
+  ++stamp_;
+  loadValid_ = false;
+  for (size_t i = 0; i < count; ++i) {
+    const ListedNode& n = nodes[i];
+    const uint32_t tx = uint32_t(n.x) >> 6, ty = uint32_t(n.y) >> 6;
+    const uint32_t cell = ((uint32_t(n.y) & 63) << 6) | (uint32_t(n.x) & 63);
+    Tile* t = Find(tx, ty);
+    if (!t && !(t = Make(tx, ty))) return false;
+    if (t->nodes[cell >> 6] >> (cell & 63) & 1) continue;
+    if (!AddNode(t, cell, n.live ? Key(liveBack_) : Key(candBack_))) return false;
+    if (n.live) {
+      SetLive(t, cell, Key(liveBack_));
+      lastLiveKey_ = liveBack_++;
+      lastLiveKnown_ = true;
+      pop_ = int32_t(uint32_t(pop_) + 1u);
+    } else {
+      ++candBack_;
+    }
+  }
+  c_.population = pop_;
+  return true;
 }
 
 std::string TileEngine::SelfCheck(bool countsExact) const {
@@ -1130,7 +1289,22 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters) { return std::make_unique<TileEngine>(counters); }
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters) {
+  return std::make_unique<TileEngine>(counters, nullptr, nullptr);
+}
+
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch) {
+  return std::make_unique<TileEngine>(counters, budget, scratch);
+}
+
+uint64_t TileEngineTileBytes() { return sizeof(Tile); }
+
+bool SetTileBudgetRefusal(Engine& e, bool on) {
+  auto* t = dynamic_cast<TileEngine*>(&e);
+  if (!t) return false;
+  t->SetRefusing(on);
+  return true;
+}
 
 bool SetTileKeyRange(const Engine& e, uint64_t range) {
   const Engine* inner = OrderedEngineOf(e);

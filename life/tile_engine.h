@@ -3,11 +3,20 @@
 // is kept as a sequence number (key) per node, touched only when a cell
 // changes, so every visible result is the list engine's.
 #pragma once
+#include "life/byte_budget.h"
 #include "life/world.h"
 
 namespace life {
 
 std::unique_ptr<Engine> MakeTileEngine(Counters& counters);
+// With every byte it holds charged to a budget that its owner shares, and its
+// scratch (what only a step or the order needs, kept from one to the next) to
+// a part of it; while refusal is on (false: another engine), memory past the
+// budget's limit is memory not had.
+std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch);
+bool SetTileBudgetRefusal(Engine& e, bool on);
+// The bytes of one tile of the keyed engine.
+uint64_t TileEngineTileBytes();
 // Tests: keys below range only (2^32 normally), so that their renumbering runs
 // often; false for another engine.
 bool SetTileKeyRange(const Engine& e, uint64_t range);

@@ -24,13 +24,13 @@ constexpr uint32_t kCompactFarPercent = 2;
 
 // What one node costs with its share of the index (which may just have grown
 // fourfold), the free-node bitmaps and the scratch of a renumbering.
-constexpr uint64_t kBytesPerNode = 64;
+constexpr uint64_t kBytesPerNode = kNodeBudgetBytes;
 
 // LIFEPLANE_MAX_NODES when set; otherwise as many nodes as the machine's memory
 // holds, so that a pattern too large ends in "out of memory" with the program
 // still running, not in a process the system ends for want of memory.
 uint64_t CapFromEnvironment() {
-  const uint64_t machine = std::max<uint64_t>(platform::UsableMemoryBytes() / kBytesPerNode, kChunkNodes);
+  const uint64_t machine = MachineNodeCap();
   const char* text = std::getenv("LIFEPLANE_MAX_NODES");
   if (text == nullptr || *text == '\0') return machine;
   char* end = nullptr;
@@ -259,9 +259,11 @@ void FreeNode(Universe& u, NodeRef r) {
 uint64_t DefaultNodeCap() { return CapFromEnvironment(); }
 
 uint64_t BytesPerListNode() { return kBytesPerNode; }
+uint64_t MachineNodeCap() { return std::max<uint64_t>(platform::UsableMemoryBytes() / kBytesPerNode, kChunkNodes); }
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodeCap(const Universe& u) { return u.store->cap; }
+uint64_t NodeCapacity(const Universe& u) { return u.store->capacity > 0 ? u.store->capacity - 1 : 0; }
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
   return uint64_t{u.store->chunkCount} * (kChunkBytes + kWordsPerChunk * sizeof(uint64_t)) +

@@ -139,7 +139,15 @@ uint64_t DefaultNodeCap();
 // The bytes a node of the cap stands for (its share of the index and the rest): engines that
 // hold other things count their bytes against the cap at this rate.
 uint64_t BytesPerListNode();
+// What the machine's memory holds, LIFEPLANE_MAX_NODES aside: the nodes that
+// the usable memory (platform::UsableMemoryBytes) gives at kNodeBudgetBytes a
+// node, a pool chunk at the least.
+constexpr uint64_t kNodeBudgetBytes = 64;
+uint64_t MachineNodeCap();
 uint64_t NodeCap(const Universe& u);
+// Nodes the pool's reservation of address space can hold (less than 2^32 when
+// the system granted less, as under an address-space limit).
+uint64_t NodeCapacity(const Universe& u);
 uint64_t NodesInUse(const Universe& u);
 // Bytes the pool's chunks and the index hold now.
 uint64_t StoreBytes(const Universe& u);

@@ -85,6 +85,12 @@ ToggleResult Engine::AddLive(const Point* cells, size_t count, StepHost& host) {
   return ToggleResult::MadeLive;
 }
 
+bool Engine::HandOverNodes(NodeVisitor& v) {
+  if (!ListNodes(v)) return false;
+  Clear();
+  return true;
+}
+
 World::World(std::string_view kind) { Reset(kind); }
 
 World::World(std::string_view kind, MakeFn make) : make_(make) { Reset(kind); }

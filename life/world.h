@@ -45,6 +45,19 @@ class LiveVisitor {
   virtual void Cells(const Point* cells, size_t count) = 0;
 };
 
+// A node of the cell list: its cell, and whether it lies in the live part.
+struct ListedNode {
+  int32_t x, y;
+  bool live;
+};
+
+// Receives the nodes of a cell list in list order, a batch at a time.
+class NodeVisitor {
+ public:
+  virtual ~NodeVisitor() = default;
+  virtual void Nodes(const ListedNode* nodes, size_t count) = 0;
+};
+
 // What an engine implements. It keeps the World's counters up to date, also
 // while it is inside an operation whenever it calls the host.
 class Engine {
@@ -98,6 +111,17 @@ class Engine {
   virtual uint64_t StoreBytes() const = 0;
   // Empty when every invariant of the store holds, else what is wrong (tests).
   virtual std::string SelfCheck(bool countsExact) const = 0;
+  // Handing a store from one engine to another (inside life/): every node of
+  // the cell list in list order, live part first (false: not offered); the
+  // same, the store left empty, its memory given back as it goes (default:
+  // ListNodes, then Clear); and, on a cleared store, such nodes appended to
+  // its list batch by batch, then the counts their live cells give, or none
+  // while a load has yet to build them (false: not offered, or no node or
+  // memory for one).
+  virtual bool ListNodes(NodeVisitor& /*v*/) const { return false; }
+  virtual bool HandOverNodes(NodeVisitor& v);
+  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/) { return false; }
+  virtual void AdoptionDone(bool /*counted*/) {}
 
  protected:
   Counters& c_;

@@ -2,6 +2,7 @@
 // refuse it or end the process.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -12,5 +13,16 @@ namespace platform {
 uint64_t UsableMemoryBytes();
 // The same rule on given figures; 0 for a limit that is not set.
 uint64_t UsableMemoryBytes(uint64_t physical, uint64_t groupLimit, uint64_t addressLimit, uint64_t dataLimit);
+
+// The tightest memory limit on the process's control group and the groups
+// above it, in either interface (v2 memory.max, v1 memory.limit_in_bytes and
+// its hierarchical limit), as /proc/self/cgroup and /proc/self/mountinfo
+// place them; 0 when none is set. The files are read under root ("" for the
+// running system's own).
+uint64_t GroupLimitBytes(const std::string& root = "");
+
+// Gives memory freed in the heap back to the system where the C library can
+// (after a large store has been handed over or cleared).
+void ReturnFreedMemory();
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
+#include "life/lazy_order_engine.h"
 #include "life/list_engine.h"
 #include "life/world.h"
 
@@ -73,6 +74,33 @@ const char* Name(Call c) {
   return names[int(c)];
 }
 
+// What the World answers while the host has control: what a scroll, a zoom
+// or a redraw served there would see. A field is 0 where it was not asked.
+struct Answers {
+  uint64_t isLive = 0;       // bit k: IsLive of the k-th probed cell
+  uint64_t counts = 0;       // CountLiveIn over the field windows, mixed
+  uint64_t blocks = 0;       // MarkOccupiedBlocks over a few views, mixed
+  uint64_t cells = 0;        // VisitCells as a set (order-free), mixed
+  int32_t cx = 0, cy = 0;    // FindCentre, with a live cell
+  bool operator==(const Answers&) const = default;
+};
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  return h * 0xBF58476D1CE4E5B9ull;
+}
+
+// Every cell once, in any order: the same sum whatever the order.
+uint64_t CellSetHash(const World& w) {
+  uint64_t sum = 0, n = 0;
+  life::ForEachCell(w, [&](const Point& c) {
+    sum += Mix(0, Key(c));
+    ++n;
+  });
+  return Mix(sum, n);
+}
+
 struct Seen {
   Call call;
   // The counters as the host reads them; not taken where the program reads none.
@@ -80,13 +108,17 @@ struct Seen {
   // The live part in order, where the program may walk it (a scroll or zoom
   // served during the update, the speed wait); 0 where it never does.
   uint64_t live = 0;
+  Answers answers;
   bool operator==(const Seen&) const = default;
 };
 
 std::string Describe(const Seen& s) {
   std::ostringstream o;
+  const Answers& a = s.answers;
   o << Name(s.call) << " population " << s.population << " generation " << s.generation << " changeCount "
-    << s.changeCount << " progressCount " << s.progressCount << " live digest " << s.live;
+    << s.changeCount << " progressCount " << s.progressCount << " live digest " << s.live << "; answers: IsLive bits "
+    << a.isLive << " CountLiveIn " << a.counts << " MarkOccupiedBlocks " << a.blocks << " VisitCells " << a.cells
+    << " FindCentre " << Str({a.cx, a.cy});
   return o.str();
 }
 
@@ -126,6 +158,7 @@ class Probe final : public life::StepHost {
     Segment& s = segments.back();
     if (colour != 0) {
       s.changes.emplace_back(x, y, colour);
+      changed_.push_back(Key({x, y}));
       return;
     }
     s.survivors.push_back({x, y});
@@ -154,7 +187,7 @@ class Probe final : public life::StepHost {
 
  private:
   void Note(Call c, bool counters, bool walk) {
-    Seen s{c};
+    Seen s{c, 0, 0, 0, 0, 0, {}};
     if (counters) {
       s.population = w_.population;
       s.generation = w_.generation;
@@ -162,12 +195,80 @@ class Probe final : public life::StepHost {
       s.progressCount = w_.progressCount;
     }
     if (walk && wanted.walks) s.live = Digest(w_);
+    // Every call is asked the cheap questions; the ones that cost a walk of
+    // every cell, at each call but the cells handled, of which the first few
+    // and then ever rarer.
+    const bool handled = c == Call::Handled;
+    if (!handled) Probed();
+    const bool all = !handled || (handled_ & (handled_ - 1)) == 0;
+    if (handled && cacheDuringUpdate) {
+      // The reference's cells do not change while it adjusts counts.
+      s.answers = last_;
+      if (!all) {
+        s.answers.isLive &= 0xFF;
+        s.answers.blocks = s.answers.cells = 0;
+        s.answers.cx = s.answers.cy = 0;
+      }
+    } else {
+      s.answers = Ask(all);
+    }
+    if (!handled) last_ = s.answers;
     calls.push_back(s);
     segments.emplace_back();
   }
+
+  // The cells probed by IsLive: those the operation changed so far (the
+  // first and last few in a fixed order, so that both worlds ask the same),
+  // and a corner of each window.
+  void Probed() {
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    probed_.clear();
+    for (size_t k = 0; k < changed_.size(); ++k)
+      if (k < 24 || k + 24 >= changed_.size()) probed_.push_back({int32_t(changed_[k] >> 32), int32_t(uint32_t(changed_[k]))});
+    for (const Window& win : windows_) probed_.push_back({win.x0, win.y0});
+  }
+
+  Answers Ask(bool all) const {
+    Answers a;
+    // The list answers IsLive with a walk: a few cells at the calls asked often.
+    for (size_t k = 0; k < probed_.size() && k < (all ? 64u : 8u); ++k)
+      a.isLive |= uint64_t(w_.IsLive(probed_[k].x, probed_[k].y)) << k;
+    for (const Window& win : windows_) a.counts = Mix(a.counts, w_.CountLiveIn(win.x0, win.y0, win.side, win.side));
+    if (!all) return a;
+    const struct {
+      int32_t x0, y0;
+      int shift, w, h;
+    } views[] = {{windows_[1].x0, windows_[1].y0, 0, 40, 40},
+                 {windows_[3].x0, windows_[3].y0, 2, 105, 105},
+                 {Add(windows_[0].x0, 3), Add(windows_[0].y0, -5), 1, 13, 3},
+                 {kMin, kMin, 26, 64, 64}};
+    std::vector<uint8_t> out;
+    for (const auto& v : views) {
+      out.assign(size_t(v.w) * size_t(v.h), 2);
+      w_.MarkOccupiedBlocks(v.x0, v.y0, v.shift, v.w, v.h, out.data());
+      for (size_t i = 0; i < out.size(); ++i)
+        if (out[i]) a.blocks = Mix(a.blocks, i * 3 + out[i]);
+    }
+    a.cells = CellSetHash(w_);
+    if (w_.population != 0) {
+      const life::Centre centre = w_.FindCentre();
+      a.cx = centre.x;
+      a.cy = centre.y;
+    }
+    return a;
+  }
+
+ public:
+  bool cacheDuringUpdate = false;
+
+ private:
   const World& w_;
   const std::vector<Window>& windows_;
   uint64_t handled_ = 0;
+  std::vector<uint64_t> changed_;
+  std::vector<Point> probed_;
+  Answers last_;
 };
 
 // The first difference between what two hosts were told, or "".
@@ -393,6 +494,7 @@ template <typename F>
 std::string OnBoth(Pair& p, F&& f, Wanted wanted = {}) {
   const KeySet before = p.state.liveSet;
   Probe a(p.ref, p.windows, wanted), b(p.other, p.windows, wanted);
+  a.cacheDuringUpdate = true;
   auto ra = f(p.ref, a);
   auto rb = f(p.other, b);
   if (!(ra == rb)) return "the operation's results differ";
@@ -461,6 +563,40 @@ Op StepUnwatched(int n) {
               if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
               if (p.ref.population == 0) break;
             }
+            return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+          }};
+}
+
+void SetAllowance(Pair& p, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  life::SetTilesAllowance(const_cast<life::Engine&>(p.other.Impl()), smallStore, perNode, recheckEvery);
+}
+
+// Generations for a host that watches nothing (the batch program's): an
+// engine may leave out what it would draw and poll, so only the counters are
+// compared at each, everything after the last. Then, before anyone asks for
+// the order, perhaps the store handed to the list (it catches up there).
+Op StepQuietly(int n, bool handOver = false) {
+  return {"step x" + std::to_string(n) + " quietly" + (handOver ? ", then to the list" : ""),
+          [n, handOver](Pair& p) -> std::string {
+            struct Silent final : life::StepHost {
+              bool Quiet() const override { return true; }
+              life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override {
+                return life::SurvivorReports::None;
+              }
+              void OutOfMemory() override { failed = true; }
+              bool failed = false;
+            };
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              Silent a, b;
+              p.ref.Step(a);
+              p.other.Step(b);
+              if (a.failed) p.countsExact = false;
+              if (a.failed != b.failed || p.ref.population != p.other.population ||
+                  p.ref.generation != p.other.generation || p.ref.changeCount != p.other.changeCount)
+                return "generation " + std::to_string(p.ref.generation) + ": counters or out of memory differ";
+              if (p.ref.population == 0) break;
+            }
+            if (handOver) SetAllowance(p, 0, 0, 1000);
             return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
           }};
 }
@@ -645,6 +781,35 @@ Op Cap(uint64_t n, bool aboveNow = false) {
           }};
 }
 
+// The tiles' allowance of the default engine (no effect on another): small
+// values hand its store to the list at the next look, large ones bring it back.
+Op Allow(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
+  return {"allowance " + std::to_string(smallStore) + " + " + std::to_string(perNode) + " a node",
+          [=](Pair& p) -> std::string {
+            SetAllowance(p, smallStore, perNode, recheckEvery);
+            return {};
+          }};
+}
+Op AllowDefault() { return Allow(uint64_t(1) << 20, 48, 64); }
+
+// Room in the default engine's list for so many nodes (its pool short).
+Op ListRoom(uint64_t nodes) {
+  return {"room in the list for " + std::to_string(nodes) + " nodes", [=](Pair& p) -> std::string {
+            life::SetListRoom(const_cast<life::Engine&>(p.other.Impl()), nodes);
+            return {};
+          }};
+}
+
+// Where the default engine holds the store now, so that a sequence shows it
+// went both ways.
+Op ExpectOnList(bool onList) {
+  return {onList ? "held by the list" : "held by the tiles", [=](Pair& p) -> std::string {
+            if (p.other.Kind() != life::DefaultEngineKind()) return {};
+            if (life::StoreOnList(p.other.Impl()) == onList) return {};
+            return onList ? "the list does not hold the store" : "the tiles do not hold the store";
+          }};
+}
+
 // ---- Patterns and files ----
 
 std::vector<Point> Soup(uint32_t seed, Point at, int side, int percent) {
@@ -669,6 +834,13 @@ const std::vector<std::string> kGlider = {".O.", "..O", "OOO"};       // moves +
 const std::vector<std::string> kGliderNW = {"OOO", "O..", ".O."};     // moves -x, -y
 const std::vector<std::string> kRPentomino = {".OO", "OO.", ".O."};
 const std::vector<std::string> kLwss = {".O..O", "O....", "O...O", "OOOO."};  // moves -x
+
+std::vector<Point> ScatteredPoints(uint32_t seed, int n) {
+  std::mt19937 rng(seed);
+  std::vector<Point> v;
+  for (int i = 0; i < n; ++i) v.push_back({int32_t(rng()), int32_t(rng())});
+  return v;
+}
 
 std::vector<Point> Join(std::vector<std::vector<Point>> parts) {
   std::vector<Point> v;
@@ -843,6 +1015,54 @@ std::vector<Sequence> Sequences() {
         Paste("an overlapping soup", Soup(22, {15, 15}, 30, 30)), Paste("nothing new", Soup(21, {0, 0}, 30, 40)),
         Paste("across the edges", Picture({kMax - 1, kMax - 1}, rows)), Step(40)}},
   };
+
+  // The store handed from the tiles to the list and back, at each place where
+  // that can happen: during a load, with the keyed engine generations behind
+  // the plane, in a paste, at a toggle, near the cap.
+  std::vector<Point> sparse = scattered;
+  {
+    std::mt19937 rng(50);
+    for (int k = 0; k < 400; ++k) sparse.push_back({int32_t(rng()), int32_t(rng())});
+  }
+  s.push_back({"handed_over_during_a_load",
+               {-130, -130},
+               {Allow(0, 0, 1), LoadCells("gliders and lone cells", sparse), ExpectOnList(true), Step(30),
+                Allow(uint64_t(1) << 30, 48, 4), Step(6), ExpectOnList(false), Step(30), Recentre(), Step(3)}});
+  // Quiet generations leave the keyed engine behind: the list catches up.
+  s.push_back({"handed_over_behind_the_plane",
+               {0, 0},
+               {LoadCells("soup", Soup(51, {0, 0}, 60, 35)), Step(2), StepQuietly(25, true), ExpectOnList(true),
+                Step(20), StepUnwatched(5), Allow(uint64_t(1) << 30, 48, 1), Step(2), ExpectOnList(false),
+                StepQuietly(30), Step(3), StepQuietly(7, true), ExpectOnList(true), Step(4)}});
+  // Quiet generations right after a load: the plane alone ran them.
+  s.push_back({"handed_over_before_the_keyed_engine_loads",
+               {0, 0},
+               {LoadCells("soup", Soup(60, {0, 0}, 50, 35)), StepQuietly(12, true), ExpectOnList(true), Step(10)}});
+  s.push_back({"handed_over_in_a_paste",
+               {0, 0},
+               {LoadCells("a glider", Picture({0, 0}, kGlider)), Allow(512 << 10, 0, 1000), ExpectOnList(false),
+                Paste("scattered cells", Join({ScatteredPoints(52, 600), Soup(53, {10, 10}, 30, 40)})),
+                ExpectOnList(true), Step(3), Toggle({1, 1}), TogglePicked(Pick::Live, 54, 5), Step(2), Clear(),
+                ExpectOnList(false), LoadCells("soup", Soup(55, {0, 0}, 40, 35)), Step(20)}});
+  s.push_back({"handed_over_at_a_toggle",
+               {0, 0},
+               {LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(10), Allow(1, 0, 1000),
+                TogglePicked(Pick::Candidate, 57, 1), ExpectOnList(true), TogglePicked(Pick::Live, 58, 6), Step(10),
+                AllowDefault(), Step(2), Clear(), LoadCells("soup", Soup(56, {0, 0}, 40, 35)), Step(3)}});
+  // Where the list has no room for the store, the tiles keep it, whatever
+  // would have handed it over.
+  s.push_back({"kept_where_the_list_has_no_room",
+               {0, 0},
+               {ListRoom(0), Allow(0, 0, 1), LoadCells("soup", Soup(61, {0, 0}, 50, 35)), ExpectOnList(false),
+                Step(15), StepQuietly(10), Step(3), StepQuietly(8), TogglePicked(Pick::Lonely, 62, 3),
+                Paste("a glider", Picture({30, 30}, kGlider)), Recentre(), Step(5), ExpectOnList(false),
+                ListRoom(UINT64_MAX), Step(1), ExpectOnList(true), Step(3)}});
+  for (uint64_t margin : {0u, 5u, 150u})
+    s.push_back({"handed_over_near_the_cap_" + std::to_string(margin),
+                 {0, 0},
+                 {LoadCells("soup", Soup(30, {0, 0}, 36, 35)), Cap(margin, true), Step(5), Allow(0, 0, 1),
+                  Step(200), TogglePicked(Pick::Candidate, 59, 6), Clear(), AllowDefault(), Cap(0),
+                  LoadCells("soup again", Soup(30, {0, 0}, 36, 35)), Step(2)}});
 
   // The node cap at many sizes: loading, toggling, pasting and stepping each
   // meet it; both engines must fail at the same operation with the same cells.
@@ -1114,6 +1334,49 @@ struct StaleProgress : Passed {
   }
 };
 
+// Answers from the cells as they were before the operation while it calls the
+// host: a toggle that reaches the answers only after its update, a step
+// whose cells arrive only after it returns.
+struct AnswersLate : Passed {
+  using Passed::Passed;
+  std::vector<Point> before;
+  bool late = false;
+  template <typename F>
+  auto Late(F&& f) {
+    before.clear();
+    life::ForEachCell(*in_, [&](Point c) { before.push_back(c); });
+    late = true;
+    auto r = f();
+    late = false;
+    return r;
+  }
+  bool Was(int32_t x, int32_t y) const {
+    return std::find(before.begin(), before.end(), Point{x, y}) != before.end();
+  }
+};
+
+struct ToggleReachesIsLiveLate : AnswersLate {
+  using AnswersLate::AnswersLate;
+  life::ToggleResult Toggle(int32_t x, int32_t y, life::StepHost& host) override {
+    return Late([&] { return in_->Toggle(x, y, host); });
+  }
+  bool IsLive(int32_t x, int32_t y) const override { return late ? Was(x, y) : in_->IsLive(x, y); }
+};
+
+struct StepReachesVisitCellsLate : AnswersLate {
+  using AnswersLate::AnswersLate;
+  void Step(life::StepHost& host) override {
+    Late([&] {
+      in_->Step(host);
+      return 0;
+    });
+  }
+  void VisitCells(life::LiveVisitor& v) const override {
+    if (!late) return in_->VisitCells(v);
+    if (!before.empty()) v.Cells(before.data(), before.size());
+  }
+};
+
 template <typename E>
 std::unique_ptr<life::Engine> Make(life::Counters& c) {
   return std::make_unique<E>(c);
@@ -1143,6 +1406,10 @@ TEST(EngineDiffHarness, FindsEachPlantedFault) {
       {"counting without wrap-around", &Make<CountIgnoresWrap>, "soup_across_the_corner", "CountLiveIn"},
       {"the last cell of a long list", &Make<LastPageOff>, "soup_96_8", "LiveCellAt"},
       {"progress seen late", &Make<StaleProgress>, "soup_64_35", "CellHandled"},
+      {"a toggle's cell reaching IsLive after its update", &Make<ToggleReachesIsLiveLate>, "toggles_at_generation_0",
+       "UpdateStarted"},
+      {"a generation reaching VisitCells after the step", &Make<StepReachesVisitCellsLate>, "soup_64_35",
+       "EndCellPasses"},
   };
   for (const auto& f : planted) {
     SCOPED_TRACE(f.fault);

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "life/lazy_order_engine.h"
 #include "life/tile_engine.h"
 #include "life/world.h"
 #include "life_check.h"
@@ -251,6 +252,68 @@ TEST(TileEngine, CountsAndMarksLikeAWalkOfTheCells) {
     }
     EXPECT_EQ(got, want);
   }
+}
+
+// The batch program's way: a load the plane alone takes, quiet generations
+// that leave the order behind, then the store handed to the list, which
+// replays the load and catches up on its own.
+TEST(LazyEngine, HandsAPendingLoadToTheListAfterQuietGenerations) {
+  struct Silent final : life::StepHost {
+    bool Quiet() const override { return true; }
+    life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override { return life::SurvivorReports::None; }
+  };
+  for (const bool toggleFirst : {false, true}) {
+    SCOPED_TRACE(toggleFirst ? "the keyed engine loaded, then behind" : "a load only the plane holds");
+    life::World list("list"), lazy(life::DefaultEngineKind());
+    if (!life::SetTilesAllowance(const_cast<life::Engine&>(lazy.Impl()), uint64_t(1) << 30, 48, 1000)) GTEST_SKIP();
+    const std::vector<Cell> soup = Soup(9, -30, 20, 60, 35);
+    for (life::World* w : {&list, &lazy}) {
+      w->BeginLoad();
+      for (const Cell& c : soup) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
+      Silent q;
+      ASSERT_TRUE(w->FinishLoad(q));
+      if (toggleFirst) w->Toggle(500, 500, q);
+      for (int g = 0; g < 12; ++g) w->Step(q);
+    }
+    EXPECT_EQ(life::GenerationsBehind(lazy.Impl()), 12u);
+    life::SetTilesAllowance(const_cast<life::Engine&>(lazy.Impl()), 0, 0, 1000);
+    EXPECT_TRUE(life::StoreOnList(lazy.Impl()));
+    EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
+    EXPECT_EQ(lazy.NodesInUse(), list.NodesInUse());
+    EXPECT_EQ(lazy.population, list.population);
+    EXPECT_EQ(lazy.SelfCheck(true), "");
+    lifetest::RecordingHost a, b;
+    for (int g = 0; g < 10; ++g) {
+      list.Step(a);
+      lazy.Step(b);
+    }
+    EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
+  }
+}
+
+// Cells scattered over the plane beside a soup send the store to the list;
+// once they have died the soup sits well in tiles again and goes back there.
+TEST(LazyEngine, ComesBackToTheTilesWhenTheScatteredCellsHaveDied) {
+  std::vector<Cell> cells = lifetest::RandomSoup(11, -200, -200, 400, 35);
+  std::mt19937 rng(12);
+  for (int i = 0; i < 20000; ++i) cells.push_back({int32_t(rng()), int32_t(rng())});
+  life::World list("list"), lazy(life::DefaultEngineKind());
+  if (!life::SetTilesAllowance(const_cast<life::Engine&>(lazy.Impl()), uint64_t(1) << 20, 48, 16)) GTEST_SKIP();
+  ASSERT_TRUE(lifetest::Load(list, cells));
+  ASSERT_TRUE(lifetest::Load(lazy, cells));
+  EXPECT_TRUE(life::StoreOnList(lazy.Impl()));
+  lifetest::RecordingHost a, b;
+  for (int g = 1; g <= 40; ++g) {
+    list.Step(a);
+    lazy.Step(b);
+    if (g % 10 == 0) {
+      ASSERT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list)) << g;
+      ASSERT_EQ(lazy.NodesInUse(), list.NodesInUse()) << g;
+    }
+  }
+  EXPECT_GT(list.NodesInUse(), 1u << 16);
+  EXPECT_FALSE(life::StoreOnList(lazy.Impl()));
+  EXPECT_EQ(lazy.SelfCheck(true), "");
 }
 
 }  // namespace
