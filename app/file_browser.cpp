@@ -13,6 +13,7 @@
 #include "app/run.h"
 #include "app/screen.h"
 #include "formats/macrocell.h"
+#include "app/wait.h"
 #include "formats/pattern_names.h"
 #include "formats/pattern_text.h"
 #include "panels/captions.h"
@@ -443,15 +444,15 @@ bool SavePatternAs(Program& p, const std::string& given) {
     code = formats::kNoMemory;
   } else {
     try {
+      // Taking the cells fills a quarter of the bar, writing them the rest. A
+      // closed window ends the program once the file is written.
+      Wait wait(p);
       std::vector<formats::PatternCell> cells;
-      cells.reserve(size_t(u.Population64()));
-      const auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
+      wait.Part(0, 32);
       // The cell list keeps the live cells' order, the text formats their places.
-      if (t.format == formats::OutputFormat::CellList)
-        life::ForEachLive(u, add);
-      else
-        life::ForEachCell(u, add);
-      code = formats::WritePatternFile(t.path, t.format, cells, t.gzip);
+      CollectCells(p, wait, t.format == formats::OutputFormat::CellList, cells);
+      wait.Part(32, 128);
+      code = formats::WritePatternFile(t.path, t.format, cells, t.gzip, &wait);
     } catch (const std::bad_alloc&) {
       code = formats::kNoMemory;
     }

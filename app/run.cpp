@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "app/screen.h"
 #include "app/stroke.h"
+#include "app/wait.h"
 #include "life/step.h"
 #include "life/toggle.h"
 #include "platform/scan_codes.h"
@@ -184,9 +185,15 @@ void MainLoop(Program& p) {
   for (;;) {
     bool worked = false;
     if (p.Running) {
-      if (p.universe.Generation64() == 0 && p.universe.Population64() != 0) WriteSnapshot(p);
-      p.history.BeforeGeneration(p);
-      StepUniverse(p);
+      {
+        // For a large pattern the snapshot and the undo step of a run's start
+        // take a while: a wait, in which Stop works as during the generation.
+        Wait wait(p, false);
+        if (p.universe.Generation64() == 0 && p.universe.Population64() != 0) WriteSnapshot(p);
+        p.history.BeforeGeneration(p);
+      }
+      // A program asked to end meanwhile begins no generation.
+      if (!p.QuitRequested) StepUniverse(p);
       p.Running = !p.StopAfterStep;
       worked = true;
     }
@@ -316,6 +323,11 @@ void PollInput(Program& p) {
   ServeCloseRequest(p);
 }
 
+void PollInputNow(Program& p) {
+  p.machine.PollNow();
+  ServeCloseRequest(p);
+}
+
 void PollOrIdle(Program& p) {
   if (p.ActionFlags != 0)
     p.machine.Poll();
@@ -347,9 +359,13 @@ life::StepHost& ScreenHost(Program& p) {
 }
 
 life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count) {
-  ToggleHost host(p);
-  HoldRunKeys held(p);
-  return p.universe.AddLive(cells, count, host);
+  Wait wait(p);
+  if (!p.universe.OrderReady()) {
+    wait.Part(0, 32);
+    BringOrderUp(p);
+    wait.Part(32, 128);
+  }
+  return p.universe.AddLive(cells, count, wait.ToggleHost(count));
 }
 
 void StepUniverse(Program& p) {
@@ -364,12 +380,14 @@ void StepUniverse(Program& p) {
 }
 
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
+  BringOrderUp(p);
   ToggleHost host(p);
   HoldRunKeys held(p);
   return p.universe.Toggle(x, y, host);
 }
 
-uint32_t LiveIndex(const Program& p, int32_t x, int32_t y) {
+uint32_t LiveIndex(Program& p, int32_t x, int32_t y) {
+  BringOrderUp(p);
   uint64_t index;
   if (!p.universe.LiveIndexOf(x, y, index)) index = p.universe.Population64();
   return uint32_t(std::min<uint64_t>(index, UINT32_MAX));
@@ -393,6 +411,7 @@ void ToggleTarget(Program& p) {
     y = p.TargetY;
   }
   // Where the cell stands in the list, so that an undo puts it back there.
+  BringOrderUp(p);
   const bool born = !p.universe.IsLive(x, y);
   const uint32_t index = born ? uint32_t(std::min<uint64_t>(p.universe.Population64(), UINT32_MAX)) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);

@@ -1,5 +1,7 @@
 #include "formats/cell_list.h"
 
+#include <algorithm>
+
 #include "formats/input.h"
 #include "platform/files.h"
 
@@ -17,22 +19,27 @@ void Put32(unsigned char* b, int32_t v) {
 
 }  // namespace
 
-int WriteCellRecords(const std::string& path, const CellSource& next) {
+int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress, uint64_t total) {
+  constexpr uint64_t kTellEvery = 4096;
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
   int32_t x, y;
+  uint64_t written = 0;
   while (next(x, y)) {
     unsigned char record[8];
     Put32(record, x);
     Put32(record + 4, y);
     code = out.Write(record, sizeof record);
     if (code != platform::kFileOk) return code;  // the writer removes its temporary file
+    // A writing goes on whatever the answer: no file is left half-written.
+    if (++written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
   }
   return out.Commit();
 }
 
-int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift) {
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift, Progress* progress) {
+  constexpr uint64_t kTellEvery = 4096;
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
@@ -45,14 +52,21 @@ int WriteCellListRecords(const std::string& path, const life::World& u, life::Po
         Put32(record, int32_t(uint32_t(cells[i].x) - uint32_t(shift.x)));
         Put32(record + 4, int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
         code = out->Write(record, sizeof record);
+        // A writing goes on whatever the answer: no file is left half-written.
+        if (++written % kTellEvery == 0 && progress && total != 0)
+          progress->Advance(std::min(written, total), total);
       }
     }
     platform::SafeWriter* out = nullptr;
     life::Point shift{0, 0};
+    Progress* progress = nullptr;
+    uint64_t total = 0, written = 0;
     int code = platform::kFileOk;
   } records;
   records.out = &out;
   records.shift = shift;
+  records.progress = progress;
+  records.total = u.Population64();
   u.VisitLive(records);
   if (records.code != platform::kFileOk) return records.code;  // the writer removes its temporary file
   return out.Commit();

@@ -36,7 +36,9 @@ struct Counters {
   std::string name;  // at most 8 characters
 };
 
-// Receives the live cells in list order, a batch at a time.
+// Receives the live cells in list order, a batch at a time. Between batches it
+// may read the World (a long walk serves input, and the field view redraws),
+// never change it.
 class LiveVisitor {
  public:
   virtual ~LiveVisitor() = default;
@@ -93,6 +95,16 @@ class Engine {
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
   // Where the live cell (x, y) stands in list order, from 0; false when it is not live. Default: a walk.
   virtual bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const;
+  // An engine that keeps the order of the live part behind the cells, brought
+  // up to date when it is read, says here whether reading it now would first
+  // have to bring it up; BringOrderUp does that, telling the host as a
+  // neighbour update does: UpdateStarted, CellHandled as the work goes on
+  // (progressCount of changeCount: the part done, both set by the engine),
+  // UpdateFinished. The host serves input there: its calls may read the live
+  // cells (the picture) but not their order, and change nothing. Default: the
+  // order is always there.
+  virtual bool OrderReady() const { return true; }
+  virtual void BringOrderUp(StepHost& /*host*/) {}
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;
@@ -163,6 +175,16 @@ class World : public Counters {
   // The place of the live cell (x, y) in list order, from 0 (false when it is not live): what
   // LiveCellAt answers it for. Cheap where the order follows the places (the canonical order).
   bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const { return e_->LiveIndexOf(x, y, index); }
+  // Whether the order of the live part can be read without waiting; if not,
+  // BringOrderUp brings it up with progress (see Engine). changeCount and
+  // progressCount are as they were afterwards.
+  bool OrderReady() const { return e_->OrderReady(); }
+  void BringOrderUp(StepHost& host) {
+    const int32_t changes = changeCount, progress = progressCount;
+    e_->BringOrderUp(host);
+    changeCount = changes;
+    progressCount = progress;
+  }
   // out[j * w + i] = 1 when some cell of the 2^shift square block with top-left
   // cell (x0 + i * 2^shift, y0 + j * 2^shift) is live, else 0; coordinates wrap.
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
