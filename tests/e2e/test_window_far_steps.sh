@@ -19,6 +19,7 @@ STEP_ROW="470 398 610 416"
 # The row of "Step 2^k" has brown letters exactly when the step is not 1.
 step_shown() { shot_quiet; [ "$(count_colour $STEP_ROW 6)" -gt 20 ]; }
 step_hidden() { shot_quiet; [ "$(count_colour $STEP_ROW 6)" -eq 0 ]; }
+field_has_cells() { shot_quiet; [ "$(count_colour $FIELD 4)" -gt 0 ]; }
 browser_open() { picture_has 474 148 15; }
 browser_closed() { picture_has 474 148 7; }
 # save_as NAME: Ctrl+S, the name typed over the offered one, Enter.
@@ -74,9 +75,7 @@ shot 04-cleared
 note "a dropped glider, four generations at step 1"
 printf '#CXRLE Pos=0,0\nx = 3, y = 3\nbo$2bo$3o!\n' >"$E2E_WORK/glider.rle"
 drop_file "$E2E_WORK/glider.rle" || fail "the drop did not go through"
-wait_for "the glider" picture_has 17 200 11
-sleep 0.5
-[ "$(count_colour $FIELD 4)" -gt 0 ] || fail "the glider is not drawn"
+wait_for "the glider" field_has_cells
 keys_fast Return Return Return Return
 sleep 1
 save_as "$RUN_DIR/gen4.rle"
