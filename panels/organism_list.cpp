@@ -37,8 +37,7 @@ std::string OrganismText(int32_t n, int32_t x, int32_t y) {
 
 bool OrganismList::Cell(int32_t n, life::Point& out) {
   if (n >= 1 && field.world.LiveCellAt(uint32_t(n - 1), out)) return true;
-  // A far pattern may hold more cells than a list numbers: the first 2^31 - 1 are listed.
-  Count = int32_t(std::min<uint64_t>(field.world.Population64(), INT32_MAX));
+  Count = int32_t(std::min<uint64_t>(field.world.Population64(), kMostListed));
   return false;
 }
 
@@ -78,6 +77,6 @@ void MarkSelectedCell(OrganismList& list, uint8_t colour) {
 
 void LocateInList(OrganismList& list, int32_t x, int32_t y) {
   uint64_t k;
-  if (!list.field.world.LiveIndexOf(x, y, k) || k >= uint64_t(INT32_MAX)) return;
+  if (!list.field.world.LiveIndexOf(x, y, k) || k >= uint64_t(kMostListed)) return;
   list.MoveSelection(list.field.screen, int32_t(k + 1) - list.Selected);
 }

@@ -657,7 +657,7 @@ TEST_F(FarSteps, ALongGenerationIsCut) {
 }
 
 // 2^32 live cells, a count whose low 32 bits are 0: a pattern all the same,
-// listed to the 2^31 - 1st cell, never copied or written as text, no snapshot,
+// listed to the 2^31 - 65th cell, never copied or written as text, no snapshot,
 // and step 1 goes on with the far engine, which alone holds it.
 TEST_F(FarSteps, APopulationOf2To32IsNoEmptyField) {
   Spit("sq.mc", FullSquareMacrocell());
@@ -675,11 +675,14 @@ TEST_F(FarSteps, APopulationOf2To32IsNoEmptyField) {
   script.Key(scan::kF7);
   script.Key(scan::kEnd, true);
   script.Check([&] {
-    EXPECT_EQ(p().organismList.Count, INT32_MAX);
+    EXPECT_EQ(p().organismList.Count, kMostListed);
+    EXPECT_EQ(p().organismList.Selected, kMostListed);
+    EXPECT_EQ(p().organismList.Bottom, kMostListed);
     life::Point c;
-    ASSERT_TRUE(p().organismList.Cell(INT32_MAX, c));
-    EXPECT_EQ(c, (life::Point{32766, 0}));
-    EXPECT_EQ(CanonicalIndex(ref, c), uint64_t(INT32_MAX) - 1);
+    ASSERT_TRUE(p().organismList.Cell(kMostListed, c));
+    // Row 32767 of the square's rows from y = -32767, from x = -32768.
+    EXPECT_EQ(c, (life::Point{32702, 0}));
+    EXPECT_EQ(CanonicalIndex(ref, c), uint64_t(kMostListed) - 1);
   });
   script.Key(scan::kEsc);
   script.Ctrl(scan::kC);
