@@ -23,8 +23,8 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/lazy_order_engine.h"
-#include "life/list_engine.h"
+#include "life/list/list_engine.h"
+#include "life/tiles/tiles_engine.h"
 #include "life/world.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // The default engine: generations on a bit plane, the list's order kept by
 // the keyed tile engine and brought up to date only when someone needs it.
 #pragma once
-#include "life/world.h"
+#include <memory>
+
+#include "life/engine.h"
 
 namespace life {
 
-std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters);
+std::unique_ptr<Engine> MakeTilesEngine(Counters& counters);
 // Tests: the engine that keeps the order (null for another kind), and how many
 // generations it is behind.
 const Engine* OrderedEngineOf(const Engine& e);

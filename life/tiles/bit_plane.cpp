@@ -1,4 +1,4 @@
-#include "life/bit_plane.h"
+#include "life/tiles/bit_plane.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_set>
 
-#include "life/tile_bits.h"
-#include "life/tile_rows.h"
+#include "life/kernel/tile_rows.h"
+#include "life/tiles/tile_bits.h"
 
 namespace life {
 

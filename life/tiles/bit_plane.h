@@ -5,9 +5,7 @@
 #include <cstdint>
 
 #include "life/byte_budget.h"
-#include "life/recentre.h"
-#include "life/step.h"
-#include "life/world.h"
+#include "life/engine.h"
 
 namespace life {
 
