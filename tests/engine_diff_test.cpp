@@ -567,6 +567,45 @@ Op StepUnwatched(int n) {
           }};
 }
 
+// Generations watched but not walked, so that an engine that keeps the order
+// behind the cells may fall far behind; at random moments someone reads the
+// order (a cell at a random place of the list, the node count) and, now and
+// then, everything.
+Op StepReadingAtRandom(int n, uint32_t seed) {
+  return {"step x" + std::to_string(n) + " reading at random", [n, seed](Pair& p) -> std::string {
+            std::mt19937 rng(seed);
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              Wanted wanted;
+              wanted.reports = life::SurvivorReports::None;
+              wanted.walks = false;
+              std::string d = OnBoth(
+                  p,
+                  [](World& w, Probe& h) {
+                    w.Step(h);
+                    return 0;
+                  },
+                  wanted);
+              if (d.empty() && (p.ref.population != p.other.population || p.ref.generation != p.other.generation))
+                d = "population or generation";
+              if (d.empty() && rng() % 16 == 0 && p.ref.NodesInUse() != p.other.NodesInUse())
+                d = "nodes in use: reference " + std::to_string(p.ref.NodesInUse()) + ", other " +
+                    std::to_string(p.other.NodesInUse());
+              if (d.empty() && p.ref.population != 0 && rng() % 24 == 0) {
+                const uint32_t at = rng() % uint32_t(p.ref.population);
+                Point a{}, b{};
+                if (!p.ref.LiveCellAt(at, a) || !p.other.LiveCellAt(at, b) || !(a == b))
+                  d = "live cell " + std::to_string(at) + ": reference " + Str(a) + ", other " + Str(b);
+              }
+              if (d.empty() && rng() % 97 == 0) d = CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+              p.state.liveSet.clear();
+              life::ForEachLive(p.ref, [&](const Point& c) { p.state.liveSet.insert(Key(c)); });
+              if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
+              if (p.ref.population == 0) break;
+            }
+            return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+          }};
+}
+
 void SetAllowance(Pair& p, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
   life::SetTilesAllowance(const_cast<life::Engine&>(p.other.Impl()), smallStore, perNode, recheckEvery);
 }
@@ -947,6 +986,10 @@ std::vector<Sequence> Sequences() {
       {"soup_48_70", {10, 10}, {LoadCells("dense soup", Soup(3, {10, 10}, 48, 70)), Step(150)}},
       {"soup_96_8", {0, 0}, {LoadCells("sparse soup", Soup(4, {0, 0}, 96, 8)), Step(80)}},
       {"soup_256_35", {-128, 0}, {LoadCells("soup", Soup(11, {-128, 0}, 256, 35)), Step(25)}},
+      {"order_far_behind",
+       {0, 0},
+       {LoadCells("soup", Soup(12, {0, 0}, 120, 35)), StepReadingAtRandom(500, 12), Toggle({1, 1}),
+        StepUnwatched(200), StepReadingAtRandom(300, 13)}},
       {"scattered_gliders", {-130, -130}, {LoadCells("gliders", scattered), Step(90), Recentre(), Step(5)}},
       {"soup_across_the_corner",
        corner,

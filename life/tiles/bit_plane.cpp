@@ -271,12 +271,20 @@ void BitPlane::CountDilatedFromNow() {
   }
 }
 
-uint64_t BitPlane::NodesAfter() const {
-  // Both generations at once: the list holds a node for the neighbourhood of either.
+uint64_t BitPlane::NodesAfter() const { return DilatedUnion(true); }
+
+uint64_t BitPlane::NodesNow() const { return DilatedUnion(false); }
+
+uint64_t BitPlane::DilatedUnion(bool computed) const {
+  // Both generations at once: the list holds a node for the neighbourhood of
+  // either. The other one is the computed generation, or the one before.
   const uint64_t* u[9][2];
-  auto rowsOf = [this](const Tile* t, const uint64_t** r) {
+  auto other = [&](const Tile* t) {
+    return computed ? computed_ && t->changed : !computed_ && t->stepped == round_;
+  };
+  auto rowsOf = [&](const Tile* t, const uint64_t** r) {
     r[0] = t ? t->live : kZero;
-    r[1] = t && computed_ && t->changed ? t->next : kZero;
+    r[1] = t && other(t) ? t->next : kZero;
   };
   uint64_t n = 0;
   std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, Counted<uint64_t>> beyond(
@@ -284,7 +292,7 @@ uint64_t BitPlane::NodesAfter() const {
   for (const Tile* t : all_) {
     for (int d = 0; d < 9; ++d) rowsOf(t->nb[d], u[d]);
     n += DilatedCount(u);
-    if (t->population == 0 && !(computed_ && t->changed)) continue;
+    if (t->population == 0 && !other(t)) continue;
     for (int d = 0; d < 9; ++d)
       if (!t->nb[d]) beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
   }
@@ -340,6 +348,7 @@ void BitPlane::Advance() {
     t->dirty = t->changed ? t->nextDirty : 0;
     if (!t->changed) continue;
     std::swap(t->live, t->next);
+    t->stepped = round_;
     t->population = t->nextPopulation;
     t->bands = t->nextBands;
     for (uint32_t m = t->edges; m; m &= m - 1)

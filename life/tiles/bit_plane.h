@@ -38,6 +38,11 @@ class BitPlane {
   // Nodes the cell list holds after that generation: each cell that is live,
   // or next to a live cell, in the current generation or the computed one.
   uint64_t NodesAfter() const;
+  // Between generations, after one computed here: the nodes the cell list
+  // holds now, each cell live or next to a live cell in this generation or
+  // the one before (the list frees a candidate left without a live neighbour
+  // only at the next step).
+  uint64_t NodesNow() const;
   // Every birth as DrawCell(x, y, 4), every death as 11, survivors as 0 the
   // way the host wants them.
   void Report(StepHost& host) const;
@@ -69,6 +74,7 @@ class BitPlane {
     // computed one changes: a cell whose neighbourhood did not change keeps its state.
     uint64_t dirty, nextDirty;
     uint64_t queued;   // the round whose work list holds the tile
+    uint64_t stepped;  // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
     uint32_t population;
     uint32_t nextPopulation;
@@ -101,6 +107,8 @@ class BitPlane {
   CountedVector<Tile*> work_;  // tiles that may change at the next generation
   CountedVector<Tile*> done_;  // the last work list, kept for its memory
   CountedVector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
+  // Rows of the generation before, through the tiles' other buffers (NodesNow).
+  uint64_t DilatedUnion(bool computed) const;
   uint64_t round_ = 1;
   bool computed_ = false;
   uint64_t pop_ = 0;

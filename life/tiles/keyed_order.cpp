@@ -619,7 +619,7 @@ LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, uint64
   return delta;
 }
 
-uint64_t KeyedOrder::LastLiveKey() {
+__attribute__((noinline)) uint64_t KeyedOrder::LastLiveKey() {
   if (!lastLiveKnown_) {
     uint64_t best = 0;
     for (const Tile* t : all_)
@@ -744,7 +744,7 @@ void KeyedOrder::Step(StepHost& host) {
   UpdateAsTheList(host, mid, stopAt, outOfMemory);
 }
 
-void KeyedOrder::BeginStep() {
+__attribute__((noinline)) void KeyedOrder::BeginStep() {
   // At most every candidate is born, every live cell dies, eight new candidates a birth.
   const uint64_t cands = nodes_ - uint64_t(uint32_t(pop_));
   EnsureKeyRoom(cands, uint64_t(uint32_t(pop_)), 8 * cands);
@@ -755,7 +755,7 @@ void KeyedOrder::BeginStep() {
   ++seq_;
 }
 
-void KeyedOrder::ComputeWork() {
+__attribute__((noinline)) void KeyedOrder::ComputeWork() {
   // Every tile near a change: its next generation and its nodes after the
   // list's second pass, from the rows as they are.
   // The node set can be taken at once: nothing reads another tile's nodes
@@ -775,7 +775,7 @@ void KeyedOrder::ComputeWork() {
   }
 }
 
-void KeyedOrder::TakeChanges() {
+__attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // Births and deaths in tile order; each tile takes its next generation.
   births_.clear();
   deaths_.clear();
@@ -818,7 +818,7 @@ void KeyedOrder::TakeChanges() {
   }
 }
 
-bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHost& host) {
+__attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHost& host) {
   // The dying go to the front of the candidate part in live order, except
   // that a dying last live cell stays where it is, first of them all.
   // Keys are written in tile order, from each change's place in list order.
@@ -839,7 +839,7 @@ bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHost& host) {
   return lastDies;
 }
 
-uint64_t KeyedOrder::PlaceBirths() {
+__attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   // Births join the live part in the order of their candidate keys.
   sorted_.resize(births_.size());
   for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
@@ -855,7 +855,7 @@ uint64_t KeyedOrder::PlaceBirths() {
   return liveBase;
 }
 
-bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
+__attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
   // The new candidates, found in tile order: each keeps the first place
   // (birth in list order, then offset) at which the list would meet it.
   fresh_.clear();
@@ -907,7 +907,7 @@ bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
   return allocationFailed;
 }
 
-uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory) {
+__attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory) {
   // Keys in the order the list meets them, up to the cap.
   sorted_.resize(fresh_.size());
   for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
@@ -946,7 +946,7 @@ uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed, boo
   return outOfMemory ? (allowed < sorted_.size() ? sorted_[allowed].key >> 3 : 0) : UINT64_MAX;
 }
 
-void KeyedOrder::CountGeneration(StepHost& host) {
+__attribute__((noinline)) void KeyedOrder::CountGeneration(StepHost& host) {
   const int32_t births = int32_t(births_.size()), deaths = int32_t(deaths_.size());
   c_.changeCount = int32_t(uint32_t(births) + uint32_t(deaths));
   pop_ = int32_t(uint32_t(pop_) + uint32_t(births) - uint32_t(deaths));
@@ -959,7 +959,7 @@ void KeyedOrder::CountGeneration(StepHost& host) {
   host.GenerationCounted();
 }
 
-void KeyedOrder::UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt, bool outOfMemory) {
+__attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt, bool outOfMemory) {
   // The host hears the neighbour update as the list runs it; the nodes it
   // shows grow with the new candidates of each birth handled.
   Sync();

@@ -227,6 +227,9 @@ class TilesEngine final : public Engine {
   }
   uint64_t NodeCap() const override { return ordered_->NodeCap(); }
   uint64_t NodesInUse() const override {
+    // Behind, the last operation was a generation of the plane, which knows
+    // the list's count from that generation and the one before.
+    if (lag_ > 0 && !listMode_) return plane_.NodesNow();
     CatchUp();
     return ordered_->NodesInUse();
   }
@@ -359,9 +362,6 @@ class TilesEngine final : public Engine {
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
   void WaitForWorker() const;
-  // Keeps the worker at most a few generations behind, so that whoever needs
-  // the order next waits for little more than that.
-  void WaitWhileFarBehind();
   void Work();
 
   // The list's neighbour update after a load or a generation, as the host
@@ -629,13 +629,6 @@ void TilesEngine::WaitForWorker() const {
   if (lag_ == 0) behindMost_ = 0;
 }
 
-void TilesEngine::WaitWhileFarBehind() {
-  constexpr uint32_t kAhead = 2;
-  if (!worker_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return handed_ < kAhead; });
-}
-
 void TilesEngine::CatchUp() const {
   WaitForWorker();
   // The keyed engine would add about the plane's bytes again. (Where the
@@ -766,7 +759,6 @@ void TilesEngine::Step(StepHost& host) {
     MaybeBackToTiles();
     if (listMode_) return StepOrdered(host);
   }
-  if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
   // The tiles keep within their allowance, counting, for a watched run after
   // a load, the keyed engine the worker is about to fill, and for a plane to
@@ -793,10 +785,12 @@ void TilesEngine::Step(StepHost& host) {
   if (lag_ == 0) nodeBound_ = pending_ ? loadNodes_ : ordered_->NodesInUse();
   uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 3 * births;
   if (cap != UINT64_MAX && bound > cap) {
-    // Near the cap the plane counts each generation's neighbourhood as it goes.
-    plane_.CountDilatedFromNow();
-    bound = std::min(bound, plane_.Dilated() + 3 * births);
-    if (bound > cap) bound = plane_.NodesAfter();
+    // The bound grows with every generation the ordered engine is behind:
+    // the exact count, which the plane knows from this generation and the
+    // next, then the bound from there. Near the cap the plane also counts
+    // each generation's neighbourhood as it goes.
+    bound = plane_.NodesAfter();
+    if (bound > cap / 2) plane_.CountDilatedFromNow();
   }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
