@@ -15,8 +15,8 @@
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/step.h"
-#include "life/universe.h"
+#include "life/engine.h"
+#include "life/node_cap.h"
 #include "life/world.h"
 #include "platform/files.h"
 

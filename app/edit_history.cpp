@@ -7,7 +7,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
-#include "life/toggle.h"
+#include "life/engine.h"
 #include "app/wait.h"
 #include "ui/mouse.h"
 #include "view/field.h"

@@ -8,9 +8,9 @@
 #include "app/screen.h"
 #include "app/wait.h"
 #include "formats/readers.h"
+#include "life/engine.h"
 #include "panels/captions.h"
 #include "platform/font.h"
-#include "life/step.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 

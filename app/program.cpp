@@ -5,7 +5,7 @@
 #include "app/edit_commands.h"
 #include "app/file_browser.h"
 #include "app/input.h"
-#include "life/step.h"
+#include "life/engine.h"
 #include "panels/layout.h"
 #include "panels/organism_list.h"
 #include "platform/colours.h"

@@ -15,7 +15,7 @@
 #include "app/dispatch.h"
 #include "formats/pattern_text.h"
 #include "formats/progress.h"
-#include "life/step.h"
+#include "life/engine.h"
 
 struct Program;
 

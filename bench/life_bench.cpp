@@ -7,8 +7,8 @@
 #include <memory>
 #include <random>
 
-#include "life/step.h"
-#include "life/universe.h"
+#include "life/list/step.h"
+#include "life/list/universe.h"
 #include "platform/machine.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/step.h"
-#include "life/universe.h"
+#include "life/list/step.h"
+#include "life/list/universe.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "life/hash/hash_engine.h"
 #include "life/hash/plane.h"
 #include "life/hash/tree.h"
-#include "life/universe.h"
+#include "life/node_cap.h"
 #include "platform/files.h"
 
 namespace formats {

@@ -13,7 +13,7 @@
 #include "formats/placement.h"
 #include "formats/plaintext.h"
 #include "formats/rle.h"
-#include "life/universe.h"
+#include "life/node_cap.h"
 #include "platform/files.h"
 
 namespace formats {

@@ -13,7 +13,7 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/step.h"
+#include "life/engine.h"
 #include "life/world.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/macrocell.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "formats/macrocell.h"
-#include "life/step.h"
+#include "life/engine.h"
 #include "life/world.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "life/hash/hash_engine.h"
 #include "life/hash/tree.h"
-#include "life/lazy_order_engine.h"
-#include "life/list_engine.h"
+#include "life/list/list_engine.h"
+#include "life/tiles/tiles_engine.h"
 
 namespace life {
 
@@ -43,7 +43,7 @@ bool IsEngineKind(std::string_view kind) {
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters) {
   if (kind == "list") return MakeListEngine(counters);
   if (kind == kFarKind) return hash::MakeHashEngine(counters);
-  return MakeLazyOrderEngine(counters);
+  return MakeTilesEngine(counters);
 }
 
 void Engine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

@@ -10,9 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "life/recentre.h"
-#include "life/step.h"
-#include "life/toggle.h"
+#include "life/engine.h"
 
 namespace life {
 
@@ -20,114 +18,6 @@ namespace hash {
 struct Tree;
 class FarEngine;
 }  // namespace hash
-
-struct Point {
-  int32_t x, y;
-  bool operator==(const Point&) const = default;
-};
-
-// The counters everyone reads. Callers may set name, generation, changeCount
-// and progressCount; population belongs to the engine.
-struct Counters {
-  int32_t population = 0;
-  int32_t changeCount = 0;
-  int32_t generation = 0;
-  int32_t progressCount = 0;
-  std::string name;  // at most 8 characters
-};
-
-// Receives the live cells in list order, a batch at a time. Between batches it
-// may read the World (a long walk serves input, and the field view redraws),
-// never change it.
-class LiveVisitor {
- public:
-  virtual ~LiveVisitor() = default;
-  virtual void Cells(const Point* cells, size_t count) = 0;
-};
-
-// A node of the cell list: its cell, and whether it lies in the live part.
-struct ListedNode {
-  int32_t x, y;
-  bool live;
-};
-
-// Receives the nodes of a cell list in list order, a batch at a time.
-class NodeVisitor {
- public:
-  virtual ~NodeVisitor() = default;
-  virtual void Nodes(const ListedNode* nodes, size_t count) = 0;
-};
-
-// What an engine implements. It keeps the World's counters up to date, also
-// while it is inside an operation whenever it calls the host.
-class Engine {
- public:
-  explicit Engine(Counters& c) : c_(c) {}
-  virtual ~Engine() = default;
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-
-  // Empties the store: population, generation 0, name cleared.
-  virtual void Clear() = 0;
-  virtual void Step(StepHost& host) = 0;
-  virtual ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) = 0;
-  // Loading (the World's BeginLoad): Clear, then cells appended to the live part in the order given
-  // (a cell given twice keeps its first place; false: no memory, the cells so
-  // far stay, all live, without counts), then the neighbour update with every
-  // loaded cell as a birth (false: no memory).
-  virtual bool AddLoaded(int32_t x, int32_t y) = 0;
-  // Whether a row of n more loaded cells can be held with the candidates its
-  // counts will need (3n + 6 nodes): a reader that knows a run's length asks
-  // first, so a run far too large for the memory is refused at once.
-  virtual bool FitsLoadedRun(uint32_t n) const;
-  // A row of n loaded cells from (x, y) rightwards. Default: one AddLoaded a cell.
-  virtual bool AddLoadedRun(int32_t x, int32_t y, uint32_t n);
-  virtual bool FinishLoad(StepHost& host) = 0;
-  virtual Centre FindCentre() const = 0;
-  virtual void Recentre() = 0;
-  virtual bool IsLive(int32_t x, int32_t y) const = 0;
-  // Makes each given cell that is not live live, as toggling would, in the
-  // order given. Default: one toggle a cell.
-  virtual ToggleResult AddLive(const Point* cells, size_t count, StepHost& host);
-  virtual void VisitLive(LiveVisitor& v) const = 0;
-  // The live cells in no particular order. Default: VisitLive.
-  virtual void VisitCells(LiveVisitor& v) const { VisitLive(v); }
-  virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
-  // Where the live cell (x, y) stands in list order, from 0; false when it is not live. Default: a walk.
-  virtual bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const;
-  // An engine that keeps the order of the live part behind the cells, brought
-  // up to date when it is read, says here whether reading it now would first
-  // have to bring it up; BringOrderUp does that, telling the host as a
-  // neighbour update does: UpdateStarted, CellHandled as the work goes on
-  // (progressCount of changeCount: the part done, both set by the engine),
-  // UpdateFinished. The host serves input there: its calls may read the live
-  // cells (the picture) but not their order, and change nothing. Default: the
-  // order is always there.
-  virtual bool OrderReady() const { return true; }
-  virtual void BringOrderUp(StepHost& /*host*/) {}
-  virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
-  virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
-  virtual void SetNodeCap(uint64_t maxNodes) = 0;
-  virtual uint64_t NodeCap() const = 0;
-  virtual uint64_t NodesInUse() const = 0;
-  virtual uint64_t StoreBytes() const = 0;
-  // Empty when every invariant of the store holds, else what is wrong (tests).
-  virtual std::string SelfCheck(bool countsExact) const = 0;
-  // Handing a store from one engine to another (inside life/): every node of
-  // the cell list in list order, live part first (false: not offered); the
-  // same, the store left empty, its memory given back as it goes (default:
-  // ListNodes, then Clear); and, on a cleared store, such nodes appended to
-  // its list batch by batch, then the counts their live cells give, or none
-  // while a load has yet to build them (false: not offered, or no node or
-  // memory for one).
-  virtual bool ListNodes(NodeVisitor& /*v*/) const { return false; }
-  virtual bool HandOverNodes(NodeVisitor& v);
-  virtual bool AdoptNodes(const ListedNode* /*nodes*/, size_t /*count*/) { return false; }
-  virtual void AdoptionDone(bool /*counted*/) {}
-
- protected:
-  Counters& c_;
-};
 
 // The engine kinds that MakeEngine knows; the first is the default. "hash",
 // the far-in-time engine, is a kind too, though not among EngineKinds: its
@@ -265,32 +155,5 @@ class World : public Counters {
 };
 
 std::unique_ptr<Engine> MakeEngine(std::string_view kind, Counters& counters);
-
-namespace detail {
-template <typename F>
-struct CallEach : LiveVisitor {
-  F& f;
-  explicit CallEach(F& g) : f(g) {}
-  void Cells(const Point* c, size_t n) override {
-    for (size_t i = 0; i < n; ++i) f(c[i]);
-  }
-};
-}  // namespace detail
-
-// Live cells in list order, of a World or of an engine.
-template <typename Store, typename F>
-  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
-void ForEachLive(const Store& s, F&& f) {
-  detail::CallEach<F> v(f);
-  s.VisitLive(v);
-}
-
-// Live cells in no particular order.
-template <typename Store, typename F>
-  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
-void ForEachCell(const Store& s, F&& f) {
-  detail::CallEach<F> v(f);
-  s.VisitCells(v);
-}
 
 }  // namespace life

@@ -17,7 +17,7 @@
 #include "app/menu.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
-#include "life/list_engine.h"
+#include "life/list/list_engine.h"
 #include "platform/colours.h"
 #include "tests/dialog_script.h"
 #include "tests/harness.h"

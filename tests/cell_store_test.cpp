@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "life/universe.h"
+#include "life/list/universe.h"
 #include "platform/memory.h"
 #include "tests/life_check.h"
 

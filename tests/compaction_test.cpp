@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "life/step.h"
-#include "life/universe.h"
+#include "life/list/step.h"
+#include "life/list/universe.h"
 #include "tests/life_check.h"
 
 using namespace life;

@@ -23,8 +23,9 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/lazy_order_engine.h"
-#include "life/list_engine.h"
+#include "life/list/list_engine.h"
+#include "life/tiles/tiles_engine.h"
+#include "life/work_pool.h"
 #include "life/world.h"
 
 namespace {
@@ -567,6 +568,45 @@ Op StepUnwatched(int n) {
           }};
 }
 
+// Generations watched but not walked, so that an engine that keeps the order
+// behind the cells may fall far behind; at random moments someone reads the
+// order (a cell at a random place of the list, the node count) and, now and
+// then, everything.
+Op StepReadingAtRandom(int n, uint32_t seed) {
+  return {"step x" + std::to_string(n) + " reading at random", [n, seed](Pair& p) -> std::string {
+            std::mt19937 rng(seed);
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              Wanted wanted;
+              wanted.reports = life::SurvivorReports::None;
+              wanted.walks = false;
+              std::string d = OnBoth(
+                  p,
+                  [](World& w, Probe& h) {
+                    w.Step(h);
+                    return 0;
+                  },
+                  wanted);
+              if (d.empty() && (p.ref.population != p.other.population || p.ref.generation != p.other.generation))
+                d = "population or generation";
+              if (d.empty() && rng() % 16 == 0 && p.ref.NodesInUse() != p.other.NodesInUse())
+                d = "nodes in use: reference " + std::to_string(p.ref.NodesInUse()) + ", other " +
+                    std::to_string(p.other.NodesInUse());
+              if (d.empty() && p.ref.population != 0 && rng() % 24 == 0) {
+                const uint32_t at = rng() % uint32_t(p.ref.population);
+                Point a{}, b{};
+                if (!p.ref.LiveCellAt(at, a) || !p.other.LiveCellAt(at, b) || !(a == b))
+                  d = "live cell " + std::to_string(at) + ": reference " + Str(a) + ", other " + Str(b);
+              }
+              if (d.empty() && rng() % 97 == 0) d = CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+              p.state.liveSet.clear();
+              life::ForEachLive(p.ref, [&](const Point& c) { p.state.liveSet.insert(Key(c)); });
+              if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
+              if (p.ref.population == 0) break;
+            }
+            return CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+          }};
+}
+
 void SetAllowance(Pair& p, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
   life::SetTilesAllowance(const_cast<life::Engine&>(p.other.Impl()), smallStore, perNode, recheckEvery);
 }
@@ -947,6 +987,10 @@ std::vector<Sequence> Sequences() {
       {"soup_48_70", {10, 10}, {LoadCells("dense soup", Soup(3, {10, 10}, 48, 70)), Step(150)}},
       {"soup_96_8", {0, 0}, {LoadCells("sparse soup", Soup(4, {0, 0}, 96, 8)), Step(80)}},
       {"soup_256_35", {-128, 0}, {LoadCells("soup", Soup(11, {-128, 0}, 256, 35)), Step(25)}},
+      {"order_far_behind",
+       {0, 0},
+       {LoadCells("soup", Soup(12, {0, 0}, 120, 35)), StepReadingAtRandom(500, 12), Toggle({1, 1}),
+        StepUnwatched(200), StepReadingAtRandom(300, 13)}},
       {"scattered_gliders", {-130, -130}, {LoadCells("gliders", scattered), Step(90), Recentre(), Step(5)}},
       {"soup_across_the_corner",
        corner,
@@ -1115,10 +1159,14 @@ std::vector<Sequence> Sequences() {
   return s;
 }
 
+// Each engine on one thread, and the tiles also on several, every generation
+// shared out among them a few tiles at a time.
 struct Case {
   std::string kind;
   size_t sequence;
+  unsigned threads = 1;
 };
+constexpr unsigned kSharedThreads = 4;
 
 std::vector<Case> Cases() {
   std::vector<std::string> kinds;
@@ -1129,10 +1177,27 @@ std::vector<Case> Cases() {
   const size_t n = Sequences().size();
   for (const std::string& k : kinds)
     for (size_t i = 0; i < n; ++i) cases.push_back({k, i});
+  for (const std::string& k : kinds)
+    if (k == "tiles")
+      for (size_t i = 0; i < n; ++i) cases.push_back({k, i, kSharedThreads});
   return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " #" << c.sequence; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " #" << c.sequence << " on " << c.threads; }
+
+// The threads a case runs on, and how the plane shares its generations out,
+// for the case's length.
+class Threads {
+ public:
+  explicit Threads(unsigned n) {
+    life::LimitWorkThreads(n);
+    if (n > 1) life::SetPlaneSharing(1, 2);
+  }
+  ~Threads() {
+    life::LimitWorkThreads(0);
+    life::SetPlaneSharing(384, 24);
+  }
+};
 
 // The first difference over a whole sequence, or "".
 std::string RunSequence(Pair& p, const Sequence& seq) {
@@ -1154,13 +1219,15 @@ TEST_P(EngineDiff, SeesWhatTheListSees) {
   const Sequence& seq = all[GetParam().sequence];
   if (seq.needsPatterns && !std::filesystem::is_directory(kLifePatterns))
     GTEST_SKIP() << "the golly package's patterns are not installed (scripts/deps.sh --test)";
+  Threads threads(GetParam().threads);
   Pair p(GetParam().kind, seq.anchor);
   ASSERT_EQ(p.other.Kind(), GetParam().kind);
   EXPECT_EQ(RunSequence(p, seq), "");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.kind + "_" + Sequences()[info.param.sequence].name;
+  const std::string on = info.param.threads > 1 ? "_on_" + std::to_string(info.param.threads) + "_threads" : "";
+  return info.param.kind + on + "_" + Sequences()[info.param.sequence].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AgainstList, EngineDiff, ::testing::ValuesIn(Cases()), CaseName);
@@ -1423,6 +1490,92 @@ TEST(EngineDiffHarness, FindsEachPlantedFault) {
       EXPECT_NE(d.find(f.expect), std::string::npos) << d;
     }
   }
+}
+
+// An engine whose order lags behind its cells says so, and brings it up as a
+// neighbour update is heard: started, cells handled with the part done of
+// the whole, finished; meanwhile the picture is the current generation's and
+// the counters stay. Afterwards the order is the list's.
+class BringUpHost final : public life::StepHost {
+ public:
+  BringUpHost(const World& w, const World& ref, std::vector<Point> probes) : w_(w), ref_(ref), probes_(probes) {}
+  void UpdateStarted() override { calls.push_back("started"); }
+  void CellHandled() override {
+    if (w_.progressCount < last_ || w_.progressCount > w_.changeCount) faults.push_back("progress out of order");
+    last_ = w_.progressCount;
+    ++handled;
+    if (w_.population != ref_.population || w_.generation != ref_.generation) faults.push_back("counters moved");
+    for (const Point& c : probes_)
+      if (w_.IsLive(c.x, c.y) != ref_.IsLive(c.x, c.y)) faults.push_back("picture at " + Str(c));
+  }
+  void UpdateFinished() override { calls.push_back("finished"); }
+  std::vector<std::string> calls, faults;
+  int handled = 0;
+
+ private:
+  const World& w_;
+  const World& ref_;
+  std::vector<Point> probes_;
+  int32_t last_ = 0;
+};
+
+TEST(OrderBroughtUp, ALaggingOrderIsSaidAndBroughtUpWithProgress) {
+  struct Watching final : life::StepHost {};  // draws nothing, but is no batch program
+  struct Batch final : life::StepHost {
+    bool Quiet() const override { return true; }
+  };
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched run" : "unwatched run");
+    World ref("list"), w("tiles");
+    for (World* x : {&ref, &w}) {
+      for (const Point& c : Soup(5, {-40, -40}, 80, 35)) x->AddLoaded(c.x, c.y);
+      Batch q;
+      x->FinishLoad(q);
+    }
+    EXPECT_TRUE(ref.OrderReady());
+    for (int g = 0; g < 300; ++g) {
+      Watching h;
+      Batch q;
+      ref.Step(q);
+      watched ? w.Step(h) : w.Step(q);
+    }
+    ASSERT_EQ(w.generation, 300);
+    EXPECT_TRUE(ref.OrderReady());
+    std::vector<Point> probes = Live(ref);
+    probes.resize(std::min<size_t>(probes.size(), 40));
+    probes.push_back({0, 0});
+    // Unwatched, the order waits for its first reader; watched, a worker may have brought it up already.
+    if (!watched) {
+      EXPECT_FALSE(w.OrderReady());
+    }
+    if (w.OrderReady()) continue;
+    BringUpHost host(w, ref, probes);
+    w.changeCount = 7;
+    w.BringOrderUp(host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_GT(host.handled, 0);
+    EXPECT_EQ(host.faults, std::vector<std::string>{});
+    EXPECT_TRUE(w.OrderReady());
+    EXPECT_EQ(w.changeCount, 7);
+    EXPECT_EQ(w.progressCount, 0);
+    EXPECT_TRUE(Live(w) == Live(ref)) << "the order differs from the list's";
+  }
+}
+
+// A load not yet taken into the order is a lag too.
+TEST(OrderBroughtUp, ALoadWaitsForItsOrder) {
+  World w("tiles");
+  for (const Point& c : Soup(9, {0, 0}, 64, 40)) w.AddLoaded(c.x, c.y);
+  life::StepHost none;
+  w.FinishLoad(none);
+  EXPECT_FALSE(w.OrderReady());
+  World ref("list");
+  BringUpHost host(w, ref, {});
+  w.BringOrderUp(host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
+  EXPECT_TRUE(w.OrderReady());
+  w.Clear();
+  EXPECT_TRUE(w.OrderReady());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "formats/readers.h"
 #include "formats/store_sink.h"
 #include "life/hash/hash_engine.h"
-#include "life/universe.h"
+#include "life/list/universe.h"
 #include "life/world.h"
 #include "tests/life_check.h"
 

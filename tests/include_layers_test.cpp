@@ -105,6 +105,37 @@ std::vector<std::string> IncludeCycle(const std::vector<Include>& includes) {
   return cycle;
 }
 
+// Each engine's folder keeps its internals: a layer's file outside it may include only the headers named here
+// (the kernel is shared by the engines, inside life/).
+struct EngineFolder {
+  std::string folder;
+  std::vector<std::string> open;  // headers others may include
+  bool lifeOnly;                  // only life/'s files may include them
+};
+const std::vector<EngineFolder> kEngineFolders = {
+    {"life/list/", {"life/list/list_engine.h"}, true},
+    {"life/tiles/", {"life/tiles/tiles_engine.h"}, true},
+    {"life/hash/", {"life/hash/hash_engine.h", "life/hash/tree.h", "life/hash/plane.h"}, false},
+    {"life/kernel/", {"life/kernel/tile_rows.h"}, true},
+};
+
+// The includes of a layer's file that reach into an engine folder not its own.
+std::vector<std::string> EngineInternalIncludes(const std::vector<Include>& includes) {
+  std::vector<std::string> wrong;
+  for (const Include& i : includes) {
+    if (LayerOf(i.file) < 0) continue;
+    for (const EngineFolder& e : kEngineFolders) {
+      if (i.target.rfind(e.folder, 0) != 0 || i.file.rfind(e.folder, 0) == 0) continue;
+      const bool open = std::find(e.open.begin(), e.open.end(), i.target) != e.open.end();
+      if (!open)
+        wrong.push_back(Where(i) + "  (an internal header of " + e.folder + ")");
+      else if (e.lifeOnly && i.file.rfind("life/", 0) != 0)
+        wrong.push_back(Where(i) + "  (" + e.folder + " is seen only from life/: use life/world.h)");
+    }
+  }
+  return wrong;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
   std::ostringstream out;
   for (const std::string& l : lines) out << "\n  " << l;
@@ -116,6 +147,11 @@ TEST(IncludeLayers, NoFileIncludesAHigherLayer) {
   ASSERT_GT(includes.size(), 100u) << "the sources were not found under " << LIFEPLANE_SOURCE_DIR;
   const std::vector<std::string> wrong = UpwardIncludes(includes);
   EXPECT_TRUE(wrong.empty()) << "includes against the layers:" << Lines(wrong);
+}
+
+TEST(IncludeLayers, NoFileReachesIntoAnotherEnginesFolder) {
+  const std::vector<std::string> wrong = EngineInternalIncludes(ReadIncludes(LIFEPLANE_SOURCE_DIR));
+  EXPECT_TRUE(wrong.empty()) << "includes of an engine's internals:" << Lines(wrong);
 }
 
 TEST(IncludeLayers, NoCycleAmongFiles) {
@@ -142,6 +178,25 @@ TEST(IncludeLayers, TheChecksFindAnUpwardIncludeAndACycle) {
   EXPECT_EQ(cycle[0], "view/a.h:2: #include \"view/b.h\"");
   EXPECT_EQ(cycle[1], "view/b.h:5: #include \"view/a.h\"");
   EXPECT_TRUE(IncludeCycle({tree[0], tree[1]}).empty());
+}
+
+TEST(IncludeLayers, TheCheckFindsAnEnginesInternalsSeenFromOutside) {
+  const std::vector<Include> tree = {
+      {"life/world.h", 7, "#include \"life/list/universe.h\"", "life/list/universe.h"},
+      {"life/world.cpp", 9, "#include \"life/list/list_engine.h\"", "life/list/list_engine.h"},
+      {"life/tiles/tiles_engine.cpp", 3, "#include \"life/list/list_engine.h\"", "life/list/list_engine.h"},
+      {"life/list/step.h", 4, "#include \"life/list/universe.h\"", "life/list/universe.h"},
+      {"life/hash/evolve.cpp", 5, "#include \"life/kernel/tile_rows.h\"", "life/kernel/tile_rows.h"},
+      {"app/run.cpp", 12, "#include \"life/tiles/tiles_engine.h\"", "life/tiles/tiles_engine.h"},
+      {"life/hash/plane.cpp", 2, "#include \"life/tiles/bit_plane.h\"", "life/tiles/bit_plane.h"},
+      {"formats/macrocell.cpp", 14, "#include \"life/hash/tree.h\"", "life/hash/tree.h"},
+      {"tests/step_test.cpp", 8, "#include \"life/list/step.h\"", "life/list/step.h"},
+  };
+  const std::vector<std::string> wrong = EngineInternalIncludes(tree);
+  ASSERT_EQ(wrong.size(), 3u) << Lines(wrong);
+  EXPECT_EQ(wrong[0].rfind("life/world.h:7: #include \"life/list/universe.h\"", 0), 0u) << wrong[0];
+  EXPECT_EQ(wrong[1].rfind("app/run.cpp:12:", 0), 0u) << wrong[1];
+  EXPECT_EQ(wrong[2].rfind("life/hash/plane.cpp:2:", 0), 0u) << wrong[2];
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "life/step.h"
-#include "life/universe.h"
+#include "life/list/step.h"
+#include "life/list/universe.h"
 #include "life/world.h"
 
 namespace lifetest {

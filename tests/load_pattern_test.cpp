@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/load_pattern.h"
-#include "life/universe.h"
+#include "life/list/universe.h"
 #include "tests/pattern_files_fixture.h"
 
 using lifetest::Cell;

@@ -12,7 +12,7 @@
 #include "app/menu.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/lazy_order_engine.h"
+#include "life/tiles/tiles_engine.h"
 #include "life/world.h"
 #include "platform/memory.h"
 #include "tests/pattern_files_fixture.h"

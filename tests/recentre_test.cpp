@@ -1,10 +1,10 @@
-#include "life/recentre.h"
+#include "life/list/recentre.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "life/toggle.h"
+#include "life/list/toggle.h"
 #include "tests/life_check.h"
 
 using namespace life;

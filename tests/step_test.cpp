@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "life/step.h"
-#include "life/toggle.h"
+#include "life/list/step.h"
+#include "life/list/toggle.h"
 #include "tests/life_check.h"
 
 using namespace life;

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "life/tile_rows.h"
+#include "life/kernel/tile_rows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "life/toggle.h"
+#include "life/list/toggle.h"
 
 #include <gtest/gtest.h>
 

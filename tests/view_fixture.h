@@ -8,7 +8,7 @@
 
 #include "app/program.h"
 #include "app/screen.h"
-#include "life/universe.h"
+#include "life/list/universe.h"
 #include "panels/layout.h"
 #include "platform/headless.h"
 #include "ui/mouse.h"

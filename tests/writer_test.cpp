@@ -6,7 +6,7 @@
 
 #include "app/file_commands.h"
 #include "formats/cell_list.h"
-#include "life/universe.h"
+#include "life/list/universe.h"
 #include "platform/files.h"
 #include "tests/pattern_files_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "life/tile_rows.h"
+#include "life/kernel/tile_rows.h"
 
 namespace life::hash {
 

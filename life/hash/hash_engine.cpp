@@ -8,7 +8,7 @@
 
 #include "life/hash/evolve.h"
 #include "life/hash/plane.h"
-#include "life/universe.h"
+#include "life/node_cap.h"
 
 namespace life::hash {
 

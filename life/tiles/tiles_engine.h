@@ -1,11 +1,14 @@
 // The default engine: generations on a bit plane, the list's order kept by
 // the keyed tile engine and brought up to date only when someone needs it.
 #pragma once
-#include "life/world.h"
+#include <cstddef>
+#include <memory>
+
+#include "life/engine.h"
 
 namespace life {
 
-std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters);
+std::unique_ptr<Engine> MakeTilesEngine(Counters& counters);
 // Tests: the engine that keeps the order (null for another kind), and how many
 // generations it is behind.
 const Engine* OrderedEngineOf(const Engine& e);
@@ -20,5 +23,8 @@ bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_
 // Tests: the room the list's pool has, as if its address space were short
 // (the tiles then keep a store they would hand over).
 bool SetListRoom(Engine& e, uint64_t nodes);
+// Tests: the fewest tiles whose generation the plane shares over the threads
+// (the default 384), and the tiles a thread takes at a time (24).
+void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece);
 
 }  // namespace life

@@ -1,4 +1,4 @@
-#include "life/tile_engine.h"
+#include "life/tiles/keyed_order.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "life/byte_budget.h"
-#include "life/lazy_order_engine.h"
-#include "life/step.h"
-#include "life/tile_bits.h"
-#include "life/universe.h"
+#include "life/node_cap.h"
+#include "life/tiles/tile_bits.h"
+#include "life/tiles/tiles_engine.h"
 #include "platform/memory.h"
 
 namespace life {
@@ -117,16 +116,16 @@ void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
   }
 }
 
-class TileEngine final : public Engine {
+class KeyedOrder final : public Engine {
  public:
-  TileEngine(Counters& c, ByteBudget* budget, ByteBudget* scratch)
+  KeyedOrder(Counters& c, ByteBudget* budget, ByteBudget* scratch)
       : Engine(c),
         budget_(budget ? budget : &ownBudget_),
         scratchBudget_(scratch ? scratch : budget_),
         cap_(DefaultNodeCap()) {
     c_.population = 0;
   }
-  ~TileEngine() override {
+  ~KeyedOrder() override {
     DropAll();
     for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
   }
@@ -277,6 +276,27 @@ class TileEngine final : public Engine {
   }
   void ReportSurvivors(StepHost& host);
   void FreeEmptyTiles();
+  // The phases of a step, in their order.
+  // The key room for the worst case, the work list taken.
+  void BeginStep();
+  // Every tile near a change: its next generation, and its nodes after the list's second pass.
+  void ComputeWork();
+  // Births and deaths in tile order; the tiles take their next generation.
+  void TakeChanges();
+  // The dying to the front of the candidate part in live order, drawn; whether the last live cell died.
+  bool PlaceDeaths(uint64_t lastLive, StepHost& host);
+  // The born to the end of the live part in candidate order; the key of the first.
+  uint64_t PlaceBirths();
+  // The births drawn and the neighbours without a node met, each at its first
+  // place; true when memory for one was not had.
+  bool MeetNewCandidates(uint64_t liveBase, StepHost& host);
+  // The new candidates' keys in the list's order, up to the cap; the birth at
+  // which the list's update stops (UINT64_MAX: none).
+  uint64_t PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory);
+  // The counters and the stop rule.
+  void CountGeneration(StepHost& host);
+  // The list's neighbour update as the host hears it.
+  void UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt, bool outOfMemory);
 
   // Every byte goes on the budget: tiles and chunks are refused there when it
   // enforces its limit, containers are counted.
@@ -357,7 +377,7 @@ class TileEngine final : public Engine {
   mutable CountedVector<Point> order_ = Scratch<Point>();
 };
 
-Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
+Tile* KeyedOrder::Make(uint32_t tx, uint32_t ty) {
   Tile* t = static_cast<Tile*>(BudgetNew(budget_, sizeof(Tile), alignof(Tile), Refusing()));
   if (!t) return nullptr;
   std::memset(static_cast<void*>(t), 0, sizeof(Tile));
@@ -384,7 +404,7 @@ Tile* TileEngine::Make(uint32_t tx, uint32_t ty) {
   return t;
 }
 
-void TileEngine::Free(Tile* t) {
+void KeyedOrder::Free(Tile* t) {
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
   for (uint32_t* band : t->band) {
@@ -402,7 +422,7 @@ void TileEngine::Free(Tile* t) {
   BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
 }
 
-void TileEngine::DropAll() {
+void KeyedOrder::DropAll() {
   for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   for (Key* k : keyChunks_) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
   for (uint32_t* b : bandChunks_) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
@@ -431,7 +451,7 @@ void TileEngine::DropAll() {
   orderStamp_ = ~uint64_t(0);
 }
 
-bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
+bool KeyedOrder::EnsureKeyBlock(Tile* t, uint32_t cell) {
   uint32_t*& band = t->band[cell >> 8];
   if (!band) {
     if (bandFree_.empty()) {
@@ -462,7 +482,7 @@ bool TileEngine::EnsureKeyBlock(Tile* t, uint32_t cell) {
   return true;
 }
 
-void TileEngine::TrimKeys(Tile* t, const uint64_t* gone) {
+void KeyedOrder::TrimKeys(Tile* t, const uint64_t* gone) {
   for (uint32_t band = 0; band < 16; ++band) {
     if (!gone[band]) continue;
     const uint32_t r0 = band * 4;
@@ -500,7 +520,7 @@ bool HasNeighbourNodes(const Tile* t, uint32_t cell) {
   return true;
 }
 
-bool TileEngine::AddNeighbourNodes(Tile* t, uint32_t cell) {
+bool KeyedOrder::AddNeighbourNodes(Tile* t, uint32_t cell) {
   const uint32_t ix = cell & 63, iy = cell >> 6;
   if (ix - 1 < 62 && iy - 1 < 62) {
     // Inside the tile: most cells made live already have every neighbour as a node.
@@ -599,7 +619,7 @@ LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, uint64
   return delta;
 }
 
-uint64_t TileEngine::LastLiveKey() {
+__attribute__((noinline)) uint64_t KeyedOrder::LastLiveKey() {
   if (!lastLiveKnown_) {
     uint64_t best = 0;
     for (const Tile* t : all_)
@@ -614,12 +634,12 @@ uint64_t TileEngine::LastLiveKey() {
   return lastLiveKey_;
 }
 
-void TileEngine::EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back) {
+void KeyedOrder::EnsureKeyRoom(uint64_t live, uint64_t front, uint64_t back) {
   if (liveBack_ + live >= keyRange_) RenumberLive();
   if (candFront_ < front + 1 || candBack_ + back >= keyRange_) RenumberCandidates();
 }
 
-void TileEngine::RenumberLive() {
+void KeyedOrder::RenumberLive() {
   CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
   CountedVector<Key*> slots = Scratch<Key*>();
   CountedVector<uint32_t> count = Scratch<uint32_t>();
@@ -638,7 +658,7 @@ void TileEngine::RenumberLive() {
   ++stamp_;
 }
 
-void TileEngine::RenumberCandidates() {
+void KeyedOrder::RenumberCandidates() {
   CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
   CountedVector<Key*> slots = Scratch<Key*>();
   CountedVector<uint32_t> count = Scratch<uint32_t>();
@@ -656,7 +676,7 @@ void TileEngine::RenumberCandidates() {
   candBack_ = base + keys.size();
 }
 
-void TileEngine::ReportSurvivors(StepHost& host) {
+void KeyedOrder::ReportSurvivors(StepHost& host) {
   CellWindow win;
   const SurvivorReports want = host.SurvivorsWanted(win);
   if (want == SurvivorReports::None) return;
@@ -681,7 +701,7 @@ void TileEngine::ReportSurvivors(StepHost& host) {
   }
 }
 
-void TileEngine::FreeEmptyTiles() {
+void KeyedOrder::FreeEmptyTiles() {
   bool any = false;
   for (Tile* t : emptied_)
     if (t->nodeCount == 0 && !t->dead) {
@@ -696,21 +716,46 @@ void TileEngine::FreeEmptyTiles() {
   emptied_.clear();
 }
 
-void TileEngine::Step(StepHost& host) {
-  {
-    // At most every candidate is born, every live cell dies, eight new candidates a birth.
-    const uint64_t cands = nodes_ - uint64_t(uint32_t(pop_));
-    EnsureKeyRoom(cands, uint64_t(uint32_t(pop_)), 8 * cands);
+void KeyedOrder::Step(StepHost& host) {
+  BeginStep();
+  Sync();
+  host.BeginCellPasses();
+  ComputeWork();
+  ReportSurvivors(host);
+  const uint64_t lastLive = pop_ > 0 ? LastLiveKey() : 0;
+  TakeChanges();
+  const bool lastDies = PlaceDeaths(lastLive, host);
+  const uint64_t liveBase = PlaceBirths();
+  const uint64_t mid = nodes_;
+  shownNodes_ = mid;
+  showing_ = true;
+  const bool allocationFailed = MeetNewCandidates(liveBase, host);
+  bool outOfMemory = false;
+  const uint64_t stopAt = PlaceNewCandidates(mid, allocationFailed, outOfMemory);
+  if (!births_.empty()) {
+    lastLiveKey_ = liveBack_ - 1;
+    lastLiveKnown_ = true;
+  } else if (lastDies) {
+    lastLiveKnown_ = false;
   }
+  Sync();
+  host.EndCellPasses();
+  CountGeneration(host);
+  UpdateAsTheList(host, mid, stopAt, outOfMemory);
+}
+
+__attribute__((noinline)) void KeyedOrder::BeginStep() {
+  // At most every candidate is born, every live cell dies, eight new candidates a birth.
+  const uint64_t cands = nodes_ - uint64_t(uint32_t(pop_));
+  EnsureKeyRoom(cands, uint64_t(uint32_t(pop_)), 8 * cands);
   ++stamp_;
   loadValid_ = false;
   work_.swap(dirty_);
   dirty_.clear();
   ++seq_;
+}
 
-  Sync();
-  host.BeginCellPasses();
-
+__attribute__((noinline)) void KeyedOrder::ComputeWork() {
   // Every tile near a change: its next generation and its nodes after the
   // list's second pass, from the rows as they are.
   // The node set can be taken at once: nothing reads another tile's nodes
@@ -728,10 +773,10 @@ void TileEngine::Step(StepHost& host) {
     TrimKeys(t, gone);
     if (t->nodeCount == 0) emptied_.push_back(t);
   }
-  ReportSurvivors(host);
-  const bool deathsCanBeLast = pop_ > 0;
-  const uint64_t lastLive = deathsCanBeLast ? LastLiveKey() : 0;
+}
 
+__attribute__((noinline)) void KeyedOrder::TakeChanges() {
+  // Births and deaths in tile order; each tile takes its next generation.
   births_.clear();
   deaths_.clear();
   for (size_t i = 0; i < work_.size(); ++i) {
@@ -771,7 +816,9 @@ void TileEngine::Step(StepHost& host) {
     }
     t->work = kNoWork;
   }
+}
 
+__attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHost& host) {
   // The dying go to the front of the candidate part in live order, except
   // that a dying last live cell stays where it is, first of them all.
   // Keys are written in tile order, from each change's place in list order.
@@ -784,11 +831,17 @@ void TileEngine::Step(StepHost& host) {
     const size_t place = lastDies ? (i + 1 == sorted_.size() ? 0 : i + 1) : i;
     deaths_[sorted_[i].index].key = candFront_ + place;
   }
+  const bool quiet = host.Quiet();
   for (const Change& d : deaths_) {
     const Tile* t = all_[d.slot];
     *KeySlot(t, d.cell) = d.key;
-    host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
+    if (!quiet) host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
   }
+  return lastDies;
+}
+
+__attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
+  // Births join the live part in the order of their candidate keys.
   sorted_.resize(births_.size());
   for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
   SortByKey(sorted_, sortTmp_, sortCount_);
@@ -800,18 +853,20 @@ void TileEngine::Step(StepHost& host) {
   liveBack_ += births_.size();
   const uint64_t liveBase = liveBack_ - births_.size();
   for (Change& b : births_) b.lacks = !HasNeighbourNodes(all_[b.slot], b.cell);
+  return liveBase;
+}
+
+__attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
   // The new candidates, found in tile order: each keeps the first place
   // (birth in list order, then offset) at which the list would meet it.
-  const uint64_t mid = nodes_;
-  shownNodes_ = mid;
-  showing_ = true;
   fresh_.clear();
   // A place (birth, offset) must fit a key: more births than that cannot have memory anyway.
   bool allocationFailed = births_.size() >= (size_t(1) << 29);
+  const bool quiet = host.Quiet();
   for (Change& b : births_) {
     Tile* bt = all_[b.slot];
     *KeySlot(bt, b.cell) = b.key;
-    host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
+    if (!quiet) host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
     const uint64_t first = (b.key - liveBase) << 3;
     const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
@@ -851,13 +906,18 @@ void TileEngine::Step(StepHost& host) {
       fresh_.push_back({uint32_t(at), n->slot, uint16_t(c), 0});
     }
   }
+  return allocationFailed;
+}
+
+__attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory) {
+  // Keys in the order the list meets them, up to the cap.
   sorted_.resize(fresh_.size());
   for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
   SortByKey(sorted_, sortTmp_, sortCount_);
   // The list stops at the first candidate beyond the cap.
   uint64_t allowed = fresh_.size();
   if (mid + allowed > cap_) allowed = cap_ > mid ? cap_ - mid : 0;
-  const bool outOfMemory = allowed < fresh_.size() || allocationFailed;
+  outOfMemory = allowed < fresh_.size() || allocationFailed;
   freshFirst_.resize(allowed);
   for (size_t i = 0; i < sorted_.size(); ++i) {
     Change& f = fresh_[sorted_[i].index];
@@ -885,17 +945,10 @@ void TileEngine::Step(StepHost& host) {
   }
   candBack_ += allowed;
   // Handling stops at the birth whose neighbour found no room.
-  const uint64_t stopAt = outOfMemory ? (allowed < sorted_.size() ? sorted_[allowed].key >> 3 : 0) : UINT64_MAX;
-  if (!births_.empty()) {
-    lastLiveKey_ = liveBack_ - 1;
-    lastLiveKnown_ = true;
-  } else if (lastDies) {
-    lastLiveKnown_ = false;
-  }
+  return outOfMemory ? (allowed < sorted_.size() ? sorted_[allowed].key >> 3 : 0) : UINT64_MAX;
+}
 
-  Sync();
-  host.EndCellPasses();
-
+__attribute__((noinline)) void KeyedOrder::CountGeneration(StepHost& host) {
   const int32_t births = int32_t(births_.size()), deaths = int32_t(deaths_.size());
   c_.changeCount = int32_t(uint32_t(births) + uint32_t(deaths));
   pop_ = int32_t(uint32_t(pop_) + uint32_t(births) - uint32_t(deaths));
@@ -906,11 +959,17 @@ void TileEngine::Step(StepHost& host) {
   c_.generation = int32_t(uint32_t(c_.generation) + 1u);
   Sync();
   host.GenerationCounted();
+}
 
+__attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt, bool outOfMemory) {
+  // The host hears the neighbour update as the list runs it; the nodes it
+  // shows grow with the new candidates of each birth handled.
   Sync();
   host.UpdateStarted();
+  // A quiet host hears no cell handled: only the end.
+  const bool quiet = host.Quiet();
   size_t shown = 0;
-  for (uint64_t i = 0; i < births_.size(); ++i) {
+  for (uint64_t i = 0; i < births_.size() && !quiet; ++i) {
     if (i == stopAt) break;
     // What the list holds once this birth's neighbours are in.
     while (shown < freshFirst_.size() && (freshFirst_[shown] >> 3) <= i) ++shown;
@@ -925,12 +984,12 @@ void TileEngine::Step(StepHost& host) {
     return;
   }
   showing_ = false;
-  for (size_t i = 0; i < deaths_.size(); ++i) Handled(host);
+  for (size_t i = 0; i < deaths_.size() && !quiet; ++i) Handled(host);
   FreeEmptyTiles();
   Finished(host);
 }
 
-ToggleResult TileEngine::Toggle(int32_t x, int32_t y, StepHost& host) {
+ToggleResult KeyedOrder::Toggle(int32_t x, int32_t y, StepHost& host) {
   EnsureKeyRoom(1, 1, 8);
   ++stamp_;
   loadValid_ = false;
@@ -977,7 +1036,7 @@ ToggleResult TileEngine::Toggle(int32_t x, int32_t y, StepHost& host) {
   return ToggleResult::MadeLive;
 }
 
-bool TileEngine::AddLoaded(int32_t x, int32_t y) {
+bool KeyedOrder::AddLoaded(int32_t x, int32_t y) {
   EnsureKeyRoom(1, 0, 0);
   ++stamp_;
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
@@ -1004,7 +1063,7 @@ bool TileEngine::AddLoaded(int32_t x, int32_t y) {
   return true;
 }
 
-bool TileEngine::FinishLoad(StepHost& host) {
+bool KeyedOrder::FinishLoad(StepHost& host) {
   EnsureKeyRoom(0, 0, 8 * uint64_t(uint32_t(pop_)));
   ++stamp_;
   // Every live cell counts as a birth, in list order.
@@ -1032,9 +1091,9 @@ bool TileEngine::FinishLoad(StepHost& host) {
   return true;
 }
 
-Centre TileEngine::FindCentre() const { return tiles::MeanPosition(all_, pop_); }
+Centre KeyedOrder::FindCentre() const { return tiles::MeanPosition(all_, pop_); }
 
-void TileEngine::Recentre() {
+void KeyedOrder::Recentre() {
   ++stamp_;
   loadValid_ = false;
   const Centre c = FindCentre();
@@ -1091,7 +1150,7 @@ void TileEngine::Recentre() {
   cap_ = cap;
 }
 
-void TileEngine::EnsureOrder() const {
+void KeyedOrder::EnsureOrder() const {
   if (orderStamp_ == stamp_) return;
   CountedVector<Ranked> keys = Scratch<Ranked>(), tmp = Scratch<Ranked>();
   CountedVector<Point> cells = Scratch<Point>();
@@ -1113,15 +1172,15 @@ void TileEngine::EnsureOrder() const {
   orderStamp_ = stamp_;
 }
 
-void TileEngine::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
+void KeyedOrder::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
   tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
 }
 
-uint64_t TileEngine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
+uint64_t KeyedOrder::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
   return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
-bool TileEngine::ListNodes(NodeVisitor& v) const {
+bool KeyedOrder::ListNodes(NodeVisitor& v) const {
   // The keys give each part's order.
   CountedVector<Ranked> live = Scratch<Ranked>(), cand = Scratch<Ranked>(), tmp = Scratch<Ranked>();
   CountedVector<Point> cells = Scratch<Point>();
@@ -1150,7 +1209,7 @@ bool TileEngine::ListNodes(NodeVisitor& v) const {
   return true;
 }
 
-bool TileEngine::HandOverNodes(NodeVisitor& v) {
+bool KeyedOrder::HandOverNodes(NodeVisitor& v) {
   // A store handed over near the budget has little room: what only speeds
   // steps up goes first, each tile as soon as its nodes are read, and the
   // keys, once all are; then each part is put in key order.
@@ -1208,7 +1267,7 @@ bool TileEngine::HandOverNodes(NodeVisitor& v) {
   return true;
 }
 
-bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count) {
+bool KeyedOrder::AdoptNodes(const ListedNode* nodes, size_t count) {
   // The counts follow from the live cells here.
   size_t live = 0;
   for (size_t i = 0; i < count; ++i) live += nodes[i].live;
@@ -1236,7 +1295,7 @@ bool TileEngine::AdoptNodes(const ListedNode* nodes, size_t count) {
   return true;
 }
 
-std::string TileEngine::SelfCheck(bool countsExact) const {
+std::string KeyedOrder::SelfCheck(bool countsExact) const {
   uint64_t pop = 0, nodes = 0;
   std::vector<Key> liveKeys, candKeys;
   for (const Tile* t : all_) {
@@ -1289,26 +1348,26 @@ std::string TileEngine::SelfCheck(bool countsExact) const {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters) {
-  return std::make_unique<TileEngine>(counters, nullptr, nullptr);
+std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters) {
+  return std::make_unique<KeyedOrder>(counters, nullptr, nullptr);
 }
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch) {
-  return std::make_unique<TileEngine>(counters, budget, scratch);
+std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters, ByteBudget* budget, ByteBudget* scratch) {
+  return std::make_unique<KeyedOrder>(counters, budget, scratch);
 }
 
-uint64_t TileEngineTileBytes() { return sizeof(Tile); }
+uint64_t KeyedOrderTileBytes() { return sizeof(Tile); }
 
-bool SetTileBudgetRefusal(Engine& e, bool on) {
-  auto* t = dynamic_cast<TileEngine*>(&e);
+bool SetKeyedBudgetRefusal(Engine& e, bool on) {
+  auto* t = dynamic_cast<KeyedOrder*>(&e);
   if (!t) return false;
   t->SetRefusing(on);
   return true;
 }
 
-bool SetTileKeyRange(const Engine& e, uint64_t range) {
+bool SetOrderKeyRange(const Engine& e, uint64_t range) {
   const Engine* inner = OrderedEngineOf(e);
-  auto* t = dynamic_cast<TileEngine*>(const_cast<Engine*>(inner ? inner : &e));
+  auto* t = dynamic_cast<KeyedOrder*>(const_cast<Engine*>(inner ? inner : &e));
   if (!t) return false;
   t->SetKeyRange(range);
   return true;

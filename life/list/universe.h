@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "life/node_cap.h"
+
 namespace life {
 
 // Nodes are named by 32-bit indexes into a pool; 0 is the null node.
@@ -134,16 +136,6 @@ void ForEachLive(const Universe& u, F&& f) {
 // Node pool limits: a cap on nodes in use (LIFEPLANE_MAX_NODES when the Universe
 // is built; when unset, what the machine's memory holds); SetNodeCap replaces it.
 void SetNodeCap(Universe& u, uint64_t maxNodes);
-// The cap a new store starts with; every engine counts its nodes against it.
-uint64_t DefaultNodeCap();
-// The bytes a node of the cap stands for (its share of the index and the rest): engines that
-// hold other things count their bytes against the cap at this rate.
-uint64_t BytesPerListNode();
-// What the machine's memory holds, LIFEPLANE_MAX_NODES aside: the nodes that
-// the usable memory (platform::UsableMemoryBytes) gives at kNodeBudgetBytes a
-// node, a pool chunk at the least.
-constexpr uint64_t kNodeBudgetBytes = 64;
-uint64_t MachineNodeCap();
 uint64_t NodeCap(const Universe& u);
 // Nodes the pool's reservation of address space can hold (less than 2^32 when
 // the system granted less, as under an address-space limit).

@@ -4,21 +4,21 @@
 // changes, so every visible result is the list engine's.
 #pragma once
 #include "life/byte_budget.h"
-#include "life/world.h"
+#include "life/engine.h"
 
 namespace life {
 
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters);
+std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters);
 // With every byte it holds charged to a budget that its owner shares, and its
 // scratch (what only a step or the order needs, kept from one to the next) to
 // a part of it; while refusal is on (false: another engine), memory past the
 // budget's limit is memory not had.
-std::unique_ptr<Engine> MakeTileEngine(Counters& counters, ByteBudget* budget, ByteBudget* scratch);
-bool SetTileBudgetRefusal(Engine& e, bool on);
+std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters, ByteBudget* budget, ByteBudget* scratch);
+bool SetKeyedBudgetRefusal(Engine& e, bool on);
 // The bytes of one tile of the keyed engine.
-uint64_t TileEngineTileBytes();
+uint64_t KeyedOrderTileBytes();
 // Tests: keys below range only (2^32 normally), so that their renumbering runs
 // often; false for another engine.
-bool SetTileKeyRange(const Engine& e, uint64_t range);
+bool SetOrderKeyRange(const Engine& e, uint64_t range);
 
 }  // namespace life

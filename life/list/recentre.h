@@ -1,11 +1,9 @@
 #pragma once
-#include "life/universe.h"
+#include "life/engine.h"
+#include "life/list/universe.h"
 
 namespace life {
 
-struct Centre {
-  int32_t x, y;
-};
 // Mean position of the live cells, truncated toward zero; needs population >= 1.
 Centre FindCentre(const Universe& u);
 // Moves every node by minus the centre and re-files the index.

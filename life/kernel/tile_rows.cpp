@@ -1,4 +1,4 @@
-#include "life/tile_rows.h"
+#include "life/kernel/tile_rows.h"
 
 #include <bit>
 

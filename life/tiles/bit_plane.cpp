@@ -1,13 +1,15 @@
-#include "life/bit_plane.h"
+#include "life/tiles/bit_plane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <unordered_set>
 
-#include "life/tile_bits.h"
-#include "life/tile_rows.h"
+#include "life/kernel/tile_rows.h"
+#include "life/tiles/tile_bits.h"
+#include "life/work_pool.h"
 
 namespace life {
 
@@ -17,6 +19,12 @@ using tiles::kTileMask;
 using tiles::TileId;
 
 alignas(64) const uint64_t kZero[64] = {};
+
+// A generation of fewer tiles than this is computed on one thread, where
+// waking the others would cost more than they give; more are shared out in
+// pieces of so many tiles.
+size_t tilesToShare = 384;
+size_t tilesAPiece = 24;
 
 // Bit g: one of rows 4g .. 4g + 3 is in the row mask.
 inline uint32_t BandsWith(uint64_t rows) {
@@ -55,7 +63,11 @@ BitPlane::BitPlane(ByteBudget* budget)
       all_(Counted<Tile*>(budget)),
       work_(Counted<Tile*>(budget)),
       done_(Counted<Tile*>(budget)),
-      expand_(Counted<Tile*>(budget)) {}
+      expand_(Counted<Tile*>(budget)),
+      queuedBy_(Counted<Tile*>(budget)),
+      grownBy_(Counted<Tile*>(budget)),
+      freedBy_(Counted<Tile*>(budget)),
+      counts_(Counted<uint32_t>(budget)) {}
 
 BitPlane::~BitPlane() { Clear(); }
 
@@ -67,6 +79,11 @@ void BitPlane::Clear() {
   Release(work_);
   Release(done_);
   Release(expand_);
+  Release(queuedBy_);
+  Release(grownBy_);
+  Release(freedBy_);
+  Release(counts_);
+  sharedPieces_ = 0;
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
   countDilated_ = false;
@@ -88,6 +105,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->tx = tx;
   t->ty = ty;
   t->dirty = ~uint64_t(0);
+  t->claim = UINT64_MAX;
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
@@ -176,6 +194,57 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
   return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
 }
 
+void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
+  t->claim = UINT64_MAX;  // the last advance's, over
+  // Only the bands with live cells, or next to some here or beside, can
+  // change; and of those only the ones next to a row that just changed.
+  const uint64_t* rows[9];
+  uint32_t side = 0, top = 0, bottom = 0;
+  uint64_t dside = 0, dtop = 0, dbottom = 0;
+  for (int d = 0; d < 9; ++d) {
+    const Tile* n = t->nb[d];
+    rows[d] = n ? n->live : kZero;
+    if (!n) continue;
+    if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
+    if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= n->dirty >> 63;
+    if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
+  }
+  uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
+  // The count of cells next to live ones needs every band with live cells.
+  if (!countDilated_) need &= BandsWith(dside | dside << 1 | dside >> 1 | dtop | dbottom << 63);
+  if (need == 0) {
+    // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
+    t->changed = 0;
+    dilated -= int64_t(t->dilated);
+    t->dilated = 0;
+    return;
+  }
+  tilerows::TileSums s;
+  const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
+  tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
+  const uint32_t computed = tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4));
+  t->nextBands = uint16_t((t->bands & ~computed) | s.bands);
+  t->nextDirty = s.diffRows;
+  births += s.births;
+  deaths += s.deaths;
+  t->nextPopulation = t->population + s.births - s.deaths;
+  t->edges = s.edges;
+  dilated += int64_t(s.dilated) - int64_t(t->dilated);
+  t->dilated = s.dilated;
+  uint16_t ch = 0;
+  if (s.anyDiff) {
+    ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
+                  (s.anyDiff & 1) << 3 | (s.anyDiff >> 63) << 5 | (s.lastDiff & 1) << 6 |
+                  uint32_t(s.lastDiff != 0) << 7 | (s.lastDiff >> 63) << 8);
+  }
+  t->changed = ch;
+}
+
+void BitPlane::SetSharing(size_t fewestTiles, size_t tilesAPieceNow) {
+  tilesToShare = fewestTiles;
+  tilesAPiece = std::max<size_t>(tilesAPieceNow, 1);
+}
+
 bool BitPlane::Compute() {
   // A tile with live cells on a side needs the tile beyond it, where births may come.
   while (!expand_.empty()) {
@@ -188,58 +257,52 @@ bool BitPlane::Compute() {
     t->expand = false;
     expand_.pop_back();
   }
+  // Each tile's next generation depends on the rows around it alone: the
+  // work list is cut into pieces for the threads, whose sums add up the same
+  // in any order.
+  const size_t n = work_.size();
+  const bool shared = n >= tilesToShare && WorkThreads() > 1;
+  const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
+  if (shared) {
+    try {
+      queuedBy_.resize(9 * n);
+      grownBy_.resize(n);
+      freedBy_.resize(n);
+      counts_.resize(3 * pieces);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  sharedPieces_ = shared ? pieces : 0;
+  struct alignas(64) Sums {
+    uint64_t births = 0, deaths = 0;
+    int64_t dilated = 0;
+  };
+  Sums sums[kMostWorkThreads];
+  ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
+    Sums s;
+    const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
+    for (size_t k = from; k < to; ++k) {
+      // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
+      // when there are more than the caches keep.
+      if (k + 2 < to && n > 256) {
+        const Tile* a = work_[k + 2];
+        for (int d : {3, 4, 5})
+          if (const Tile* nb = a->nb[d])
+            for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+      }
+      ComputeTile(work_[k], s.births, s.deaths, s.dilated);
+    }
+    Sums& into = sums[thread];
+    into.births += s.births;
+    into.deaths += s.deaths;
+    into.dilated += s.dilated;
+  });
   births_ = deaths_ = 0;
-  const uint64_t* rows[9];
-  for (size_t k = 0; k < work_.size(); ++k) {
-    Tile* t = work_[k];
-    // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
-    // when there are more than the caches keep.
-    if (k + 2 < work_.size() && work_.size() > 256) {
-      const Tile* a = work_[k + 2];
-      for (int d : {3, 4, 5})
-        if (const Tile* n = a->nb[d])
-          for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
-    }
-    // Only the bands with live cells, or next to some here or beside, can
-    // change; and of those only the ones next to a row that just changed.
-    uint32_t side = 0, top = 0, bottom = 0;
-    uint64_t dside = 0, dtop = 0, dbottom = 0;
-    for (int d = 0; d < 9; ++d) {
-      const Tile* n = t->nb[d];
-      rows[d] = n ? n->live : kZero;
-      if (!n) continue;
-      if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
-      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= n->dirty >> 63;
-      if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
-    }
-    uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
-    // The count of cells next to live ones needs every band with live cells.
-    if (!countDilated_) need &= BandsWith(dside | dside << 1 | dside >> 1 | dtop | dbottom << 63);
-    tilerows::TileSums s;
-    if (need == 0) {
-      // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
-      t->changed = 0;
-      dilated_ -= t->dilated;
-      t->dilated = 0;
-      continue;
-    }
-    const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
-    tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
-    t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
-    t->nextDirty = s.diffRows;
+  for (const Sums& s : sums) {
     births_ += s.births;
     deaths_ += s.deaths;
-    t->nextPopulation = t->population + s.births - s.deaths;
-    t->edges = s.edges;
-    dilated_ += uint64_t(s.dilated) - t->dilated;
-    t->dilated = s.dilated;
-    uint16_t ch = 0;
-    if (s.anyDiff) {
-      ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
-                    (s.anyDiff & 1) << 3 | (s.anyDiff >> 63) << 5 | (s.lastDiff & 1) << 6 |
-                    uint32_t(s.lastDiff != 0) << 7 | (s.lastDiff >> 63) << 8);
-    }
-    t->changed = ch;
+    dilated_ = uint64_t(int64_t(dilated_) + s.dilated);
   }
   computed_ = true;
   return true;
@@ -271,12 +334,20 @@ void BitPlane::CountDilatedFromNow() {
   }
 }
 
-uint64_t BitPlane::NodesAfter() const {
-  // Both generations at once: the list holds a node for the neighbourhood of either.
+uint64_t BitPlane::NodesAfter() const { return DilatedUnion(true); }
+
+uint64_t BitPlane::NodesNow() const { return DilatedUnion(false); }
+
+uint64_t BitPlane::DilatedUnion(bool computed) const {
+  // Both generations at once: the list holds a node for the neighbourhood of
+  // either. The other one is the computed generation, or the one before.
   const uint64_t* u[9][2];
-  auto rowsOf = [this](const Tile* t, const uint64_t** r) {
+  auto other = [&](const Tile* t) {
+    return computed ? computed_ && t->changed : !computed_ && t->stepped == round_;
+  };
+  auto rowsOf = [&](const Tile* t, const uint64_t** r) {
     r[0] = t ? t->live : kZero;
-    r[1] = t && computed_ && t->changed ? t->next : kZero;
+    r[1] = t && other(t) ? t->next : kZero;
   };
   uint64_t n = 0;
   std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, Counted<uint64_t>> beyond(
@@ -284,7 +355,7 @@ uint64_t BitPlane::NodesAfter() const {
   for (const Tile* t : all_) {
     for (int d = 0; d < 9; ++d) rowsOf(t->nb[d], u[d]);
     n += DilatedCount(u);
-    if (t->population == 0 && !(computed_ && t->changed)) continue;
+    if (t->population == 0 && !other(t)) continue;
     for (int d = 0; d < 9; ++d)
       if (!t->nb[d]) beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
   }
@@ -336,32 +407,113 @@ void BitPlane::Advance() {
   done.swap(work_);
   work_.clear();
   ++round_;
-  for (Tile* t : done) {
-    t->dirty = t->changed ? t->nextDirty : 0;
-    if (!t->changed) continue;
-    std::swap(t->live, t->next);
-    t->population = t->nextPopulation;
-    t->bands = t->nextBands;
-    for (uint32_t m = t->edges; m; m &= m - 1)
-      if (!t->nb[std::countr_zero(m)]) {
-        Expand(t);
-        break;
-      }
-    for (uint32_t m = t->changed; m; m &= m - 1)
-      if (Tile* n = t->nb[std::countr_zero(m)]) Queue(n);
+  if (sharedPieces_ != 0) {
+    AdvanceShared(sharedPieces_);
+  } else {
+    for (Tile* t : done) {
+      t->dirty = t->changed ? t->nextDirty : 0;
+      if (!t->changed) continue;
+      std::swap(t->live, t->next);
+      t->stepped = round_;
+      t->population = t->nextPopulation;
+      t->bands = t->nextBands;
+      for (uint32_t m = t->edges; m; m &= m - 1)
+        if (!t->nb[std::countr_zero(m)]) {
+          Expand(t);
+          break;
+        }
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) Queue(nb);
+    }
+    for (Tile* t : done) {
+      // An empty tile next to live cells stays, so that Dilated counts it.
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
+      t->changed = 0;
+      if (!keep) Free(t);
+    }
   }
-  for (Tile* t : done) {
-    // An empty tile next to live cells stays, so that Dilated counts it.
-    const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
-    t->changed = 0;
-    if (!keep) Free(t);
-  }
+  sharedPieces_ = 0;
   pop_ = pop_ + births_ - deaths_;
   births_ = deaths_ = 0;
   computed_ = false;
 }
 
+void BitPlane::AdvanceShared(size_t pieces) {
+  // A tile joins the next work list where the first changed neighbour in the
+  // tiles' order asks for it, as one thread queueing them in turn would have
+  // it: each asker leaves its place, the least wins, and every piece lists
+  // the tiles it won. The work list comes together piece by piece.
+  const CountedVector<Tile*>& done = done_;
+  const size_t n = done.size(), a = tilesAPiece;
+  auto range = [&](size_t piece) { return std::pair(piece * a, std::min(n, piece * a + a)); };
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      t->dirty = t->changed ? t->nextDirty : 0;
+      t->grows = false;
+      if (!t->changed) continue;
+      std::swap(t->live, t->next);
+      t->stepped = round_;
+      t->population = t->nextPopulation;
+      t->bands = t->nextBands;
+      for (uint32_t m = t->edges; m; m &= m - 1)
+        if (!t->nb[std::countr_zero(m)]) {
+          t->grows = true;
+          break;
+        }
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) {
+          std::atomic_ref<uint64_t> claim(nb->claim);
+          const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+          for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
+            if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
+        }
+    }
+  });
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    uint32_t queued = 0, grown = 0;
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      if (!t->changed) continue;
+      if (t->grows) grownBy_[from + grown++] = t;
+      for (uint32_t m = t->changed; m; m &= m - 1) {
+        Tile* nb = t->nb[std::countr_zero(m)];
+        const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+        if (nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == place) {
+          std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
+          queuedBy_[9 * from + queued++] = nb;
+        }
+      }
+    }
+    counts_[3 * piece] = queued;
+    counts_[3 * piece + 1] = grown;
+  });
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    const size_t from = range(piece).first;
+    work_.insert(work_.end(), queuedBy_.begin() + ptrdiff_t(9 * from),
+                 queuedBy_.begin() + ptrdiff_t(9 * from + counts_[3 * piece]));
+    for (uint32_t i = 0; i < counts_[3 * piece + 1]; ++i) Expand(grownBy_[from + i]);
+  }
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    uint32_t freed = 0;
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      // An empty tile next to live cells stays, so that Dilated counts it.
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
+      t->changed = 0;
+      if (!keep) freedBy_[from + freed++] = t;
+    }
+    counts_[3 * piece + 2] = freed;
+  });
+  for (size_t piece = 0; piece < pieces; ++piece)
+    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[range(piece).first + i]);
+}
+
 void BitPlane::Discard() {
+  sharedPieces_ = 0;
   for (Tile* t : work_) t->changed = 0;
   births_ = deaths_ = 0;
   computed_ = false;

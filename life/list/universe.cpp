@@ -1,4 +1,4 @@
-#include "life/universe.h"
+#include "life/list/universe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +10,8 @@
 #include "platform/memory.h"
 
 namespace life {
+
+static_assert(kMinNodeCap == kChunkNodes, "the least cap is one pool chunk");
 
 namespace {
 constexpr uint32_t kFirstBits = 4;    // 256 buckets
@@ -26,19 +28,6 @@ constexpr uint32_t kCompactFarPercent = 2;
 // fourfold), the free-node bitmaps and the scratch of a renumbering.
 constexpr uint64_t kBytesPerNode = kNodeBudgetBytes;
 
-// LIFEPLANE_MAX_NODES when set; otherwise as many nodes as the machine's memory
-// holds, so that a pattern too large ends in "out of memory" with the program
-// still running, not in a process the system ends for want of memory.
-uint64_t CapFromEnvironment() {
-  const uint64_t machine = MachineNodeCap();
-  const char* text = std::getenv("LIFEPLANE_MAX_NODES");
-  if (text == nullptr || *text == '\0') return machine;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-') return machine;
-  return v;
-}
 }  // namespace
 
 struct Universe::Store {
@@ -255,11 +244,6 @@ void FreeNode(Universe& u, NodeRef r) {
   ++s.freeCount;
   --s.inUse;
 }
-
-uint64_t DefaultNodeCap() { return CapFromEnvironment(); }
-
-uint64_t BytesPerListNode() { return kBytesPerNode; }
-uint64_t MachineNodeCap() { return std::max<uint64_t>(platform::UsableMemoryBytes() / kBytesPerNode, kChunkNodes); }
 
 void SetNodeCap(Universe& u, uint64_t maxNodes) { u.store->cap = maxNodes; }
 uint64_t NodeCap(const Universe& u) { return u.store->cap; }

@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "life/lazy_order_engine.h"
-#include "life/tile_engine.h"
+#include "life/tiles/keyed_order.h"
+#include "life/tiles/tiles_engine.h"
 #include "life/world.h"
 #include "life_check.h"
 
@@ -71,7 +71,7 @@ struct Journal : life::StepHost {
 };
 
 struct Pair {
-  life::World list{"list"}, tiles{"tiles", life::MakeTileEngine};
+  life::World list{"list"}, tiles{"tiles", life::MakeKeyedOrder};
   Journal jl, jt;
   Pair() {
     jl.w = &list;
@@ -132,7 +132,7 @@ void StepSoups(uint64_t keyRange) {
       SCOPED_TRACE(std::to_string(pl.x) + "," + std::to_string(pl.y) + " seed " + std::to_string(seed));
       Pair p;
       if (keyRange) {
-        ASSERT_TRUE(life::SetTileKeyRange(p.tiles.Impl(), keyRange));
+        ASSERT_TRUE(life::SetOrderKeyRange(p.tiles.Impl(), keyRange));
       }
       p.Load(Soup(seed, pl.x, pl.y, 48, 30 + int(seed) * 5));
       for (int g = 0; g < 120; ++g) {
@@ -143,12 +143,12 @@ void StepSoups(uint64_t keyRange) {
   }
 }
 
-TEST(TileEngine, StepsLikeTheListAcrossTheEdges) { StepSoups(0); }
+TEST(KeyedOrder, StepsLikeTheListAcrossTheEdges) { StepSoups(0); }
 
 // Keys that run short are numbered afresh many times over these runs.
-TEST(TileEngine, NumbersItsKeysAfreshWithoutChangingTheOrder) { StepSoups(uint64_t(1) << 15); }
+TEST(KeyedOrder, NumbersItsKeysAfreshWithoutChangingTheOrder) { StepSoups(uint64_t(1) << 15); }
 
-TEST(TileEngine, TogglesStepsAndRecentresLikeTheList) {
+TEST(KeyedOrder, TogglesStepsAndRecentresLikeTheList) {
   std::mt19937 rng(5);
   for (const Place& pl : kPlaces) {
     Pair p;
@@ -180,7 +180,7 @@ TEST(TileEngine, TogglesStepsAndRecentresLikeTheList) {
   }
 }
 
-TEST(TileEngine, RunsOutOfNodesWhereTheListDoes) {
+TEST(KeyedOrder, RunsOutOfNodesWhereTheListDoes) {
   for (uint64_t cap : {0ull, 5ull, 60ull, 300ull, 700ull, 1200ull, 1500ull, 2000ull, 2600ull}) {
     SCOPED_TRACE("cap " + std::to_string(cap));
     Pair p;
@@ -206,7 +206,7 @@ TEST(TileEngine, RunsOutOfNodesWhereTheListDoes) {
   }
 }
 
-TEST(TileEngine, ReportsOneSurvivorOutsideTheWindowWhenAsked) {
+TEST(KeyedOrder, ReportsOneSurvivorOutsideTheWindowWhenAsked) {
   Pair p;
   p.jl.want = p.jt.want = life::SurvivorReports::OneOutside;
   p.jl.window = p.jt.window = {-5, -5, 12, 12};
@@ -232,8 +232,8 @@ TEST(TileEngine, ReportsOneSurvivorOutsideTheWindowWhenAsked) {
   EXPECT_EQ(h.outside, 0);
 }
 
-TEST(TileEngine, CountsAndMarksLikeAWalkOfTheCells) {
-  life::World w("tiles", life::MakeTileEngine);
+TEST(KeyedOrder, CountsAndMarksLikeAWalkOfTheCells) {
+  life::World w("tiles", life::MakeKeyedOrder);
   auto cells = lifetest::RandomSoup(4, INT32_MAX - 100, -70, 200, 20);
   lifetest::Load(w, cells);
   std::mt19937 rng(8);

@@ -14,9 +14,10 @@
 // nodes), or come near half the budget, the list itself takes the store over;
 // after a clear, or once its cells would sit well in tiles again, the tiles
 // come back. What the budget still refuses the tiles is out of memory.
-#include "life/lazy_order_engine.h"
+#include "life/tiles/tiles_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -25,11 +26,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "life/bit_plane.h"
 #include "life/byte_budget.h"
-#include "life/list_engine.h"
-#include "life/tile_bits.h"
-#include "life/tile_engine.h"
+#include "life/list/list_engine.h"
+#include "life/node_cap.h"
+#include "life/tiles/bit_plane.h"
+#include "life/tiles/keyed_order.h"
+#include "life/tiles/tile_bits.h"
 #include "platform/memory.h"
 
 namespace life {
@@ -79,7 +81,7 @@ class SyncHost final : public StepHost {
 
 // What a tile of the plane and one of the keyed engine cost, with their places
 // in the indexes and the work lists.
-const uint64_t kTileBytes = sizeof(BitPlane::Tile) + TileEngineTileBytes() + 128;
+const uint64_t kTileBytes = sizeof(BitPlane::Tile) + KeyedOrderTileBytes() + 128;
 
 // What a generation of the keyed engine may add for its scratch, for each
 // change beyond the most it has handled (its scratch is kept from one
@@ -103,16 +105,16 @@ class Adopter final : public NodeVisitor {
   Engine& e_;
 };
 
-class LazyOrderEngine final : public Engine {
+class TilesEngine final : public Engine {
  public:
-  explicit LazyOrderEngine(Counters& c)
+  explicit TilesEngine(Counters& c)
       : Engine(c),
         machineCap_(MachineNodeCap()),
-        ordered_(MakeTileEngine(oc_, &budget_, &scratch_)),
+        ordered_(MakeKeyedOrder(oc_, &budget_, &scratch_)),
         spare_(MakeListEngine(oc_)) {
     SetLimit();
   }
-  ~LazyOrderEngine() override {
+  ~TilesEngine() override {
     if (!worker_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -129,7 +131,7 @@ class LazyOrderEngine final : public Engine {
       const uint64_t cap = ordered_->NodeCap();
       ordered_->Clear();
       spare_ = std::move(ordered_);
-      ordered_ = MakeTileEngine(oc_, &budget_, &scratch_);
+      ordered_ = MakeKeyedOrder(oc_, &budget_, &scratch_);
       ordered_->SetNodeCap(cap);
       listMode_ = false;
     }
@@ -208,6 +210,16 @@ class LazyOrderEngine final : public Engine {
     KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
   }
+  // The order is there when the ordered engine holds the load and every
+  // generation the plane ran ahead has been stepped there.
+  bool OrderReady() const override {
+    if (listMode_) return true;
+    if (pending_ && plane_.Population() != 0) return false;
+    if (!worker_.joinable()) return lag_ == 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    return lag_ == stepped_;
+  }
+  void BringOrderUp(StepHost& host) override;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     if (PlaneCurrent()) {
       plane_.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
@@ -226,6 +238,9 @@ class LazyOrderEngine final : public Engine {
   }
   uint64_t NodeCap() const override { return ordered_->NodeCap(); }
   uint64_t NodesInUse() const override {
+    // Behind, the last operation was a generation of the plane, which knows
+    // the list's count from that generation and the one before.
+    if (lag_ > 0 && !listMode_) return plane_.NodesNow();
     CatchUp();
     return ordered_->NodesInUse();
   }
@@ -252,8 +267,9 @@ class LazyOrderEngine final : public Engine {
   // ordered engine's last change.
   bool PlaneCurrent() const { return lag_ > 0 || !stale_; }
   // Brings the ordered engine to the plane's generation; the World's counters
-  // are left as they are.
-  void CatchUp() const;
+  // are left as they are. With a host, each generation stepped here raises
+  // progressCount and calls CellHandled.
+  void CatchUp(StepHost* progress = nullptr) const;
   // Takes the live cells from the ordered engine (false: no memory).
   bool Rebuild();
   // One generation on the ordered engine, the plane following; changes: the
@@ -278,7 +294,7 @@ class LazyOrderEngine final : public Engine {
   // bytes a node stands for; a pool chunk's worth at the least, as the list's
   // own store never holds less.
   void SetLimit() {
-    const uint64_t nodes = std::max(std::min(ordered_->NodeCap(), machineCap_), uint64_t(kChunkNodes));
+    const uint64_t nodes = std::max(std::min(ordered_->NodeCap(), machineCap_), kMinNodeCap);
     budget_.SetLimit(nodes * kNodeBudgetBytes);
   }
   // What the tiles may hold for a store of so many list nodes.
@@ -331,17 +347,17 @@ class LazyOrderEngine final : public Engine {
   auto Refusing(F&& f) const -> decltype(f()) {
     Engine& e = *ordered_;
     Busy busy(*this);
-    SetTileBudgetRefusal(e, true);
+    SetKeyedBudgetRefusal(e, true);
     auto r = f();
-    SetTileBudgetRefusal(e, false);
+    SetKeyedBudgetRefusal(e, false);
     return r;
   }
   // While the engine has called the host and not yet returned to its own
   // caller, the store stays where it is (the operation under way holds it).
   struct Busy {
-    explicit Busy(const LazyOrderEngine& e) : e(e) { ++e.busy_; }
+    explicit Busy(const TilesEngine& e) : e(e) { ++e.busy_; }
     ~Busy() { --e.busy_; }
-    const LazyOrderEngine& e;
+    const TilesEngine& e;
   };
   // The ordered engine keeps its own counters: the World's go in before an
   // operation and come out after it (and at every call into the host).
@@ -358,9 +374,6 @@ class LazyOrderEngine final : public Engine {
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
   void WaitForWorker() const;
-  // Keeps the worker at most a few generations behind, so that whoever needs
-  // the order next waits for little more than that.
-  void WaitWhileFarBehind();
   void Work();
 
   // The list's neighbour update after a load or a generation, as the host
@@ -428,7 +441,7 @@ class LazyOrderEngine final : public Engine {
   std::thread worker_;
 };
 
-bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
+bool TilesEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   if (!pending_) {
     stale_ = true;
     bool ok = Refusing([&] { return ordered_->AddLoadedRun(x, y, n); });
@@ -501,7 +514,7 @@ bool LazyOrderEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
   return true;
 }
 
-ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost& host) {
+ToggleResult TilesEngine::AddLive(const Point* cells, size_t count, StepHost& host) {
   loadOpen_ = false;
   CatchUp();
   stale_ = true;
@@ -526,7 +539,7 @@ ToggleResult LazyOrderEngine::AddLive(const Point* cells, size_t count, StepHost
   return r;
 }
 
-bool LazyOrderEngine::FinishLoad(StepHost& host) {
+bool TilesEngine::FinishLoad(StepHost& host) {
   // Until the counts are built, a store handed over takes none (loadOpen_).
   if (!pending_ || loaded_) {
     CatchUp();
@@ -562,7 +575,7 @@ bool LazyOrderEngine::FinishLoad(StepHost& host) {
   return true;
 }
 
-bool LazyOrderEngine::LoadOrdered() const {
+bool TilesEngine::LoadOrdered() const {
   if (!pending_) return true;
   pending_ = false;
   bool ok = true;
@@ -576,14 +589,14 @@ bool LazyOrderEngine::LoadOrdered() const {
   return ok;
 }
 
-void LazyOrderEngine::Hand() {
+void TilesEngine::Hand() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     ++handed_;
   }
   if (!worker_.joinable()) {
     try {
-      worker_ = std::thread(&LazyOrderEngine::Work, this);
+      worker_ = std::thread(&TilesEngine::Work, this);
     } catch (const std::system_error&) {
       // No thread: the generations are stepped when the order is wanted.
       std::lock_guard<std::mutex> lock(mu_);
@@ -594,7 +607,7 @@ void LazyOrderEngine::Hand() {
   cv_.notify_all();
 }
 
-void LazyOrderEngine::Work() {
+void TilesEngine::Work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     cv_.wait(lock, [this] { return quit_ || handed_ > 0; });
@@ -614,7 +627,7 @@ void LazyOrderEngine::Work() {
   }
 }
 
-void LazyOrderEngine::WaitForWorker() const {
+void TilesEngine::WaitForWorker() const {
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return handed_ == 0; });
@@ -628,21 +641,48 @@ void LazyOrderEngine::WaitForWorker() const {
   if (lag_ == 0) behindMost_ = 0;
 }
 
-void LazyOrderEngine::WaitWhileFarBehind() {
-  constexpr uint32_t kAhead = 2;
-  if (!worker_.joinable()) return;
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return handed_ < kAhead; });
+void TilesEngine::BringOrderUp(StepHost& host) {
+  if (OrderReady()) return;
+  // The work, a generation each: those the worker has yet to step, those
+  // nobody handed it, and the load when it waits.
+  c_.changeCount = int32_t(std::min<uint64_t>(uint64_t(lag_) + (pending_ ? 1 : 0), INT32_MAX));
+  c_.progressCount = 0;
+  host.UpdateStarted();
+  if (worker_.joinable()) {
+    // The host is heard now and then while the worker goes on; it reads
+    // the plane (the picture), never the ordered engine the worker holds.
+    std::unique_lock<std::mutex> lock(mu_);
+    while (handed_ > 0) {
+      const uint32_t seen = stepped_;
+      cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
+      c_.progressCount = int32_t(std::min<uint64_t>(stepped_, uint64_t(c_.changeCount)));
+      lock.unlock();
+      host.CellHandled();
+      lock.lock();
+    }
+  }
+  CatchUp(&host);
+  KeepRoomForTheOrder();
+  c_.progressCount = 0;
+  c_.changeCount = 0;
+  host.UpdateFinished();
 }
 
-void LazyOrderEngine::CatchUp() const {
+void TilesEngine::CatchUp(StepHost* progress) const {
   WaitForWorker();
+  auto handled = [&] {
+    if (!progress) return;
+    c_.progressCount = int32_t(std::min<uint64_t>(uint64_t(uint32_t(c_.progressCount)) + 1, INT32_MAX));
+    progress->CellHandled();
+  };
   // The keyed engine would add about the plane's bytes again. (Where the
   // list cannot take the store, the tiles go on: LeaveTiles returns with the
   // ordered engine behind.)
   if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound())) LeaveTiles();
   if (listMode_) return;  // it caught up there
+  const bool wasPending = pending_;
   if (!LoadOrdered()) stale_ = true;
+  if (wasPending) handled();
   SilentHost host;
   for (; lag_ > 0 && !host.failed; --lag_) {
     // Nobody hears a generation caught up fail: the list takes over before
@@ -653,6 +693,7 @@ void LazyOrderEngine::CatchUp() const {
     }
     KeyedStepped(behindMost_);
     ordered_->Step(host);
+    handled();
   }
   behindMost_ = 0;
   // Each generation the plane ran was checked against the cap, so only the
@@ -663,7 +704,7 @@ void LazyOrderEngine::CatchUp() const {
   }
 }
 
-void LazyOrderEngine::LeaveTiles() const {
+void TilesEngine::LeaveTiles() const {
   if (listMode_ || busy_ != 0) return;
   WaitForWorker();
   // The list must have room in its pool for the nodes it takes and those
@@ -672,7 +713,7 @@ void LazyOrderEngine::LeaveTiles() const {
   // little room: the plane goes first, the keyed engine tile by tile as it
   // hands its nodes over.
   std::unique_ptr<Engine> list = spare_ ? std::move(spare_) : MakeListEngine(oc_);
-  const uint64_t room = std::min(ListStoreOf(*list) ? NodeCapacity(*ListStoreOf(*list)) : 0, listRoom_);
+  const uint64_t room = std::min(ListPoolRoom(*list), listRoom_);
   const uint64_t now = pending_ ? (loaded_ ? loadNodes_ : plane_.Population()) : ordered_->NodesInUse();
   if (room < ordered_->NodeCap() && room < std::max(lag_ > 0 ? nodeBound_ : 0, now)) {
     spare_ = std::move(list);
@@ -708,7 +749,7 @@ void LazyOrderEngine::LeaveTiles() const {
   behindMost_ = 0;
 }
 
-void LazyOrderEngine::MaybeBackToTiles() {
+void TilesEngine::MaybeBackToTiles() {
   const uint64_t nodes = ordered_->NodesInUse();
   if (nodes != 0 && ++listSteps_ % allowance_.recheckEvery != 0) return;
   // What the tiles would hold for these nodes: a tile of each engine where
@@ -731,7 +772,7 @@ void LazyOrderEngine::MaybeBackToTiles() {
   if (count.bytes > allowed) return;
   Release(count.tiles);
   // The tiles are built beside the list and take over only when they hold it all.
-  std::unique_ptr<Engine> keyed = MakeTileEngine(oc_, &budget_, &scratch_);
+  std::unique_ptr<Engine> keyed = MakeKeyedOrder(oc_, &budget_, &scratch_);
   keyed->SetNodeCap(ordered_->NodeCap());
   Adopter to(*keyed);
   ordered_->ListNodes(to);
@@ -747,7 +788,7 @@ void LazyOrderEngine::MaybeBackToTiles() {
   lag_ = 0;
 }
 
-bool LazyOrderEngine::Rebuild() {
+bool TilesEngine::Rebuild() {
   plane_.Clear();
   bool ok = true;
   ForEachCell(*ordered_, [&](Point c) { ok = ok && plane_.Set(c.x, c.y, true); });
@@ -759,13 +800,12 @@ bool LazyOrderEngine::Rebuild() {
   return true;
 }
 
-void LazyOrderEngine::Step(StepHost& host) {
+void TilesEngine::Step(StepHost& host) {
   loadOpen_ = false;
   if (listMode_) {
     MaybeBackToTiles();
     if (listMode_) return StepOrdered(host);
   }
-  if (!host.Quiet()) WaitWhileFarBehind();
   if (!loaded_ && pending_) CatchUp();
   // The tiles keep within their allowance, counting, for a watched run after
   // a load, the keyed engine the worker is about to fill, and for a plane to
@@ -792,10 +832,12 @@ void LazyOrderEngine::Step(StepHost& host) {
   if (lag_ == 0) nodeBound_ = pending_ ? loadNodes_ : ordered_->NodesInUse();
   uint64_t bound = std::min({nodeBound_, plane_.Dilated(), 9 * before}) + 3 * births;
   if (cap != UINT64_MAX && bound > cap) {
-    // Near the cap the plane counts each generation's neighbourhood as it goes.
-    plane_.CountDilatedFromNow();
-    bound = std::min(bound, plane_.Dilated() + 3 * births);
-    if (bound > cap) bound = plane_.NodesAfter();
+    // The bound grows with every generation the ordered engine is behind:
+    // the exact count, which the plane knows from this generation and the
+    // next, then the bound from there. Near the cap the plane also counts
+    // each generation's neighbourhood as it goes.
+    bound = plane_.NodesAfter();
+    if (bound > cap / 2) plane_.CountDilatedFromNow();
   }
   if (bound > cap || after > uint64_t(INT32_MAX) || births + deaths > uint64_t(INT32_MAX) || lag_ == UINT32_MAX) {
     plane_.Discard();
@@ -827,7 +869,7 @@ void LazyOrderEngine::Step(StepHost& host) {
   Update(host, changes);
 }
 
-void LazyOrderEngine::Update(StepHost& host, uint64_t cells) {
+void TilesEngine::Update(StepHost& host, uint64_t cells) {
   host.UpdateStarted();
   if (!host.Quiet()) {
     for (uint64_t i = 0; i < cells; ++i) {
@@ -840,7 +882,7 @@ void LazyOrderEngine::Update(StepHost& host, uint64_t cells) {
   host.UpdateFinished();
 }
 
-std::string LazyOrderEngine::SelfCheck(bool countsExact) const {
+std::string TilesEngine::SelfCheck(bool countsExact) const {
   CatchUp();
   std::string s = ordered_->SelfCheck(countsExact);
   if (!s.empty() || stale_) return s;
@@ -853,34 +895,36 @@ std::string LazyOrderEngine::SelfCheck(bool countsExact) const {
 
 }  // namespace
 
-std::unique_ptr<Engine> MakeLazyOrderEngine(Counters& counters) { return std::make_unique<LazyOrderEngine>(counters); }
+std::unique_ptr<Engine> MakeTilesEngine(Counters& counters) { return std::make_unique<TilesEngine>(counters); }
 
 bool StoreOnList(const Engine& e) {
-  const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
+  const auto* lazy = dynamic_cast<const TilesEngine*>(&e);
   return lazy && lazy->OnList();
 }
 
 bool SetListRoom(Engine& e, uint64_t nodes) {
-  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  auto* lazy = dynamic_cast<TilesEngine*>(&e);
   if (!lazy) return false;
   lazy->SetListRoom(nodes);
   return true;
 }
 
 bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
-  auto* lazy = dynamic_cast<LazyOrderEngine*>(&e);
+  auto* lazy = dynamic_cast<TilesEngine*>(&e);
   if (!lazy) return false;
   lazy->SetAllowance(smallStore, perNode, recheckEvery);
   return true;
 }
 
+void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece) { BitPlane::SetSharing(fewestTiles, tilesAPiece); }
+
 const Engine* OrderedEngineOf(const Engine& e) {
-  const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
+  const auto* lazy = dynamic_cast<const TilesEngine*>(&e);
   return lazy ? &lazy->Ordered() : nullptr;
 }
 
 uint32_t GenerationsBehind(const Engine& e) {
-  const auto* lazy = dynamic_cast<const LazyOrderEngine*>(&e);
+  const auto* lazy = dynamic_cast<const TilesEngine*>(&e);
   return lazy ? lazy->Lag() : 0;
 }
 

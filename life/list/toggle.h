@@ -1,14 +1,7 @@
 #pragma once
-#include "life/step.h"
+#include "life/list/step.h"
 
 namespace life {
-
-enum class ToggleResult {
-  MadeLive,
-  MadeEmpty,
-  NoMemoryForCell,        // nothing changed, nothing drawn
-  NoMemoryForNeighbours,  // the cell changed and was drawn; counts are incomplete
-};
 
 // Toggles cell (x, y), keeping the list discipline and the counts exact; draws
 // the cell through the host (red when made live, light cyan when made empty).

@@ -1,4 +1,4 @@
-#include "life/recentre.h"
+#include "life/list/recentre.h"
 
 namespace life {
 

@@ -1,8 +1,10 @@
-#include "life/list_engine.h"
+#include "life/list/list_engine.h"
 
 #include <unordered_set>
 
-#include "life/step_body.h"
+#include "life/list/recentre.h"
+#include "life/list/step_body.h"
+#include "life/list/toggle.h"
 
 namespace life {
 
@@ -238,6 +240,11 @@ std::unique_ptr<Engine> MakeListEngine(Counters& counters) { return std::make_un
 const Universe* ListStoreOf(const Engine& e) {
   const auto* l = dynamic_cast<const ListEngine*>(&e);
   return l ? &l->store() : nullptr;
+}
+
+uint64_t ListPoolRoom(const Engine& e) {
+  const Universe* u = ListStoreOf(e);
+  return u ? NodeCapacity(*u) : 0;
 }
 
 }  // namespace life

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "life/recentre.h"
-#include "life/world.h"
+#include "life/engine.h"
 
 namespace life::tiles {
 

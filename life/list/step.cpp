@@ -1,6 +1,6 @@
-#include "life/step.h"
+#include "life/list/step.h"
 
-#include "life/step_body.h"
+#include "life/list/step_body.h"
 
 namespace life {
 

@@ -3,7 +3,7 @@
 // front end with a final host class (the batch program) gets the same code
 // with its empty hooks inlined away.
 #pragma once
-#include "life/step.h"
+#include "life/list/step.h"
 
 namespace life {
 namespace detail {
