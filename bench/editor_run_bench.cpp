@@ -6,7 +6,8 @@
 // Every key goes through the keyboard handler as a person would press it.
 // Counters: the load, the run from keypad Enter to the generation, the wait
 // from F7 until the list's first page is drawn (and whether the progress bar
-// under the field moved before it), all wall time.
+// under the field moved before it), all wall time; the generation reached 3 s
+// after keypad Enter.
 // bench/editor_vs_batch.sh runs it beside lifeplane-batch on the same files:
 //   LIFEPLANE_RUN_PATTERN=FILE LIFEPLANE_RUN_GENERATIONS=N lifeplane_bench --benchmark_filter=EditorRun
 #include <benchmark/benchmark.h>
@@ -46,6 +47,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   Clock::time_point start = Clock::now(), runStart, listStart;
   double loadSeconds = 0, runSeconds = 0, listSeconds = 0;
   int64_t reached = 0;        // the generation when the run's time was taken
+  int64_t atThreeSeconds = -1; // the generation 3 s after keypad Enter (-1: the run was over sooner)
   int32_t populationAt = 0;   // the population then
   int32_t progressBefore = 0; // the progress bar's fill seen before the list's first page
   int64_t listPolls = 0;      // poll points between F7 and the first page
@@ -113,6 +115,10 @@ class SessionMachine final : public platform::HeadlessMachine {
         }
         break;
       case Phase::Run:
+        // The clock is read once a generation, not at every poll.
+        if (q.universe.generation == lastGeneration_) break;
+        lastGeneration_ = q.universe.generation;
+        if (atThreeSeconds < 0 && Seconds(runStart) >= 3) atThreeSeconds = q.universe.generation;
         if (q.universe.generation >= generations_) {
           runSeconds = Seconds(runStart);
           reached = q.universe.generation;
@@ -149,6 +155,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   }
 
   int64_t generations_;
+  int32_t lastGeneration_ = -1;
   bool idle_ = false;
   int32_t rampSeen_ = -1;
 };
@@ -180,6 +187,7 @@ void BM_EditorRun(benchmark::State& state) {
     state.counters["run_s"] = machine.runSeconds;
     state.counters["generation"] = double(machine.reached);
     state.counters["population"] = machine.populationAt;
+    state.counters["generation_at_3s"] = double(machine.atThreeSeconds);
     state.counters["list_s"] = machine.listSeconds;
     state.counters["list_polls"] = double(machine.listPolls);
     state.counters["progress_px"] = machine.progressBefore;

@@ -18,6 +18,7 @@ breeder=/usr/share/golly/Patterns/Life/Breeders/breeder.lif
 [ -f "$breeder" ] || fail "no $breeder (Debian package golly)"
 cp "$breeder" "$RUN_DIR/BREEDER.LIF"
 FIELD="20 20 440 440"
+STATUS="460 0 639 90"  # name, generation and population
 
 field_sum() {
   shot_quiet
@@ -33,6 +34,10 @@ wait_still() {
     a=$b
   done
   fail "the run did not stop"
+}
+status_is() {
+  shot_quiet
+  [ "$(region_sum $STATUS)" = "$1" ]
 }
 # The generation of the breeder whose cells the cell-list file holds.
 generation_of() {
@@ -56,12 +61,15 @@ start_x
 reached=()
 for ((i = 1; i <= runs; i++)); do
   start_app BREEDER.LIF
+  sleep 0.5
+  shot_quiet
+  birth=$(region_sum $STATUS)
   keys KP_Enter
   keys $(printf 'period %.0s' $(seq 12))
   keys Return
   wait_still
   keys ctrl+z
-  sleep 1
+  wait_for "generation 0 again" status_is "$birth"
   keys_fast KP_Enter
   sleep "$wait_s"
   keys_fast Return
