@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,31 @@ TEST(Batch, AnOutputWithoutSpaceIsDiskFullAndTheOldFileStays) {
   EXPECT_EQ(o.err, "small/out.lif: DISK FULL\n");
   EXPECT_EQ(Slurp("kept.txt"), "old");
   EXPECT_EQ(Slurp("left.txt"), ".\n..\nout.lif\n");
+}
+
+// A soup large enough that its generations are shared over the threads: one
+// thread or several give the same counts and the same cells in the same order.
+TEST(Batch, TheThreadsChangeNothingOfARun) {
+  ASSERT_TRUE(std::filesystem::exists(kBatch));
+  ScopedTempDir dir;
+  std::string text;
+  std::mt19937 rng(7);
+  for (int y = 0; y < 1400; ++y) {
+    for (int x = 0; x < 1400; ++x) text += rng() % 100 < 35 ? 'O' : '.';
+    text += '\n';
+  }
+  Spit("soup.cells", text);
+  std::string seen[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string threads = k == 0 ? "1" : "4";
+    SCOPED_TRACE("LIFEPLANE_THREADS=" + threads);
+    const Outcome o = Shell("LIFEPLANE_THREADS=" + threads +
+                            " BATCH --generations 40 --every 10 --changes --output out.list soup.cells");
+    EXPECT_EQ(o.code, 0) << o.err;
+    seen[k] = o.out + Slurp("out.list");
+  }
+  EXPECT_NE(seen[0].find("generation 40 population"), std::string::npos) << seen[0].substr(0, 200);
+  EXPECT_TRUE(seen[0] == seen[1]) << "the runs differ";
 }
 
 }  // namespace

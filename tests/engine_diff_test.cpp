@@ -25,6 +25,7 @@
 #include "formats/store_sink.h"
 #include "life/list/list_engine.h"
 #include "life/tiles/tiles_engine.h"
+#include "life/work_pool.h"
 #include "life/world.h"
 
 namespace {
@@ -1158,10 +1159,14 @@ std::vector<Sequence> Sequences() {
   return s;
 }
 
+// Each engine on one thread, and the tiles also on several, every generation
+// shared out among them a few tiles at a time.
 struct Case {
   std::string kind;
   size_t sequence;
+  unsigned threads = 1;
 };
+constexpr unsigned kSharedThreads = 4;
 
 std::vector<Case> Cases() {
   std::vector<std::string> kinds;
@@ -1172,10 +1177,27 @@ std::vector<Case> Cases() {
   const size_t n = Sequences().size();
   for (const std::string& k : kinds)
     for (size_t i = 0; i < n; ++i) cases.push_back({k, i});
+  for (const std::string& k : kinds)
+    if (k == "tiles")
+      for (size_t i = 0; i < n; ++i) cases.push_back({k, i, kSharedThreads});
   return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " #" << c.sequence; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << " #" << c.sequence << " on " << c.threads; }
+
+// The threads a case runs on, and how the plane shares its generations out,
+// for the case's length.
+class Threads {
+ public:
+  explicit Threads(unsigned n) {
+    life::LimitWorkThreads(n);
+    if (n > 1) life::SetPlaneSharing(1, 2);
+  }
+  ~Threads() {
+    life::LimitWorkThreads(0);
+    life::SetPlaneSharing(384, 24);
+  }
+};
 
 // The first difference over a whole sequence, or "".
 std::string RunSequence(Pair& p, const Sequence& seq) {
@@ -1197,13 +1219,15 @@ TEST_P(EngineDiff, SeesWhatTheListSees) {
   const Sequence& seq = all[GetParam().sequence];
   if (seq.needsPatterns && !std::filesystem::is_directory(kLifePatterns))
     GTEST_SKIP() << "the golly package's patterns are not installed (scripts/deps.sh --test)";
+  Threads threads(GetParam().threads);
   Pair p(GetParam().kind, seq.anchor);
   ASSERT_EQ(p.other.Kind(), GetParam().kind);
   EXPECT_EQ(RunSequence(p, seq), "");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return info.param.kind + "_" + Sequences()[info.param.sequence].name;
+  const std::string on = info.param.threads > 1 ? "_on_" + std::to_string(info.param.threads) + "_threads" : "";
+  return info.param.kind + on + "_" + Sequences()[info.param.sequence].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(AgainstList, EngineDiff, ::testing::ValuesIn(Cases()), CaseName);

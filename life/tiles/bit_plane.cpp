@@ -8,6 +8,7 @@
 
 #include "life/kernel/tile_rows.h"
 #include "life/tiles/tile_bits.h"
+#include "life/work_pool.h"
 
 namespace life {
 
@@ -17,6 +18,12 @@ using tiles::kTileMask;
 using tiles::TileId;
 
 alignas(64) const uint64_t kZero[64] = {};
+
+// A generation of fewer tiles than this is computed on one thread, where
+// waking the others would cost more than they give; more are shared out in
+// pieces of so many tiles.
+size_t tilesToShare = 384;
+size_t tilesAPiece = 24;
 
 // Bit g: one of rows 4g .. 4g + 3 is in the row mask.
 inline uint32_t BandsWith(uint64_t rows) {
@@ -176,6 +183,55 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
   return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
 }
 
+void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
+  // Only the bands with live cells, or next to some here or beside, can
+  // change; and of those only the ones next to a row that just changed.
+  const uint64_t* rows[9];
+  uint32_t side = 0, top = 0, bottom = 0;
+  uint64_t dside = 0, dtop = 0, dbottom = 0;
+  for (int d = 0; d < 9; ++d) {
+    const Tile* n = t->nb[d];
+    rows[d] = n ? n->live : kZero;
+    if (!n) continue;
+    if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
+    if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= n->dirty >> 63;
+    if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
+  }
+  uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
+  // The count of cells next to live ones needs every band with live cells.
+  if (!countDilated_) need &= BandsWith(dside | dside << 1 | dside >> 1 | dtop | dbottom << 63);
+  if (need == 0) {
+    // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
+    t->changed = 0;
+    dilated -= int64_t(t->dilated);
+    t->dilated = 0;
+    return;
+  }
+  tilerows::TileSums s;
+  const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
+  tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
+  t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
+  t->nextDirty = s.diffRows;
+  births += s.births;
+  deaths += s.deaths;
+  t->nextPopulation = t->population + s.births - s.deaths;
+  t->edges = s.edges;
+  dilated += int64_t(s.dilated) - int64_t(t->dilated);
+  t->dilated = s.dilated;
+  uint16_t ch = 0;
+  if (s.anyDiff) {
+    ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
+                  (s.anyDiff & 1) << 3 | (s.anyDiff >> 63) << 5 | (s.lastDiff & 1) << 6 |
+                  uint32_t(s.lastDiff != 0) << 7 | (s.lastDiff >> 63) << 8);
+  }
+  t->changed = ch;
+}
+
+void BitPlane::SetSharing(size_t fewestTiles, size_t tilesAPieceNow) {
+  tilesToShare = fewestTiles;
+  tilesAPiece = std::max<size_t>(tilesAPieceNow, 1);
+}
+
 bool BitPlane::Compute() {
   // A tile with live cells on a side needs the tile beyond it, where births may come.
   while (!expand_.empty()) {
@@ -188,58 +244,41 @@ bool BitPlane::Compute() {
     t->expand = false;
     expand_.pop_back();
   }
+  // Each tile's next generation depends on the rows around it alone: the
+  // work list is cut into pieces for the threads, whose sums add up the same
+  // in any order.
+  const size_t n = work_.size();
+  const bool shared = n >= tilesToShare && WorkThreads() > 1;
+  const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
+  struct alignas(64) Sums {
+    uint64_t births = 0, deaths = 0;
+    int64_t dilated = 0;
+  };
+  Sums sums[kMostWorkThreads];
+  ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
+    Sums s;
+    const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
+    for (size_t k = from; k < to; ++k) {
+      // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
+      // when there are more than the caches keep.
+      if (k + 2 < to && n > 256) {
+        const Tile* a = work_[k + 2];
+        for (int d : {3, 4, 5})
+          if (const Tile* nb = a->nb[d])
+            for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+      }
+      ComputeTile(work_[k], s.births, s.deaths, s.dilated);
+    }
+    Sums& into = sums[thread];
+    into.births += s.births;
+    into.deaths += s.deaths;
+    into.dilated += s.dilated;
+  });
   births_ = deaths_ = 0;
-  const uint64_t* rows[9];
-  for (size_t k = 0; k < work_.size(); ++k) {
-    Tile* t = work_[k];
-    // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
-    // when there are more than the caches keep.
-    if (k + 2 < work_.size() && work_.size() > 256) {
-      const Tile* a = work_[k + 2];
-      for (int d : {3, 4, 5})
-        if (const Tile* n = a->nb[d])
-          for (int line = 0; line < 8; ++line) __builtin_prefetch(n->live + line * 8);
-    }
-    // Only the bands with live cells, or next to some here or beside, can
-    // change; and of those only the ones next to a row that just changed.
-    uint32_t side = 0, top = 0, bottom = 0;
-    uint64_t dside = 0, dtop = 0, dbottom = 0;
-    for (int d = 0; d < 9; ++d) {
-      const Tile* n = t->nb[d];
-      rows[d] = n ? n->live : kZero;
-      if (!n) continue;
-      if (d / 3 == 1) side |= n->bands, dside |= n->dirty;
-      if (d / 3 == 0) top |= uint32_t(n->bands) >> 15, dtop |= n->dirty >> 63;
-      if (d / 3 == 2) bottom |= n->bands & 1u, dbottom |= n->dirty & 1u;
-    }
-    uint32_t need = (side | side << 1 | side >> 1 | top | bottom << 15) & 0xFFFF;
-    // The count of cells next to live ones needs every band with live cells.
-    if (!countDilated_) need &= BandsWith(dside | dside << 1 | dside >> 1 | dtop | dbottom << 63);
-    tilerows::TileSums s;
-    if (need == 0) {
-      // Nothing lives here or beside, or nothing around changed: the tile stays as it is.
-      t->changed = 0;
-      dilated_ -= t->dilated;
-      t->dilated = 0;
-      continue;
-    }
-    const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
-    tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
-    t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
-    t->nextDirty = s.diffRows;
+  for (const Sums& s : sums) {
     births_ += s.births;
     deaths_ += s.deaths;
-    t->nextPopulation = t->population + s.births - s.deaths;
-    t->edges = s.edges;
-    dilated_ += uint64_t(s.dilated) - t->dilated;
-    t->dilated = s.dilated;
-    uint16_t ch = 0;
-    if (s.anyDiff) {
-      ch = uint16_t(1u << 4 | (s.firstDiff & 1) << 0 | uint32_t(s.firstDiff != 0) << 1 | (s.firstDiff >> 63) << 2 |
-                    (s.anyDiff & 1) << 3 | (s.anyDiff >> 63) << 5 | (s.lastDiff & 1) << 6 |
-                    uint32_t(s.lastDiff != 0) << 7 | (s.lastDiff >> 63) << 8);
-    }
-    t->changed = ch;
+    dilated_ = uint64_t(int64_t(dilated_) + s.dilated);
   }
   computed_ = true;
   return true;

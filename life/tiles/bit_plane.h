@@ -2,6 +2,7 @@
 // bit-parallel for the tiles next to a change only. It knows no list order:
 // the engine that owns it keeps the order elsewhere.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "life/byte_budget.h"
@@ -61,6 +62,9 @@ class BitPlane {
   // which a generation under way brings up only after its passes).
   Centre FindCentre(int32_t population) const;
   uint64_t Tiles() const { return all_.size(); }
+  // Tests: the fewest tiles of a generation that are shared over the threads,
+  // and the tiles a thread takes at a time (for every plane from now on).
+  static void SetSharing(size_t fewestTiles, size_t tilesAPiece);
 
   struct Tile {
     // What the tiles around read comes first, in two cache lines; the rows after.
@@ -86,6 +90,9 @@ class BitPlane {
 
  private:
   Tile* Find(uint32_t tx, uint32_t ty) const;
+  // The next generation of one tile of the work list into its other buffer,
+  // its changes added to the sums.
+  void ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const;
   Tile* Make(uint32_t tx, uint32_t ty);
   void Free(Tile* t);
   void Expand(Tile* t) {

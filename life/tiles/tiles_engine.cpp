@@ -869,6 +869,8 @@ bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_
   return true;
 }
 
+void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece) { BitPlane::SetSharing(fewestTiles, tilesAPiece); }
+
 const Engine* OrderedEngineOf(const Engine& e) {
   const auto* lazy = dynamic_cast<const TilesEngine*>(&e);
   return lazy ? &lazy->Ordered() : nullptr;

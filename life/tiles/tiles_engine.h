@@ -1,6 +1,7 @@
 // The default engine: generations on a bit plane, the list's order kept by
 // the keyed tile engine and brought up to date only when someone needs it.
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "life/engine.h"
@@ -22,5 +23,8 @@ bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_
 // Tests: the room the list's pool has, as if its address space were short
 // (the tiles then keep a store they would hand over).
 bool SetListRoom(Engine& e, uint64_t nodes);
+// Tests: the fewest tiles whose generation the plane shares over the threads
+// (the default 384), and the tiles a thread takes at a time (24).
+void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece);
 
 }  // namespace life
