@@ -110,9 +110,6 @@ note "stopped at generation $generation, $count cells"
 
 "$LIFEPLANE_BATCH" --engine list --generations "$generation" --output "$RUN_DIR/LISTREF.LIF" "$RUN_DIR/BREEDER.LIF" \
   >/dev/null
-cmp -s "$E2E_WORK/run.lif" "$RUN_DIR/LISTREF.LIF" ||
-  fail "the saved cells are not in the list engine's order (first difference: $(cmp "$E2E_WORK/run.lif" "$RUN_DIR/LISTREF.LIF" | head -n1))"
-
 note "the reference engine's editor lists the same pages"
 export LIFEPLANE_ENGINE=list
 start_app LISTREF.LIF
@@ -120,6 +117,8 @@ unset LIFEPLANE_ENGINE
 list_pages list
 [ "$FIRST" = "$tiles_first" ] || fail "the list's first page differs from the reference engine's (tiles-first.png, list-first.png)"
 [ "$LAST" = "$tiles_last" ] || fail "the list's last page differs from the reference engine's (tiles-last.png, list-last.png)"
+cmp -s "$E2E_WORK/run.lif" "$RUN_DIR/LISTREF.LIF" ||
+  fail "the saved cells are not in the list engine's order ($(cmp "$E2E_WORK/run.lif" "$RUN_DIR/LISTREF.LIF" | head -n1))"
 keys F10
 wait_exit
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE"
