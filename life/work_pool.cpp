@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +24,10 @@ unsigned ThreadsWanted() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkThreads);
 }
 
+// A round of work is published through round_; a thread that finished one
+// looks for the next for a moment (generations follow each other closely,
+// and waking a sleeping thread costs more than a small generation), then
+// sleeps until woken.
 class Pool {
  public:
   static Pool& Get() {
@@ -40,22 +45,29 @@ class Pool {
   void Run(size_t pieces, void (*run)(void*, size_t, unsigned), void* context) {
     // One piece of work at a time: a second caller waits for the first.
     std::lock_guard<std::mutex> one(runMu_);
-    const unsigned helpers = std::min<size_t>(Threads() - 1, pieces - 1);
+    const unsigned threads = unsigned(std::min<size_t>(Threads(), pieces));
+    run_ = run;
+    context_ = context;
+    // Each thread starts on a stretch of its own, the same stretch from one
+    // round to the next (so the same tiles stay in its caches), and then
+    // helps with the others'.
+    for (unsigned t = 0; t < threads; ++t) {
+      stretch_[t].next.store(pieces * t / threads, std::memory_order_relaxed);
+      stretch_[t].end = pieces * (t + 1) / threads;
+    }
+    threadsNow_ = threads;
+    busy_.store(threads - 1, std::memory_order_relaxed);
+    // The round's number and its threads in one word: a thread that sits a
+    // round out never reads what the next round has written.
+    round_.store(((round_.load(std::memory_order_relaxed) >> 8) + 1) << 8 | threads, std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(mu_);
-      run_ = run;
-      context_ = context;
-      pieces_ = pieces;
-      next_.store(0, std::memory_order_relaxed);
-      helpers_ = helpers;
-      joined_ = 0;
-      left_ = helpers;
-      ++round_;
+      if (sleepers_ > 0) wake_.notify_all();
     }
-    if (helpers > 0) wake_.notify_all();
     Take(0);
-    std::unique_lock<std::mutex> lock(mu_);
-    done_.wait(lock, [this] { return left_ == 0; });
+    // The last pieces are under way on the other threads: a short wait.
+    for (unsigned spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins)
+      if (spins > 4096) std::this_thread::yield();
   }
 
  private:
@@ -63,7 +75,7 @@ class Pool {
     const unsigned n = ThreadsWanted();
     for (unsigned i = 1; i < n; ++i) {
       try {
-        workers_.emplace_back(&Pool::Work, this);
+        workers_.emplace_back(&Pool::Work, this, i);
       } catch (const std::system_error&) {
         break;  // fewer threads: the work still gets done
       }
@@ -72,48 +84,78 @@ class Pool {
   ~Pool() {
     {
       std::lock_guard<std::mutex> lock(mu_);
-      quit_ = true;
+      quit_.store(true, std::memory_order_release);
+      round_.store(((round_.load(std::memory_order_relaxed) >> 8) + 1) << 8, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
   }
 
   void Take(unsigned thread) {
-    for (;;) {
-      const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-      if (i >= pieces_) return;
-      run_(context_, i, thread);
+    const unsigned threads = threadsNow_;
+    for (unsigned k = 0; k < threads; ++k) {
+      Stretch& s = stretch_[(thread + k) % threads];
+      for (;;) {
+        const size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= s.end) break;
+        run_(context_, i, thread);
+      }
     }
   }
 
-  void Work() {
-    uint64_t seen = 0;
+  // Waits for a round after seen, looking for a moment before it sleeps.
+  uint64_t NextRound(uint64_t seen) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(kLookMicros);
+    for (unsigned spins = 1;; ++spins) {
+      const uint64_t r = round_.load(std::memory_order_acquire);
+      if (r != seen) return r;
+      if (spins % 64 == 0 && Clock::now() > until) break;
+      // On a busy machine the thread that holds a piece may need this core.
+      if (spins > 256) std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+      else __builtin_ia32_pause();
+#endif
+    }
     std::unique_lock<std::mutex> lock(mu_);
+    ++sleepers_;
+    wake_.wait(lock, [&] { return round_.load(std::memory_order_acquire) != seen; });
+    --sleepers_;
+    return round_.load(std::memory_order_acquire);
+  }
+
+  void Work(unsigned thread) {
+    // Made before any round: every round is seen.
+    uint64_t seen = 0;
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || (round_ != seen && joined_ < helpers_); });
-      if (quit_) return;
-      seen = round_;
-      const unsigned thread = ++joined_;
-      lock.unlock();
+      seen = NextRound(seen);
+      if (quit_.load(std::memory_order_acquire)) return;
+      // Threads beyond the round's count sit it out.
+      if (thread >= (seen & 0xFF)) continue;
       Take(thread);
-      lock.lock();
-      if (--left_ == 0) done_.notify_one();
+      busy_.fetch_sub(1, std::memory_order_release);
     }
   }
 
+  static constexpr int kLookMicros = 500;
   std::vector<std::thread> workers_;
   std::atomic<unsigned> limit_{0};
   std::mutex runMu_;
-  std::mutex mu_;
-  std::condition_variable wake_, done_;
-  // Under mu_: the work of the round.
+  // The work of the round: written before round_ is raised, read after.
   void (*run_)(void*, size_t, unsigned) = nullptr;
   void* context_ = nullptr;
-  size_t pieces_ = 0;
-  unsigned helpers_ = 0, joined_ = 0, left_ = 0;
-  uint64_t round_ = 0;
-  bool quit_ = false;
-  std::atomic<size_t> next_{0};
+  struct alignas(64) Stretch {
+    std::atomic<size_t> next{0};
+    size_t end = 0;
+  };
+  Stretch stretch_[kMostWorkThreads];
+  unsigned threadsNow_ = 1;
+  std::atomic<unsigned> busy_{0};  // threads of the round, the caller's aside, not yet done
+  std::atomic<uint64_t> round_{0};  // the round's number << 8 | its threads
+  std::mutex mu_;
+  std::condition_variable wake_;
+  unsigned sleepers_ = 0;  // under mu_
+  std::atomic<bool> quit_{false};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "life/tiles/bit_plane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -62,7 +63,11 @@ BitPlane::BitPlane(ByteBudget* budget)
       all_(Counted<Tile*>(budget)),
       work_(Counted<Tile*>(budget)),
       done_(Counted<Tile*>(budget)),
-      expand_(Counted<Tile*>(budget)) {}
+      expand_(Counted<Tile*>(budget)),
+      queuedBy_(Counted<Tile*>(budget)),
+      grownBy_(Counted<Tile*>(budget)),
+      freedBy_(Counted<Tile*>(budget)),
+      counts_(Counted<uint32_t>(budget)) {}
 
 BitPlane::~BitPlane() { Clear(); }
 
@@ -74,6 +79,11 @@ void BitPlane::Clear() {
   Release(work_);
   Release(done_);
   Release(expand_);
+  Release(queuedBy_);
+  Release(grownBy_);
+  Release(freedBy_);
+  Release(counts_);
+  sharedPieces_ = 0;
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
   countDilated_ = false;
@@ -95,6 +105,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->tx = tx;
   t->ty = ty;
   t->dirty = ~uint64_t(0);
+  t->claim = UINT64_MAX;
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
@@ -184,6 +195,7 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
 }
 
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
+  t->claim = UINT64_MAX;  // the last advance's, over
   // Only the bands with live cells, or next to some here or beside, can
   // change; and of those only the ones next to a row that just changed.
   const uint64_t* rows[9];
@@ -250,6 +262,17 @@ bool BitPlane::Compute() {
   const size_t n = work_.size();
   const bool shared = n >= tilesToShare && WorkThreads() > 1;
   const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
+  if (shared) {
+    try {
+      queuedBy_.resize(9 * n);
+      grownBy_.resize(n);
+      freedBy_.resize(n);
+      counts_.resize(3 * pieces);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  sharedPieces_ = shared ? pieces : 0;
   struct alignas(64) Sums {
     uint64_t births = 0, deaths = 0;
     int64_t dilated = 0;
@@ -383,33 +406,111 @@ void BitPlane::Advance() {
   done.swap(work_);
   work_.clear();
   ++round_;
-  for (Tile* t : done) {
-    t->dirty = t->changed ? t->nextDirty : 0;
-    if (!t->changed) continue;
-    std::swap(t->live, t->next);
-    t->stepped = round_;
-    t->population = t->nextPopulation;
-    t->bands = t->nextBands;
-    for (uint32_t m = t->edges; m; m &= m - 1)
-      if (!t->nb[std::countr_zero(m)]) {
-        Expand(t);
-        break;
-      }
-    for (uint32_t m = t->changed; m; m &= m - 1)
-      if (Tile* n = t->nb[std::countr_zero(m)]) Queue(n);
+  if (sharedPieces_ != 0) {
+    AdvanceShared(sharedPieces_);
+  } else {
+    for (Tile* t : done) {
+      t->dirty = t->changed ? t->nextDirty : 0;
+      if (!t->changed) continue;
+      std::swap(t->live, t->next);
+      t->stepped = round_;
+      t->population = t->nextPopulation;
+      t->bands = t->nextBands;
+      for (uint32_t m = t->edges; m; m &= m - 1)
+        if (!t->nb[std::countr_zero(m)]) {
+          Expand(t);
+          break;
+        }
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) Queue(nb);
+    }
+    for (Tile* t : done) {
+      // An empty tile next to live cells stays, so that Dilated counts it.
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
+      t->changed = 0;
+      if (!keep) Free(t);
+    }
   }
-  for (Tile* t : done) {
-    // An empty tile next to live cells stays, so that Dilated counts it.
-    const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
-    t->changed = 0;
-    if (!keep) Free(t);
-  }
+  sharedPieces_ = 0;
   pop_ = pop_ + births_ - deaths_;
   births_ = deaths_ = 0;
   computed_ = false;
 }
 
+void BitPlane::AdvanceShared(size_t pieces) {
+  // A tile joins the next work list where the first changed neighbour in the
+  // tiles' order asks for it, as one thread queueing them in turn would have
+  // it: each asker leaves its place, the least wins, and every piece lists
+  // the tiles it won. The work list comes together piece by piece.
+  const CountedVector<Tile*>& done = done_;
+  const size_t n = done.size(), a = tilesAPiece;
+  auto range = [&](size_t piece) { return std::pair(piece * a, std::min(n, piece * a + a)); };
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      t->dirty = t->changed ? t->nextDirty : 0;
+      t->grows = false;
+      if (!t->changed) continue;
+      std::swap(t->live, t->next);
+      t->stepped = round_;
+      t->population = t->nextPopulation;
+      t->bands = t->nextBands;
+      for (uint32_t m = t->edges; m; m &= m - 1)
+        if (!t->nb[std::countr_zero(m)]) {
+          t->grows = true;
+          break;
+        }
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) {
+          std::atomic_ref<uint64_t> claim(nb->claim);
+          const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+          for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
+            if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
+        }
+    }
+  });
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    uint32_t queued = 0, grown = 0;
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      if (!t->changed) continue;
+      if (t->grows) grownBy_[from + grown++] = t;
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)];
+            nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == 9 * k + uint64_t(std::countr_zero(m))) {
+          std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
+          queuedBy_[9 * from + queued++] = nb;
+        }
+    }
+    counts_[3 * piece] = queued;
+    counts_[3 * piece + 1] = grown;
+  });
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    const size_t from = range(piece).first;
+    work_.insert(work_.end(), queuedBy_.begin() + ptrdiff_t(9 * from),
+                 queuedBy_.begin() + ptrdiff_t(9 * from + counts_[3 * piece]));
+    for (uint32_t i = 0; i < counts_[3 * piece + 1]; ++i) Expand(grownBy_[from + i]);
+  }
+  ForEachPiece(pieces, [&](size_t piece, unsigned) {
+    const auto [from, to] = range(piece);
+    uint32_t freed = 0;
+    for (size_t k = from; k < to; ++k) {
+      Tile* t = done[k];
+      // An empty tile next to live cells stays, so that Dilated counts it.
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
+      t->changed = 0;
+      if (!keep) freedBy_[from + freed++] = t;
+    }
+    counts_[3 * piece + 2] = freed;
+  });
+  for (size_t piece = 0; piece < pieces; ++piece)
+    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[range(piece).first + i]);
+}
+
 void BitPlane::Discard() {
+  sharedPieces_ = 0;
   for (Tile* t : work_) t->changed = 0;
   births_ = deaths_ = 0;
   computed_ = false;

@@ -67,17 +67,20 @@ class BitPlane {
   static void SetSharing(size_t fewestTiles, size_t tilesAPiece);
 
   struct Tile {
-    // What the tiles around read comes first, in two cache lines; the rows after.
+    // What the tiles around read during a generation comes first; what a
+    // generation writes lies on lines of its own, so that the threads that
+    // compute neighbouring tiles do not pass the same lines back and forth.
     uint64_t* live;  // the current generation: one of the two buffers
     uint64_t* next;  // the computed one while it is computed
     Tile* nb[9];     // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
-    uint16_t bands, nextBands;  // bit g: rows 4g .. 4g + 3 may hold live cells (current, computed generation)
+    uint16_t bands;  // bit g: rows 4g .. 4g + 3 may hold live cells
+    // Rows whose cells the last generation (or an edit) changed: a cell whose
+    // neighbourhood did not change keeps its state.
+    uint64_t dirty;
+    alignas(64) uint16_t nextBands;  // bands of the computed generation
     uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
     uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
-    // Rows whose cells the last generation (or an edit) changed, and those the
-    // computed one changes: a cell whose neighbourhood did not change keeps its state.
-    uint64_t dirty, nextDirty;
-    uint64_t queued;   // the round whose work list holds the tile
+    uint64_t nextDirty;  // the rows the computed generation changes
     uint64_t stepped;  // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
     uint32_t population;
@@ -85,6 +88,12 @@ class BitPlane {
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     bool expand;       // in expand_
+    bool grows;        // its next generation has live cells next to a missing neighbour
+    // Written by the threads that advance its neighbours.
+    alignas(64) uint64_t queued;  // the round whose work list holds the tile
+    // While a shared generation is advanced: the first place in the tiles'
+    // order that wants it in the next work list (UINT64_MAX: none).
+    uint64_t claim;
     alignas(64) uint64_t buf[2][64];
   };
 
@@ -114,6 +123,15 @@ class BitPlane {
   CountedVector<Tile*> work_;  // tiles that may change at the next generation
   CountedVector<Tile*> done_;  // the last work list, kept for its memory
   CountedVector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
+  // A shared generation's advance: for each piece of the work list, the
+  // tiles it puts on the next work list, those that grow and those it frees,
+  // each from the piece's own place on (had at Compute, so Advance cannot fail).
+  CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
+  CountedVector<uint32_t> counts_;  // three a piece
+  size_t sharedPieces_ = 0;  // the computed generation was shared in so many pieces
+  // The advance of a generation shared out: the same work list, tiles grown
+  // and freed as the tiles' order gives them one by one.
+  void AdvanceShared(size_t pieces);
   // Rows of the generation before, through the tiles' other buffers (NodesNow).
   uint64_t DilatedUnion(bool computed) const;
   uint64_t round_ = 1;
