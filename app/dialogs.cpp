@@ -3,6 +3,7 @@
 #include "app/dispatch.h"
 #include "app/program.h"
 #include "app/run.h"
+#include "app/wait.h"
 #include "panels/additions_page.h"
 #include "panels/captions.h"
 #include "panels/messages.h"
@@ -134,6 +135,10 @@ void OrganismDialogKeys(Program& p) {
 }
 
 void OrganismDialog(Program& p) {
+  // The list reads the order of the live cells: when it lags (after a run, or
+  // a large load), it is brought up first, the bar showing how far, while the
+  // main menu still stands (its list mark would read the order meanwhile).
+  BringOrderUp(p);
   SetCommandSet(p, ListDialogCommands);
   HidePointerNear(p.mouse, p.organismList.Bounds);
   p.organismList.Draw(p.screen);

@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "panels/captions.h"
 #include "panels/organism_list.h"
 #include "platform/colours.h"
@@ -73,6 +74,10 @@ void ReportOutOfMemory(Program& p) {
 namespace {
 
 void ServeProgress(Program& p) {
+  if (p.wait.depth > 0) {
+    ServeWaitProgress(p);
+    return;
+  }
   const int32_t changes = p.universe.changeCount;
   if (changes == 0) return;
   // Signed 32-bit product with wrap-around; the quotient's low 16 bits.

@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "formats/collect_sink.h"
 #include "formats/pattern_text.h"
 #include "formats/readers.h"
@@ -54,33 +55,71 @@ uint64_t PasteRoom(const life::World& u) {
   return used < cap ? cap - used : 0;
 }
 
-// Polls as a load does, so that input arrives and a closed window ends a long paste.
+// A poll point of the paste's wait every few thousand cells, so that input
+// is served and a closed window ends a long paste.
 class PasteSink : public formats::CollectSink {
  public:
-  PasteSink(Program& p, uint64_t room) : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), p_(p) {}
+  PasteSink(Program& p, uint64_t room, Wait& wait)
+      : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), wait_(wait) {}
 
  protected:
-  bool KeepCollecting() override {
-    PollInput(p_);
-    return !p_.machine.CloseRequested();
-  }
+  bool KeepCollecting() override { return wait_.Serve(); }
 
  private:
-  Program& p_;
+  Wait& wait_;
 };
 
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
   life::World& u = p.universe;
+  // As a load: the cells most of the bar, their neighbour update the rest.
+  Wait wait(p);
+  wait.Part(0, 96);
   const int32_t generation = u.generation;
   u.BeginLoad();
   u.generation = generation;  // a toggle leaves the generation as it is
   bool ok = true;
-  for (life::Point c : cells)
-    if (!(ok = u.AddLoaded(c.x, c.y))) break;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (!(ok = u.AddLoaded(cells[i].x, cells[i].y))) break;
+    if ((i + 1) % 4096 == 0) wait.Advance(i + 1, cells.size());
+  }
   if (!ok) return life::ToggleResult::NoMemoryForCell;
-  HoldRunKeys held(p);
-  if (!u.FinishLoad(ScreenHost(p))) return life::ToggleResult::NoMemoryForNeighbours;
+  wait.Part(96, 128);
+  // Its progress is measured against the cells it handles; the update zeroes the count again.
+  u.changeCount = u.population;
+  if (!u.FinishLoad(wait.CountedHost(true))) return life::ToggleResult::NoMemoryForNeighbours;
   return life::ToggleResult::MadeLive;
+}
+
+// The cells read from the clipboard go in with their origin at the cursor box.
+void SetInPasted(Program& p, std::vector<life::Point>& cells, bool outOfMemory) {
+  life::World& u = p.universe;
+  const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
+  for (life::Point& c : cells) c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
+  p.history.Begin(p);
+  const int32_t before = u.population;
+  life::ToggleResult r = life::ToggleResult::MadeLive;
+  if (before == 0 && !cells.empty()) {
+    // Into an empty field the cells go in as a load puts them, in one pass
+    // instead of a search a cell: the same live cells in the same order.
+    r = PasteIntoEmptyField(p, cells);
+  } else {
+    r = AddLiveCells(p, cells.data(), cells.size());
+  }
+  // Cells the memory could not take are refused as a load refuses them: what
+  // came before them is pasted.
+  if (outOfMemory || r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
+    ReportOutOfMemory(p);
+  } else if (u.population != before) {
+    // As after a toggle that made a cell live.
+    u.name = "WORK";
+    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
+  }
+  // Drawn as a load draws: pasted cells may lie outside the window, which the frame tells.
+  HidePointer(p.mouse);
+  RedrawAllCells(p.field);
+  DrawStatus(p);
+  ShowPointer(p.mouse);
+  p.history.Commit(p);
 }
 
 }  // namespace
@@ -127,17 +166,30 @@ bool HandleCtrlStepKeys(Program& p) {
 void PastePattern(Program& p) {
   life::World& u = p.universe;
   const uint64_t room = PasteRoom(u);
-  PasteSink sink(p, room);
   formats::ReadStatus status = formats::ReadStatus::Invalid;
   bool tooLarge = false;
-  try {
-    std::string text;
-    const platform::ClipboardRead read =
-        p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
-    tooLarge = read == platform::ClipboardRead::TooLarge;
-    if (read == platform::ClipboardRead::Text) status = formats::ReadPatternText(text, sink);
-  } catch (const std::bad_alloc&) {
-    tooLarge = true;
+  std::string otherRule;
+  {
+    // Reading the text fills half the bar, setting its cells in the rest.
+    Wait wait(p);
+    wait.Part(0, 64);
+    PasteSink sink(p, room, wait);
+    try {
+      std::string text;
+      const platform::ClipboardRead read =
+          p.machine.ReadClipboard(text, room > UINT64_MAX / kBytesPerNode ? UINT64_MAX : room * kBytesPerNode);
+      tooLarge = read == platform::ClipboardRead::TooLarge;
+      if (read == platform::ClipboardRead::Text) status = formats::ReadPatternText(text, sink, &wait);
+    } catch (const std::bad_alloc&) {
+      tooLarge = true;
+    }
+    if (sink.stopped) status = formats::ReadStatus::Stopped;
+    if (!tooLarge && status == formats::ReadStatus::Ok) {
+      wait.Part(64, 128);
+      SetInPasted(p, sink.cells, sink.outOfMemory);
+      return;
+    }
+    otherRule = sink.otherRule;
   }
   if (tooLarge) {
     // As a load of a file too large ends, with nothing of it in the field.
@@ -145,55 +197,28 @@ void PastePattern(Program& p) {
     return;
   }
   // The program is ending.
-  if (sink.stopped) return;
+  if (status == formats::ReadStatus::Stopped) return;
   if (status == formats::ReadStatus::OtherRule) {
-    Tell(p, RuleCaption(sink.otherRule));
+    Tell(p, RuleCaption(otherRule));
     return;
   }
-  if (status != formats::ReadStatus::Ok) {
-    Tell(p, kInvalidFileCaption);
-    return;
-  }
-  const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
-  for (life::Point& c : sink.cells)
-    c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
-  p.history.Begin(p);
-  const int32_t before = u.population;
-  life::ToggleResult r = life::ToggleResult::MadeLive;
-  if (before == 0 && !sink.cells.empty()) {
-    // Into an empty field the cells go in as a load puts them, in one pass
-    // instead of a search a cell: the same live cells in the same order.
-    r = PasteIntoEmptyField(p, sink.cells);
-  } else {
-    r = AddLiveCells(p, sink.cells.data(), sink.cells.size());
-  }
-  // Cells the memory could not take are refused as a load refuses them: what
-  // came before them is pasted.
-  if (sink.outOfMemory || r == life::ToggleResult::NoMemoryForCell ||
-      r == life::ToggleResult::NoMemoryForNeighbours) {
-    ReportOutOfMemory(p);
-  } else if (u.population != before) {
-    // As after a toggle that made a cell live.
-    u.name = "WORK";
-    if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
-  }
-  // Drawn as a load draws: pasted cells may lie outside the window, which the frame tells.
-  HidePointer(p.mouse);
-  RedrawAllCells(p.field);
-  DrawStatus(p);
-  ShowPointer(p.mouse);
-  p.history.Commit(p);
+  Tell(p, kInvalidFileCaption);
 }
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
   bool taken = false;
   try {
+    // During a run Stop works meanwhile, as during a generation.
+    Wait wait(p, false);
     std::vector<formats::PatternCell> cells;
-    // All the room first: the engine's walk never meets an allocation.
-    cells.reserve(size_t(std::max(p.universe.population, 0)));
-    life::ForEachCell(p.universe, [&](life::Point c) { cells.push_back({c.x, c.y}); });
-    taken = p.machine.SetClipboardText(formats::RleText(std::move(cells)));
+    wait.Part(0, 16);
+    // The program is ending: the clipboard would go with it.
+    if (!CollectCells(p, wait, false, cells)) return;
+    wait.Part(16, 128);
+    std::string text = formats::RleText(std::move(cells), &wait);
+    if (p.machine.CloseRequested()) return;
+    taken = p.machine.SetClipboardText(std::move(text));
   } catch (const std::bad_alloc&) {
     // No memory for the text: the clipboard stays as it was, and so does the field.
     Tell(p, kOutOfMemoryCaption);

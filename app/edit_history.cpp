@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -14,6 +15,32 @@ std::vector<life::Point> LiveCells(const Program& p) {
   std::vector<life::Point> cells;
   cells.reserve(size_t(std::min<uint64_t>(p.universe.Population64(), 1u << 20)));
   life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back(c); });
+  return cells;
+}
+
+std::vector<life::Point> LiveCellsWaiting(Program& p) {
+  Wait wait(p);
+  wait.Part(0, 64);
+  BringOrderUp(p);
+  wait.Part(64, 128);
+  const uint64_t population = uint64_t(std::max(p.universe.population, 0));
+  std::vector<life::Point> cells;
+  cells.reserve(size_t(population));
+  struct Copy : life::LiveVisitor {
+    std::vector<life::Point>& to;
+    Wait& wait;
+    uint64_t total, told = 0;
+    Copy(std::vector<life::Point>& t, Wait& w, uint64_t n) : to(t), wait(w), total(n) {}
+    void Cells(const life::Point* c, size_t n) override {
+      to.insert(to.end(), c, c + n);
+      // A poll every few thousand cells: a batch may be small.
+      if (to.size() - told >= 4096 && total != 0) {
+        told = to.size();
+        wait.Advance(told, total);
+      }
+    }
+  } copy(cells, wait, population);
+  p.universe.VisitLive(copy);
   return cells;
 }
 
@@ -32,20 +59,25 @@ void SetGenerationAndName(Program& p, const EditState& state) {
 
 bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
   life::World& u = p.universe;
+  // Putting the cells in fills most of the bar, their neighbour update the rest.
+  Wait wait(p);
+  wait.Part(0, 96);
   p.OutOfMemory = false;
   p.Running = false;
   u.BeginLoad();
   bool ok = true;
-  for (life::Point c : cells)
-    if (!(ok = u.AddLoaded(c.x, c.y))) break;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (!(ok = u.AddLoaded(cells[i].x, cells[i].y))) break;
+    if ((i + 1) % 4096 == 0) wait.Advance(i + 1, cells.size());
+  }
+  wait.Part(96, 128);
   u.generation = state.generation;
   u.name = state.name;
   HidePointer(p.mouse);
   DrawField(p.field);
   RedrawAllCells(p.field);
   ShowPointer(p.mouse);
-  HoldRunKeys held(p);
-  ok = ok && u.FinishLoad(ScreenHost(p));
+  ok = ok && u.FinishLoad(wait.CountedHost(true));
   if (ok) {
     u.changeCount = u.population;
     // A state kept while memory had run out comes back with exact counts.
@@ -61,16 +93,16 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   return ok;
 }
 
-void EditHistory::Begin(const Program& p) {
+void EditHistory::Begin(Program& p) {
   pending_ = Step{};
   pendingValid_ = true;
   pendingTooLarge_ = p.universe.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
-  pending_.cells = LiveCells(p);
+  pending_.cells = LiveCellsWaiting(p);
   pending_.other = CurrentEditState(p);
 }
 
-void EditHistory::Commit(const Program& p) {
+void EditHistory::Commit(Program& p) {
   if (!pendingValid_) return;
   pendingValid_ = false;
   if (pendingTooLarge_) {
@@ -79,7 +111,7 @@ void EditHistory::Commit(const Program& p) {
   }
   const EditState now = CurrentEditState(p);
   const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
-                    LiveCells(p) == pending_.cells;
+                    LiveCellsWaiting(p) == pending_.cells;
   if (same) return;
   Push(std::move(pending_));
 }
@@ -120,7 +152,7 @@ void EditHistory::RecordRebirth(EditState before, std::string snapshot, bool exi
   Push(std::move(s));
 }
 
-void EditHistory::BeforeGeneration(const Program& p) {
+void EditHistory::BeforeGeneration(Program& p) {
   if (runKept_) return;
   if (p.universe.Population64() + 1 > budget_) {
     Forget();
@@ -128,7 +160,7 @@ void EditHistory::BeforeGeneration(const Program& p) {
     return;
   }
   Step s;
-  s.cells = LiveCells(p);
+  s.cells = LiveCellsWaiting(p);
   s.other = CurrentEditState(p);
   Push(std::move(s));
   runKept_ = true;
@@ -200,7 +232,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     Trim();
     return true;
   }
-  std::vector<life::Point> cells = LiveCells(p);
+  std::vector<life::Point> cells = LiveCellsWaiting(p);
   bool restored;
   if (s.kind == Step::Kind::Toggles) {
     // Undone from the last toggle back, redone from the first on. Undoing a

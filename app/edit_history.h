@@ -34,8 +34,8 @@ class EditHistory {
 
   // Before an edit that may change much: the state as it is now. Commit after
   // the edit keeps it as an undo step when the edit changed anything.
-  void Begin(const Program& p);
-  void Commit(const Program& p);
+  void Begin(Program& p);
+  void Commit(Program& p);
   // A toggle of (x, y): made live at the end of the list, or made empty at its
   // place `index` in the list; `before` is the state the toggle left.
   void RecordToggle(life::Point cell, uint32_t index, bool born, EditState before);
@@ -50,7 +50,7 @@ class EditHistory {
   // `kept` is false (too large to keep: an undo leaves the file as it is).
   void RecordRebirth(EditState before, std::string snapshot, bool existed, bool kept);
   // A generation is about to be computed: the first of a run keeps the state.
-  void BeforeGeneration(const Program& p);
+  void BeforeGeneration(Program& p);
 
   bool Undo(Program& p);
   bool Redo(Program& p);
@@ -93,6 +93,9 @@ class EditHistory {
 
 // The live cells of the program's world in list order.
 std::vector<life::Point> LiveCells(const Program& p);
+// The same as a wait: the order brought up first when it lags, input served
+// while a large pattern is copied.
+std::vector<life::Point> LiveCellsWaiting(Program& p);
 EditState CurrentEditState(const Program& p);
 // The same cells under another generation count and name, with the menu
 // and the status panel that go with them.

@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "formats/pattern_names.h"
 #include "formats/pattern_text.h"
 #include "panels/captions.h"
@@ -430,15 +431,18 @@ bool SavePatternAs(Program& p, const std::string& given) {
   if (u.population == 0 && t.format == formats::OutputFormat::CellList) return true;
   // A file that cannot be opened for writing counts as absent; writing over it then says so.
   if (platform::TestExisting(t.path) == platform::kFileOk && !Confirm(p, kReplaceCaption)) return false;
-  std::vector<formats::PatternCell> cells;
-  cells.reserve(size_t(u.population));
-  const auto add = [&](life::Point c) { cells.push_back({c.x, c.y}); };
-  // The cell list keeps the live cells' order, the text formats their places.
-  if (t.format == formats::OutputFormat::CellList)
-    life::ForEachLive(u, add);
-  else
-    life::ForEachCell(u, add);
-  const int code = formats::WritePatternFile(t.path, t.format, cells, t.gzip);
+  int code;
+  {
+    // Taking the cells fills a quarter of the bar, writing them the rest. A
+    // closed window ends the program once the file is written.
+    Wait wait(p);
+    std::vector<formats::PatternCell> cells;
+    wait.Part(0, 32);
+    // The cell list keeps the live cells' order, the text formats their places.
+    CollectCells(p, wait, t.format == formats::OutputFormat::CellList, cells);
+    wait.Part(32, 128);
+    code = formats::WritePatternFile(t.path, t.format, cells, t.gzip, &wait);
+  }
   if (code != platform::kFileOk) {
     Tell(p, code == platform::kDiskFull ? kDiskFullCaption : kAccessErrorCaption);
     return false;

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "formats/cell_list.h"
 #include "life/engine.h"
 #include "platform/files.h"
@@ -37,6 +38,18 @@ bool Confirm(Program& p, int caption) {
   return yes;
 }
 
+// The live cells as a cell list, in their order, moved by minus `shift`: a
+// wait, with the order brought up first when it lags.
+int WriteCellsWaiting(Program& p, const std::string& path, life::Point shift = {0, 0}) {
+  Wait wait(p);
+  if (!p.universe.OrderReady()) {
+    wait.Part(0, 64);
+    BringOrderUp(p);
+    wait.Part(64, 128);
+  }
+  return formats::WriteCellListRecords(path, p.universe, shift, &wait);
+}
+
 std::string DialogName(const std::string& fileName) {
   return fileName.size() > kNameLength ? fileName.substr(0, kNameLength) : fileName;
 }
@@ -59,7 +72,7 @@ void SavePattern(Program& p, const std::string& fileName) {
   // and takes the name only once the file is written, so a failed save leaves
   // both as they were.
   const life::Centre c = u.FindCentre();
-  const int written = formats::WriteCellListRecords(name, u, {c.x, c.y});
+  const int written = WriteCellsWaiting(p, name, {c.x, c.y});
   if (written != platform::kFileOk) {
     Tell(p, written == platform::kDiskFull ? kDiskFullCaption : kAccessErrorCaption);
     return;
@@ -97,7 +110,7 @@ void WriteSnapshot(Program& p) {
   WriteSnapshotFile(p);
 }
 
-int WriteSnapshotFile(Program& p) { return formats::WriteCellListRecords(kSnapshot, p.universe); }
+int WriteSnapshotFile(Program& p) { return WriteCellsWaiting(p, kSnapshot); }
 
 bool ReadSnapshotBytes(std::string& bytes, bool& existed, uint64_t maxBytes) {
   bytes.clear();
@@ -137,16 +150,20 @@ void ReturnToBirth(Program& p) {
   // A damaged snapshot (not whole records) is found out before anything is
   // cleared; the writers never write an empty one, so that is damaged too.
   if (size > 0 && size % 8 == 0) {
+    Wait wait(p);
+    wait.Part(0, 96);
     Clear(p);
-    UniverseSink sink(p);
-    formats::ReadCellRecords(file, sink);
+    UniverseSink sink(p, wait);
+    const formats::ReadStatus status = formats::ReadCellRecords(file, sink, &wait);
     file.Close();
     // When memory ran out part-way the cells read so far stay, live and undrawn;
     // when the program is ending they go.
-    if (sink.stopped)
+    if (sink.stopped || status == formats::ReadStatus::Stopped) {
       Clear(p);
-    else if (!sink.outOfMemory)
+    } else if (!sink.outOfMemory) {
+      wait.Part(96, 128);
       ShowLoadedPattern(p, "WORK", true);
+    }
   }
   p.DialogRequest = 0;
 }

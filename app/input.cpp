@@ -100,6 +100,12 @@ void TickHandler(Program& p) {
   } else if (p.universe.changeCount > 200) {
     Raise(p, ProgressDue);
   }
+  // A wait shows its progress at every tick from its second on, so that work
+  // ending within a tick never moves the bar.
+  if (p.wait.depth > 0) {
+    if (p.wait.ticks < 2) p.wait.ticks = uint8_t(p.wait.ticks + 1);
+    if (p.wait.ticks >= 2) Raise(p, ProgressDue);
+  }
   // There is no earlier tick handler to pass the tick on to.
 }
 

@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/wait.h"
 #include "formats/readers.h"
 #include "life/engine.h"
 #include "panels/captions.h"
@@ -26,7 +27,7 @@ void Tell(Program& p, int caption) {
 
 }  // namespace
 
-UniverseSink::UniverseSink(Program& p) : StoreSink(p.universe), p_(p) {}
+UniverseSink::UniverseSink(Program& p, Wait& wait) : StoreSink(p.universe), p_(p), wait_(wait) {}
 
 void UniverseSink::Begin() {
   ++begun;
@@ -35,10 +36,7 @@ void UniverseSink::Begin() {
 
 void UniverseSink::OutOfMemory() { ReportOutOfMemory(p_); }
 
-bool UniverseSink::KeepLoading() {
-  PollInput(p_);
-  return !p_.machine.CloseRequested();
-}
+bool UniverseSink::KeepLoading() { return wait_.Serve(); }
 
 std::string PatternNameFromPath(const std::string& path) {
   size_t start = path.find_last_of("/\\:");
@@ -53,47 +51,52 @@ std::string PatternNameFromPath(const std::string& path) {
 }
 
 bool LoadPattern(Program& p, const std::string& path) {
-  UniverseSink sink(p);
-  const formats::ReadStatus status = formats::ReadPatternFile(path, sink);
-  if (sink.stopped) {
+  formats::ReadStatus status;
+  std::string otherRule;
+  {
+    // The reading fills most of the bar, the neighbour update the rest.
+    Wait wait(p);
+    wait.Part(0, 96);
+    UniverseSink sink(p, wait);
+    status = formats::ReadPatternFile(path, sink, &wait);
     // The program is ending: what was read goes.
-    Clear(p);
-    return false;
+    if (sink.stopped) status = formats::ReadStatus::Stopped;
+    otherRule = sink.otherRule;
+    if (status == formats::ReadStatus::Ok) {
+      // A pattern far from where the view looks would open on an empty window:
+      // the view goes to it, at the zoom in use.
+      if (ShowsNoLiveCell(p.field)) CentreOnPattern(p.field);
+      // The caller redraws the menu.
+      wait.Part(96, 128);
+      ShowLoadedPattern(p, PatternNameFromPath(path), false);
+      return true;
+    }
+    // Whatever was read before a fault goes: the field is left empty.
+    if (status == formats::ReadStatus::Invalid || status == formats::ReadStatus::OtherRule ||
+        status == formats::ReadStatus::Stopped)
+      Clear(p);
   }
   switch (status) {
     case formats::ReadStatus::NotFound:
       Tell(p, kFileNotFoundCaption);
-      return false;
+      break;
     case formats::ReadStatus::AccessError:
       Tell(p, kAccessErrorCaption);
-      return false;
+      break;
     case formats::ReadStatus::TooShort:
-      Tell(p, kInvalidFileCaption);
-      return false;
     case formats::ReadStatus::Invalid:
-      // Whatever was read before the fault goes: the field is left empty.
-      Clear(p);
       Tell(p, kInvalidFileCaption);
-      return false;
+      break;
     case formats::ReadStatus::OtherRule:
       // As an invalid file, but saying why.
-      Clear(p);
-      ShowMessage(p, RuleCaption(sink.otherRule), MessageCommands);
+      ShowMessage(p, RuleCaption(otherRule), MessageCommands);
       ConsumeKey(p);
-      return false;
+      break;
     case formats::ReadStatus::Stopped:
-      // The program is ending: what was read goes.
-      Clear(p);
-      return false;
     case formats::ReadStatus::Ok:
       break;
   }
-  // A pattern far from where the view looks would open on an empty window:
-  // the view goes to it, at the zoom in use.
-  if (ShowsNoLiveCell(p.field)) CentreOnPattern(p.field);
-  // The caller redraws the menu.
-  ShowLoadedPattern(p, PatternNameFromPath(path), false);
-  return true;
+  return false;
 }
 
 void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
@@ -109,8 +112,8 @@ void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
   u.changeCount = u.population;
   bool counted;
   {
-    HoldRunKeys held(p);
-    counted = u.FinishLoad(ScreenHost(p));
+    Wait wait(p);
+    counted = u.FinishLoad(wait.CountedHost(true));
   }
   if (counted)
     u.changeCount = u.population;

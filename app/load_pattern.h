@@ -4,6 +4,7 @@
 #include "formats/store_sink.h"
 
 struct Program;
+class Wait;
 
 // Replaces the universe with the cells of a pattern file; shows a message on
 // failure. True when the pattern was loaded.
@@ -19,14 +20,16 @@ std::string PatternNameFromPath(const std::string& path);
 // a node and, when no memory is left, reports it and answers false.
 class UniverseSink : public formats::StoreSink {
  public:
-  explicit UniverseSink(Program& p);
+  // The load is part of the wait, which serves input while it goes on.
+  UniverseSink(Program& p, Wait& wait);
   void Begin() override;
 
  protected:
   void OutOfMemory() override;
-  // Polls, so that input arrives and a closed window ends a long load at once.
+  // A poll point of the wait: input is served, and a closed window ends a long load at once.
   bool KeepLoading() override;
 
  private:
   Program& p_;
+  Wait& wait_;
 };

@@ -10,7 +10,8 @@
 #include "panels/organism_list.h"
 #include "platform/colours.h"
 
-Program::Program(platform::Machine& m) : machine(m), gfx(m.Screen()) {
+Program::Program(platform::Machine& m, life::World::MakeFn engine)
+    : machine(m), gfx(m.Screen()), universe({}, engine) {
   // The undo steps may keep half as many cells as the store may have nodes.
   const uint64_t nodes = universe.NodeCap();
   if (nodes != UINT64_MAX) history.SetCellBudget(std::max<uint64_t>(nodes / 2, 1));

@@ -10,6 +10,7 @@
 #include "app/file_browser.h"
 #include "app/menu.h"
 #include "app/stroke.h"
+#include "app/wait.h"
 #include "life/world.h"
 #include "panels/file_list.h"
 #include "panels/organism_list.h"
@@ -26,7 +27,8 @@ class StepHost;
 }
 
 struct Program : platform::InterruptSink, FieldEvents {
-  explicit Program(platform::Machine& m);
+  // engine: the engine behind the universe (tests); none: the one the environment chooses.
+  explicit Program(platform::Machine& m, life::World::MakeFn engine = nullptr);
   ~Program() override;
 
   platform::Machine& machine;
@@ -101,6 +103,9 @@ struct Program : platform::InterruptSink, FieldEvents {
   std::string DroppedFile;
   // Open and Save as: where the browser is, its list and name field.
   FileBrowser browser;
+
+  // Work the user waits for (app/wait.h): its ticks and what the bar shows of it.
+  WaitState wait;
 
   // Connects the generation step to the screen and input (app/run.cpp).
   std::unique_ptr<life::StepHost> screenHost;

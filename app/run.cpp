@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "app/screen.h"
 #include "app/stroke.h"
+#include "app/wait.h"
 #include "life/engine.h"
 #include "platform/scan_codes.h"
 #include "ui/mouse.h"
@@ -180,9 +181,15 @@ void MainLoop(Program& p) {
   for (;;) {
     bool worked = false;
     if (p.Running) {
-      if (p.universe.generation == 0 && p.universe.population != 0) WriteSnapshot(p);
-      p.history.BeforeGeneration(p);
-      StepUniverse(p);
+      {
+        // For a large pattern the snapshot and the undo step of a run's start
+        // take a while: a wait, in which Stop works as during the generation.
+        Wait wait(p, false);
+        if (p.universe.generation == 0 && p.universe.population != 0) WriteSnapshot(p);
+        p.history.BeforeGeneration(p);
+      }
+      // A program asked to end meanwhile begins no generation.
+      if (!p.QuitRequested) StepUniverse(p);
       p.Running = !p.StopAfterStep;
       worked = true;
     }
@@ -312,6 +319,11 @@ void PollInput(Program& p) {
   ServeCloseRequest(p);
 }
 
+void PollInputNow(Program& p) {
+  p.machine.PollNow();
+  ServeCloseRequest(p);
+}
+
 void PollOrIdle(Program& p) {
   if (p.ActionFlags != 0)
     p.machine.Poll();
@@ -343,20 +355,26 @@ life::StepHost& ScreenHost(Program& p) {
 }
 
 life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count) {
-  ToggleHost host(p);
-  HoldRunKeys held(p);
-  return p.universe.AddLive(cells, count, host);
+  Wait wait(p);
+  if (!p.universe.OrderReady()) {
+    wait.Part(0, 32);
+    BringOrderUp(p);
+    wait.Part(32, 128);
+  }
+  return p.universe.AddLive(cells, count, wait.ToggleHost(count));
 }
 
 void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
 
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
+  BringOrderUp(p);
   ToggleHost host(p);
   HoldRunKeys held(p);
   return p.universe.Toggle(x, y, host);
 }
 
-uint32_t LiveIndex(const Program& p, int32_t x, int32_t y) {
+uint32_t LiveIndex(Program& p, int32_t x, int32_t y) {
+  BringOrderUp(p);
   uint32_t index = uint32_t(p.universe.population), n = 0;
   life::ForEachLive(p.universe, [&](life::Point c) {
     if (c.x == x && c.y == y) index = n;
@@ -383,6 +401,7 @@ void ToggleTarget(Program& p) {
     y = p.TargetY;
   }
   // Where the cell stands in the list, so that an undo puts it back there.
+  BringOrderUp(p);
   const bool born = !p.universe.IsLive(x, y);
   const uint32_t index = born ? uint32_t(p.universe.population) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);

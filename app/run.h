@@ -29,6 +29,8 @@ void ShutDownProgram(Program& p);
 
 // Poll points: deliver what is due; PollOrIdle waits when nothing is pending.
 void PollInput(Program& p);
+// The same after a stretch of work of its own: the machine looks at once.
+void PollInputNow(Program& p);
 void PollOrIdle(Program& p);
 // The universe operations that draw: Clear (store, flags, view, status) and one generation.
 void Clear(Program& p);
@@ -38,7 +40,7 @@ void ToggleTarget(Program& p);
 // One toggle as ToggleTarget makes it, drawn, without the rest.
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y);
 // The place of the live cell (x, y) in the list, from 0.
-uint32_t LiveIndex(const Program& p, int32_t x, int32_t y);
+uint32_t LiveIndex(Program& p, int32_t x, int32_t y);
 // After toggles that had their memory: the name "WORK" (none once the field is
 // empty) and the menu of the field.
 void ShowToggled(Program& p);

@@ -48,8 +48,8 @@ void BM_SoupGenerationThreads(benchmark::State& state) {
   const int side = int(state.range(0));
   double one = 0, all = 0;
   for (auto _ : state) {
-    one = 1;
-    all = MedianGeneration(0, side, 301);
+    one = MedianGeneration(1, side, 21);
+    all = MedianGeneration(0, side, 21);
   }
   state.counters["threads"] = double(life::WorkThreads());
   state.counters["ms_one_thread"] = one;

@@ -1,5 +1,7 @@
 #include "formats/cell_list.h"
 
+#include <algorithm>
+
 #include "formats/input.h"
 #include "platform/files.h"
 
@@ -17,31 +19,38 @@ void Put32(unsigned char* b, int32_t v) {
 
 }  // namespace
 
-int WriteCellRecords(const std::string& path, const CellSource& next) {
+int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress, uint64_t total) {
+  constexpr uint64_t kTellEvery = 4096;
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
   int32_t x, y;
+  uint64_t written = 0;
   while (next(x, y)) {
     unsigned char record[8];
     Put32(record, x);
     Put32(record + 4, y);
     code = out.Write(record, sizeof record);
     if (code != platform::kFileOk) return code;  // the writer removes its temporary file
+    // A writing goes on whatever the answer: no file is left half-written.
+    if (++written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
   }
   return out.Commit();
 }
 
-int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift) {
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift, Progress* progress) {
   uint32_t n = 0;
-  return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
-    life::Point c;
-    if (!u.LiveCellAt(n, c)) return false;
-    ++n;
-    x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
-    y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
-    return true;
-  });
+  return WriteCellRecords(
+      path,
+      [&](int32_t& x, int32_t& y) {
+        life::Point c;
+        if (!u.LiveCellAt(n, c)) return false;
+        ++n;
+        x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
+        y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
+        return true;
+      },
+      progress, uint64_t(uint32_t(u.population)));
 }
 
 ReadStatus ReadCellList(Input& in, CellSink& sink) {

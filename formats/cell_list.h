@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "formats/progress.h"
 #include "life/world.h"
 
 namespace formats {
@@ -20,11 +21,14 @@ ReadStatus ReadCellList(Input& in, CellSink& sink);
 bool WriteCellListFile(const std::string& path, const life::World& u);
 
 // The same with a platform result code (0 success), for any source of cells:
-// next() yields one cell a call and false when there are no more.
+// next() yields one cell a call and false when there are no more. With a
+// progress and the number of cells to come, it is told the cells written.
 using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
-int WriteCellRecords(const std::string& path, const CellSource& next);
+int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress = nullptr,
+                     uint64_t total = 0);
 // The live cells may be written moved by minus a shift (a save writes them as
-// recentring will place them).
-int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0});
+// recentring will place them); progress: the cells written of the population.
+int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0},
+                         Progress* progress = nullptr);
 
 }  // namespace formats

@@ -15,6 +15,8 @@ class GzipSource : public ByteSource {
   ~GzipSource() override;
   bool Read(char* buffer, size_t n, size_t& got) override;
   bool Rewind() override;
+  uint64_t Size() const override { return raw_.Size(); }
+  uint64_t Position() const override { return raw_.Position(); }
   bool Compressed() const { return compressed_; }
   // The file itself could not be read (not its compressed data).
   bool RawFailed() const { return rawFailed_; }

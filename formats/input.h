@@ -26,7 +26,8 @@ inline bool IsTextByte(unsigned char c) {
 // While asked to, it also notes whether every byte it hands out is text.
 class Input {
  public:
-  Input(ByteSource& source, CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
+  Input(ByteSource& source, CellSink& sink, Progress* progress = nullptr)
+      : source_(source), sink_(sink), progress_(progress), buffer_(1 << 16) {}
 
   // Makes at least n bytes available unless the source ends first.
   size_t Available(size_t n) {
@@ -37,7 +38,7 @@ class Input {
         pos_ = 0;
       }
       // A long read gives the program its chance to serve input (or to end).
-      if (!sink_.KeepReading()) {
+      if (!sink_.KeepReading() || !TellProgress()) {
         stopped_ = true;
         eof_ = true;
         break;
@@ -48,6 +49,7 @@ class Input {
         eof_ = true;
       } else if (got == 0) {
         eof_ = true;
+        reachedEnd_ = true;
       }
       len_ += got;
     }
@@ -78,6 +80,8 @@ class Input {
 
   // Back to the first byte, for another reading of the same file.
   bool Restart() {
+    if (reachedEnd_) ++passesDone_;
+    reachedEnd_ = false;
     pos_ = len_ = 0;
     consumed_ = 0;
     eof_ = false;
@@ -98,6 +102,9 @@ class Input {
   bool AllText() const { return text_; }
   // Bytes handed out since the first one.
   uint64_t Consumed() const { return consumed_; }
+  // Readings of the whole source still expected, this one included: the
+  // progress told is the bytes read of all of them.
+  void PlanPasses(uint32_t n) { planned_ = passesDone_ + n; }
   // Hands out the rest of the bytes in pieces, noting whether they are text.
   void SkipToEnd() {
     for (size_t n; (n = Available(1)) > 0;) {
@@ -108,14 +115,25 @@ class Input {
   }
 
  private:
+  bool TellProgress() {
+    const uint64_t size = source_.Size();
+    if (!progress_ || size == 0) return true;
+    const uint64_t passes = planned_ > passesDone_ ? planned_ : passesDone_ + 1;
+    const uint64_t at = source_.Position();
+    return progress_->Advance(passesDone_ * size + (at < size ? at : size), passes * size);
+  }
 
   ByteSource& source_;
   CellSink& sink_;
+  Progress* progress_;
   std::vector<char> buffer_;
   size_t pos_ = 0, len_ = 0;
   uint64_t consumed_ = 0;
   bool eof_ = false, failed_ = false, stopped_ = false;
   bool checkText_ = false, text_ = true;
+  // Whole readings of the source so far, and those expected in all.
+  uint32_t passesDone_ = 0, planned_ = 1;
+  bool reachedEnd_ = false;
 };
 
 // Lines of text: CR LF, a bare LF and a bare CR all end a line; Ctrl-Z ends the text.

@@ -35,7 +35,8 @@ constexpr uint64_t kMostGeneration = UINT64_MAX;
 // Lines of text from a byte source: LF, CR LF or CR end a line.
 class Lines {
  public:
-  Lines(ByteSource& source, CellSink& sink) : source_(source), sink_(sink), buffer_(1 << 16) {}
+  Lines(ByteSource& source, CellSink& sink, Progress* progress)
+      : source_(source), sink_(sink), progress_(progress), buffer_(1 << 16) {}
 
   // The next line; false at the end, on a read failure (Failed) or a line
   // longer than kLongestLine (TooLong).
@@ -71,7 +72,7 @@ class Lines {
  private:
   bool Fill() {
     if (eof_) return false;
-    if (!sink_.KeepReading()) {
+    if (!sink_.KeepReading() || !TellProgress()) {
       stopped = eof_ = true;
       return false;
     }
@@ -85,8 +86,14 @@ class Lines {
     if (got == 0) eof_ = true;
     return got != 0;
   }
+  // The bytes of the file read so far, between pieces.
+  bool TellProgress() {
+    const uint64_t size = source_.Size(), at = source_.Position();
+    return !progress_ || size == 0 || progress_->Advance(at < size ? at : size, size);
+  }
   ByteSource& source_;
   CellSink& sink_;
+  Progress* progress_;
   std::vector<char> buffer_;
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false, ended_ = false;
@@ -145,8 +152,8 @@ Leaf FromQuarters(const uint64_t q[4]) {
 
 class Reader {
  public:
-  Reader(ByteSource& source, CellSink& sink, uint64_t nodeCap)
-      : lines_(source, sink), sink_(sink), budget_(nodeCap > UINT64_MAX / life::BytesPerListNode()
+  Reader(ByteSource& source, CellSink& sink, uint64_t nodeCap, Progress* progress)
+      : lines_(source, sink, progress), sink_(sink), budget_(nodeCap > UINT64_MAX / life::BytesPerListNode()
                                                         ? UINT64_MAX
                                                         : nodeCap * life::BytesPerListNode()) {}
 
@@ -642,8 +649,8 @@ bool Write(const life::World& w, Output& out) {
 
 bool LooksMacrocell(const char* head, size_t n) { return n >= 4 && std::memcmp(head, "[M2]", 4) == 0; }
 
-ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap) {
-  Reader reader(source, sink, nodeCap);
+ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap, Progress* progress) {
+  Reader reader(source, sink, nodeCap, progress);
   return reader.Read();
 }
 

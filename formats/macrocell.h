@@ -46,8 +46,9 @@ bool LooksMacrocell(const char* head, size_t n);
 // ReadStatus::Invalid after the sink was begun, with the reason told to
 // CellSink::Problem; a file with a byte that no text holds is invalid too
 // (it may be the records of a cell list that only begin like a macrocell
-// file: the caller decides). The node cap bounds the squares read.
-ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap);
+// file: the caller decides). The node cap bounds the squares read. `progress`
+// is told the bytes of the file read, between pieces.
+ReadStatus ReadMacrocell(ByteSource& source, CellSink& sink, uint64_t nodeCap, Progress* progress = nullptr);
 
 // Writes the World's cells as a macrocell file with its generation (#G when
 // not 0): the smallest tree centred as above that holds them (at least

@@ -13,11 +13,36 @@ namespace {
 
 constexpr size_t kRleLine = 70;
 constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
+// Cells between two reports of progress.
+constexpr size_t kTellEvery = size_t{1} << 16;
+// Bytes handed to the file at a time.
+constexpr size_t kWritePiece = size_t{1} << 18;
 
-void SortRows(std::vector<PatternCell>& cells) {
-  std::sort(cells.begin(), cells.end(), [](PatternCell a, PatternCell b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+// Rows from the top, each from the left, a cell named twice once. A large
+// sort goes in pieces (sorted runs, then merges of them), none long, with the
+// progress told between them.
+void SortRows(std::vector<PatternCell>& cells, ProgressParts& parts, size_t part) {
+  const auto before = [](PatternCell a, PatternCell b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  const size_t n = cells.size();
+  // A run's sort costs about log2(kTellEvery) = 16 steps a cell, each round of merges one.
+  size_t rounds = 0;
+  for (size_t w = kTellEvery; w < n; w *= 2) ++rounds;
+  parts.Begin(part, uint64_t(n) * (16 + rounds));
+  uint64_t done = 0;
+  for (size_t i = 0; i < n; i += kTellEvery) {
+    const size_t end = std::min(n, i + kTellEvery);
+    std::sort(cells.begin() + long(i), cells.begin() + long(end), before);
+    done += 16 * uint64_t(end - i);
+    parts.Advance(done);
+  }
+  for (size_t w = kTellEvery; w < n; w *= 2) {
+    for (size_t i = 0; i + w < n; i += 2 * w) {
+      const size_t end = std::min(n, i + 2 * w);
+      std::inplace_merge(cells.begin() + long(i), cells.begin() + long(i + w), cells.begin() + long(end), before);
+      done += end - i;
+      parts.Advance(done);
+    }
+  }
   cells.erase(std::unique(cells.begin(), cells.end(),
                           [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }),
               cells.end());
@@ -54,10 +79,9 @@ class RleLines {
   size_t width_ = 0;
 };
 
-}  // namespace
-
-std::string RleText(std::vector<PatternCell> cells) {
-  SortRows(cells);
+// The run-length text of cells sorted by SortRows, told as part `part`.
+std::string RleOfSorted(const std::vector<PatternCell>& cells, ProgressParts& parts, size_t part) {
+  parts.Begin(part, cells.size());
   int64_t minX = 0, minY = 0, maxX = -1, maxY = -1;
   if (!cells.empty()) {
     minX = maxX = cells[0].x;
@@ -75,6 +99,7 @@ std::string RleText(std::vector<PatternCell> cells) {
   out += "x = " + std::to_string(w) + ", y = " + std::to_string(h) + ", rule = B3/S23\n";
   RleLines lines(out);
   int64_t row = minY, column = minX;
+  size_t told = 0;
   for (size_t i = 0; i < cells.size();) {
     const PatternCell c = cells[i];
     if (c.y != row) {
@@ -88,13 +113,18 @@ std::string RleText(std::vector<PatternCell> cells) {
     lines.Item(int64_t(j - i), 'o');
     column = int64_t(c.x) + int64_t(j - i);
     i = j;
+    if (i - told >= kTellEvery) {
+      told = i;
+      parts.Advance(i);
+    }
   }
   lines.End();
   return out;
 }
 
-bool PlaintextText(std::vector<PatternCell> cells, std::string& out, uint64_t maxBytes) {
-  SortRows(cells);
+bool PlaintextOfSorted(const std::vector<PatternCell>& cells, std::string& out, uint64_t maxBytes,
+                       ProgressParts& parts, size_t part) {
+  parts.Begin(part, cells.size());
   out.clear();
   if (cells.empty()) {
     out = "!Position=0,0\n";
@@ -111,7 +141,7 @@ bool PlaintextText(std::vector<PatternCell> cells, std::string& out, uint64_t ma
   if (width + 1 > maxBytes || height > maxBytes / (width + 1)) return false;
   out = "!Position=" + std::to_string(minX) + "," + std::to_string(minY) + "\n";
   int64_t row = minY;
-  size_t i = 0;
+  size_t i = 0, told = 0;
   while (i < cells.size()) {
     std::string line;
     int64_t column = minX;
@@ -123,8 +153,27 @@ bool PlaintextText(std::vector<PatternCell> cells, std::string& out, uint64_t ma
     out += line.empty() ? "." : line;
     out += '\n';
     ++row;
+    if (i - told >= kTellEvery) {
+      told = i;
+      parts.Advance(i);
+    }
   }
   return true;
+}
+
+}  // namespace
+
+std::string RleText(std::vector<PatternCell> cells, Progress* progress) {
+  // Sorting costs about three times what writing the runs does.
+  ProgressParts parts(progress, {3, 1});
+  SortRows(cells, parts, 0);
+  return RleOfSorted(cells, parts, 1);
+}
+
+bool PlaintextText(std::vector<PatternCell> cells, std::string& out, uint64_t maxBytes, Progress* progress) {
+  ProgressParts parts(progress, {3, 1});
+  SortRows(cells, parts, 0);
+  return PlaintextOfSorted(cells, out, maxBytes, parts, 1);
 }
 
 OutputFormat FormatForName(const std::string& path) {
@@ -152,34 +201,47 @@ bool ParseFormat(const std::string& word, OutputFormat& format) {
 }
 
 int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells,
-                     bool gzip) {
+                     bool gzip, Progress* progress) {
   if (format == OutputFormat::CellList && !gzip) {
     size_t i = 0;
-    return WriteCellRecords(path, [&](int32_t& x, int32_t& y) {
-      if (i == cells.size()) return false;
-      x = cells[i].x;
-      y = cells[i].y;
-      ++i;
-      return true;
-    });
+    return WriteCellRecords(
+        path,
+        [&](int32_t& x, int32_t& y) {
+          if (i == cells.size()) return false;
+          x = cells[i].x;
+          y = cells[i].y;
+          ++i;
+          return true;
+        },
+        progress, cells.size());
   }
-  std::string text;
-  if (format == OutputFormat::CellList) {
-    text.reserve(cells.size() * 8);
+  // The text is made, then written; compressing costs about what sorting does.
+  const bool text = format != OutputFormat::CellList;
+  ProgressParts parts(progress, {text ? 3u : 0u, 1, gzip ? 3u : 1u});
+  std::string bytes;
+  if (!text) {
+    bytes.reserve(cells.size() * 8);
     for (const PatternCell& c : cells)
       for (int32_t v : {c.x, c.y})
-        for (int b = 0; b < 4; ++b) text.push_back(char((uint32_t(v) >> (8 * b)) & 0xFF));
-  } else if (format == OutputFormat::Rle) {
-    text = RleText(cells);
-  } else if (!PlaintextText(cells, text)) {
-    return -1;
+        for (int b = 0; b < 4; ++b) bytes.push_back(char((uint32_t(v) >> (8 * b)) & 0xFF));
+  } else {
+    std::vector<PatternCell> sorted = cells;
+    SortRows(sorted, parts, 0);
+    if (format == OutputFormat::Rle)
+      bytes = RleOfSorted(sorted, parts, 1);
+    else if (!PlaintextOfSorted(sorted, bytes, uint64_t{1} << 28, parts, 1))
+      return -1;
   }
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
-  GzipWriter bytes(out, gzip);
-  code = bytes.Write(text.data(), text.size());
-  if (code == platform::kFileOk) code = bytes.Finish();
+  GzipWriter writer(out, gzip);
+  parts.Begin(2, bytes.size());
+  for (size_t at = 0; at < bytes.size() && code == platform::kFileOk; at += kWritePiece) {
+    code = writer.Write(bytes.data() + at, std::min(kWritePiece, bytes.size() - at));
+    parts.Advance(std::min(bytes.size(), at + kWritePiece));
+  }
+  if (code == platform::kFileOk) code = writer.Finish();
   if (code != platform::kFileOk) return code;
   return out.Commit();
 }

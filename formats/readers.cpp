@@ -33,6 +33,8 @@ class MemorySource : public ByteSource {
     pos_ = 0;
     return true;
   }
+  uint64_t Size() const override { return bytes_.size(); }
+  uint64_t Position() const override { return pos_; }
 
  private:
   const std::string& bytes_;
@@ -41,14 +43,25 @@ class MemorySource : public ByteSource {
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(platform::File& file) : file_(file) {}
-  bool Read(char* buffer, size_t n, size_t& got) override {
-    return file_.Read(buffer, n, got) == platform::kFileOk;
+  explicit FileSource(platform::File& file) : file_(file) {
+    const int64_t size = file.Size();
+    size_ = size > 0 ? uint64_t(size) : 0;
   }
-  bool Rewind() override { return file_.Rewind() == platform::kFileOk; }
+  bool Read(char* buffer, size_t n, size_t& got) override {
+    const bool ok = file_.Read(buffer, n, got) == platform::kFileOk;
+    if (ok) read_ += got;
+    return ok;
+  }
+  bool Rewind() override {
+    read_ = 0;
+    return file_.Rewind() == platform::kFileOk;
+  }
+  uint64_t Size() const override { return size_; }
+  uint64_t Position() const override { return read_; }
 
  private:
   platform::File& file_;
+  uint64_t size_ = 0, read_ = 0;
 };
 
 // 5 or 6 when the first line is exactly "#Life 1.05" or "#Life 1.06"; 0 otherwise.
@@ -67,12 +80,14 @@ ReadStatus Finish(Input& in, ReadStatus s) {
 }
 
 ReadStatus ReadAsCellList(Input& in, CellSink& sink) {
+  if (in.Stopped()) return ReadStatus::Stopped;
   // A clipboard holds text only: what is none of its kinds is no pattern.
   if (in.textOnly) {
     sink.Begin();
     return ReadStatus::Invalid;
   }
   if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
+  in.PlanPasses(1);
   sink.Begin();
   return Finish(in, ReadCellList(in, sink));
 }
@@ -125,8 +140,8 @@ ReadStatus Place(Input& in, CellSink& sink, Placement& place, bool rle) {
 // whole file is plaintext. Anything else of whole 8-byte records is a cell
 // list, even when its bytes happen to be printable, so whatever the writer
 // wrote loads back.
-ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
-  Input in(source, sink);
+ReadStatus ReadKind(ByteSource& source, CellSink& sink, bool textOnly, Progress* progress) {
+  Input in(source, sink, progress);
   in.textOnly = textOnly;
   if (in.Available(8) < 8) {
     if (in.Stopped()) return ReadStatus::Stopped;
@@ -136,10 +151,12 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   in.SkipByteOrderMark();
   if (LooksMacrocell(in.Peek(), in.Available(4))) {
     if (!in.Restart()) return Finish(in, ReadStatus::Invalid);
-    const ReadStatus s = ReadMacrocell(source, sink, life::DefaultNodeCap());
+    const ReadStatus s = ReadMacrocell(source, sink, life::DefaultNodeCap(), progress);
     return s == ReadStatus::Invalid || s == ReadStatus::OtherRule ? Refuse(in, sink, true, s) : s;
   }
   if (const int version = LifeHeader(in)) {
+    // One reading to tell text from records, one to read the text.
+    in.PlanPasses(2);
     if (RecordsBehindHeader(in)) return ReadAsCellList(in, sink);
     if (in.Stopped()) return ReadStatus::Stopped;
     // A fault further on shows again, where the text reaches it.
@@ -158,6 +175,8 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   }
 
   if (in.Restart()) {
+    // Run-length text and plaintext are read once to measure, once to place.
+    in.PlanPasses(2);
     in.SkipByteOrderMark();
     in.CheckText();
     Placement place;
@@ -178,6 +197,7 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   }
 
   if (in.Restart()) {
+    in.PlanPasses(2);
     in.SkipByteOrderMark();
     bool named = false;
     if (in.Available(6) >= 6) named = std::memcmp(in.Peek(), "!Name:", 6) == 0;
@@ -191,11 +211,21 @@ ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly) {
   return ReadAsCellList(in, sink);
 }
 
+// A reading ends where its kind ends (a run-length text at "!"), maybe
+// before the last piece: its end is told all the same.
+ReadStatus ReadFrom(ByteSource& source, CellSink& sink, bool textOnly, Progress* progress) {
+  const ReadStatus s = ReadKind(source, sink, textOnly, progress);
+  if (progress && s != ReadStatus::Stopped) progress->Advance(1, 1);
+  return s;
+}
+
 }  // namespace
 
-ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink) { return ReadFrom(source, sink, false); }
+ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink, Progress* progress) {
+  return ReadFrom(source, sink, false, progress);
+}
 
-ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
+ReadStatus ReadPatternFile(const std::string& path, CellSink& sink, Progress* progress) {
   platform::File file;
   int code = platform::OpenForReading(path, file);
   // A directory that does not exist holds no such file either.
@@ -204,7 +234,7 @@ ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
   FileSource raw(file);
   // A compressed file is read as the file it holds.
   GzipSource source(raw);
-  const ReadStatus s = ReadPatternFrom(source, sink);
+  const ReadStatus s = ReadPatternFrom(source, sink, progress);
   if (s != ReadStatus::Ok && source.Compressed() && source.DataFailed()) {
     // A cell list may begin with the bytes of a gzip header (a first x of
     // 559903, say): whole records that do not unpack are read as they stand,
@@ -212,19 +242,19 @@ ReadStatus ReadPatternFile(const std::string& path, CellSink& sink) {
     platform::File again;
     if (platform::OpenForReading(path, again) == platform::kFileOk && again.Size() % 8 == 0) {
       FileSource plain(again);
-      return ReadPatternFrom(plain, sink);
+      return ReadPatternFrom(plain, sink, progress);
     }
   }
   // Compressed data that cannot be unpacked is a fault of the file, not of access to it.
   return s == ReadStatus::AccessError && !source.RawFailed() ? ReadStatus::Invalid : s;
 }
 
-ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink) {
+ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink, Progress* progress) {
   MemorySource source(bytes);
-  return ReadPatternFrom(source, sink);
+  return ReadPatternFrom(source, sink, progress);
 }
 
-ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
+ReadStatus ReadPatternText(const std::string& text, CellSink& sink, Progress* progress) {
   if (text.empty()) return ReadStatus::Invalid;
   for (unsigned char c : text)
     if (!IsTextByte(c)) return ReadStatus::Invalid;
@@ -233,13 +263,15 @@ ReadStatus ReadPatternText(const std::string& text, CellSink& sink) {
   // A long text is read where it lies: a copy would double what a paste holds.
   const std::string padded = text.size() >= 8 ? std::string() : text + std::string(8 - text.size(), '\n');
   MemorySource source(text.size() >= 8 ? text : padded);
-  return ReadFrom(source, sink, true);
+  return ReadFrom(source, sink, true, progress);
 }
 
-ReadStatus ReadCellRecords(platform::File& file, CellSink& sink) {
+ReadStatus ReadCellRecords(platform::File& file, CellSink& sink, Progress* progress) {
   FileSource source(file);
-  Input in(source, sink);
+  Input in(source, sink, progress);
   ReadStatus s = ReadCellList(in, sink);
+  if (in.Stopped()) return ReadStatus::Stopped;
+  if (progress) progress->Advance(1, 1);
   return in.Failed() ? ReadStatus::Invalid : s;
 }
 

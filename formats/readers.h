@@ -14,6 +14,7 @@
 #include <string>
 
 #include "formats/life_rule.h"
+#include "formats/progress.h"
 
 namespace platform {
 class File;
@@ -68,14 +69,16 @@ class CellSink {
   std::string otherRule;
 };
 
-ReadStatus ReadPatternFile(const std::string& path, CellSink& sink);
+// A long reading tells `progress` the bytes read of all it expects to read
+// (some kinds are read twice: once to measure, once to place), between pieces.
+ReadStatus ReadPatternFile(const std::string& path, CellSink& sink, Progress* progress = nullptr);
 // The same on bytes in memory (no open errors), for tests and the fuzzer.
-ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink);
+ReadStatus ReadPatternBytes(const std::string& bytes, CellSink& sink, Progress* progress = nullptr);
 // Text only (RLE, Life 1.05 and 1.06, plaintext), however short: what a
 // clipboard holds. Bytes that are not text are Invalid, the sink never begun.
 // Cells keep the text's own coordinates (run-length text and plaintext
 // without a position start at (0, 0)): the caller places them.
-ReadStatus ReadPatternText(const std::string& text, CellSink& sink);
+ReadStatus ReadPatternText(const std::string& text, CellSink& sink, Progress* progress = nullptr);
 
 // Where the bytes come from: a file or memory.
 class ByteSource {
@@ -85,10 +88,15 @@ class ByteSource {
   virtual bool Read(char* buffer, size_t n, size_t& got) = 0;
   // Back to the first byte; false when the source cannot go back.
   virtual bool Rewind() { return false; }
+  // For progress: the bytes of the stored file (compressed ones for a
+  // compressed file), 0 when not known, and how many of them were read since
+  // the first byte.
+  virtual uint64_t Size() const { return 0; }
+  virtual uint64_t Position() const { return 0; }
 };
-ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink);
+ReadStatus ReadPatternFrom(ByteSource& source, CellSink& sink, Progress* progress = nullptr);
 // Cell-list records only, from an open file, without beginning the sink
 // (the generation-0 snapshot, whose caller clears the field itself).
-ReadStatus ReadCellRecords(platform::File& file, CellSink& sink);
+ReadStatus ReadCellRecords(platform::File& file, CellSink& sink, Progress* progress = nullptr);
 
 }  // namespace formats

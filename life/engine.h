@@ -86,7 +86,9 @@ struct Counters {
   std::string name;  // at most 8 characters
 };
 
-// Receives the live cells in list order, a batch at a time.
+// Receives the live cells in list order, a batch at a time. Between batches it
+// may read the World (a long walk serves input, and the field view redraws),
+// never change it.
 class LiveVisitor {
  public:
   virtual ~LiveVisitor() = default;
@@ -141,6 +143,16 @@ class Engine {
   // The live cells in no particular order. Default: VisitLive.
   virtual void VisitCells(LiveVisitor& v) const { VisitLive(v); }
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
+  // An engine that keeps the order of the live part behind the cells, brought
+  // up to date when it is read, says here whether reading it now would first
+  // have to bring it up; BringOrderUp does that, telling the host as a
+  // neighbour update does: UpdateStarted, CellHandled as the work goes on
+  // (progressCount of changeCount: the part done, both set by the engine),
+  // UpdateFinished. The host serves input there: its calls may read the live
+  // cells (the picture) but not their order, and change nothing. Default: the
+  // order is always there.
+  virtual bool OrderReady() const { return true; }
+  virtual void BringOrderUp(StepHost& /*host*/) {}
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;

@@ -56,17 +56,21 @@ class Pool {
       stretch_[t].end = pieces * (t + 1) / threads;
     }
     threadsNow_ = threads;
-    busy_.store(threads - 1, std::memory_order_relaxed);
     // The round's number and its threads in one word: a thread that sits a
     // round out never reads what the next round has written.
-    round_.store(((round_.load(std::memory_order_relaxed) >> 8) + 1) << 8 | threads, std::memory_order_release);
+    const uint64_t number = (round_.load(std::memory_order_relaxed) >> 8) + 1;
+    entry_.store(number << kEntryShift, std::memory_order_relaxed);
+    round_.store(number << 8 | threads, std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (sleepers_ > 0) wake_.notify_all();
     }
     Take(0);
-    // The last pieces are under way on the other threads: a short wait.
-    for (unsigned spins = 0; busy_.load(std::memory_order_acquire) != 0; ++spins)
+    // Every piece is taken: no thread joins from now on (one the machine has
+    // not yet run would hold the round up for nothing), and those that did
+    // finish theirs.
+    entry_.fetch_or(kClosed, std::memory_order_acq_rel);
+    for (unsigned spins = 0; entry_.load(std::memory_order_acquire) & kJoined; ++spins)
       if (spins > 4096) std::this_thread::yield();
   }
 
@@ -95,7 +99,8 @@ class Pool {
     const unsigned threads = threadsNow_;
     for (unsigned k = 0; k < threads; ++k) {
       Stretch& s = stretch_[(thread + k) % threads];
-      for (;;) {
+      // A look before the claim: most stretches are done when others come to them.
+      while (s.next.load(std::memory_order_relaxed) < s.end) {
         const size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= s.end) break;
         run_(context_, i, thread);
@@ -130,10 +135,17 @@ class Pool {
     for (;;) {
       seen = NextRound(seen);
       if (quit_.load(std::memory_order_acquire)) return;
-      // Threads beyond the round's count sit it out.
+      // Threads beyond the round's count sit it out, and so does one that
+      // comes when the round is closed.
       if (thread >= (seen & 0xFF)) continue;
+      const uint64_t number = seen >> 8;
+      uint64_t e = entry_.load(std::memory_order_acquire);
+      bool joined = false;
+      while (!joined && e >> kEntryShift == number && !(e & kClosed))
+        joined = entry_.compare_exchange_weak(e, e + 1, std::memory_order_acq_rel);
+      if (!joined) continue;
       Take(thread);
-      busy_.fetch_sub(1, std::memory_order_release);
+      entry_.fetch_sub(1, std::memory_order_release);
     }
   }
 
@@ -150,7 +162,11 @@ class Pool {
   };
   Stretch stretch_[kMostWorkThreads];
   unsigned threadsNow_ = 1;
-  std::atomic<unsigned> busy_{0};  // threads of the round, the caller's aside, not yet done
+  // The round's number << kEntryShift | kClosed once every piece is taken |
+  // the threads that joined it and are not yet done.
+  static constexpr int kEntryShift = 16;
+  static constexpr uint64_t kClosed = uint64_t(1) << 15, kJoined = kClosed - 1;
+  std::atomic<uint64_t> entry_{0};
   std::atomic<uint64_t> round_{0};  // the round's number << 8 | its threads
   std::mutex mu_;
   std::condition_variable wake_;

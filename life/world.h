@@ -62,6 +62,16 @@ class World : public Counters {
   // The n-th live cell in list order, from 0; cheap for walks in order and
   // for pages anywhere in a long list.
   bool LiveCellAt(uint32_t n, Point& out) const { return e_->LiveCellAt(n, out); }
+  // Whether the order of the live part can be read without waiting; if not,
+  // BringOrderUp brings it up with progress (see Engine). changeCount and
+  // progressCount are as they were afterwards.
+  bool OrderReady() const { return e_->OrderReady(); }
+  void BringOrderUp(StepHost& host) {
+    const int32_t changes = changeCount, progress = progressCount;
+    e_->BringOrderUp(host);
+    changeCount = changes;
+    progressCount = progress;
+  }
   // out[j * w + i] = 1 when some cell of the 2^shift square block with top-left
   // cell (x0 + i * 2^shift, y0 + j * 2^shift) is live, else 0; coordinates wrap.
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

@@ -115,6 +115,12 @@ class Machine {
     pollCountdown_ = pollStride_;
     Service();
   }
+  // A poll point after a stretch of work of its own (a piece of a file, a few
+  // thousand cells): delivers what is due at once, whatever the stride.
+  void PollNow() {
+    pollCountdown_ = pollStride_;
+    Service();
+  }
   // Nothing to do: wait for the next event or tick, then deliver it.
   virtual void Idle() = 0;
   // The window was closed or the process was asked to end.

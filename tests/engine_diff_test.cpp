@@ -1492,4 +1492,90 @@ TEST(EngineDiffHarness, FindsEachPlantedFault) {
   }
 }
 
+// An engine whose order lags behind its cells says so, and brings it up as a
+// neighbour update is heard: started, cells handled with the part done of
+// the whole, finished; meanwhile the picture is the current generation's and
+// the counters stay. Afterwards the order is the list's.
+class BringUpHost final : public life::StepHost {
+ public:
+  BringUpHost(const World& w, const World& ref, std::vector<Point> probes) : w_(w), ref_(ref), probes_(probes) {}
+  void UpdateStarted() override { calls.push_back("started"); }
+  void CellHandled() override {
+    if (w_.progressCount < last_ || w_.progressCount > w_.changeCount) faults.push_back("progress out of order");
+    last_ = w_.progressCount;
+    ++handled;
+    if (w_.population != ref_.population || w_.generation != ref_.generation) faults.push_back("counters moved");
+    for (const Point& c : probes_)
+      if (w_.IsLive(c.x, c.y) != ref_.IsLive(c.x, c.y)) faults.push_back("picture at " + Str(c));
+  }
+  void UpdateFinished() override { calls.push_back("finished"); }
+  std::vector<std::string> calls, faults;
+  int handled = 0;
+
+ private:
+  const World& w_;
+  const World& ref_;
+  std::vector<Point> probes_;
+  int32_t last_ = 0;
+};
+
+TEST(OrderBroughtUp, ALaggingOrderIsSaidAndBroughtUpWithProgress) {
+  struct Watching final : life::StepHost {};  // draws nothing, but is no batch program
+  struct Batch final : life::StepHost {
+    bool Quiet() const override { return true; }
+  };
+  for (const bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched run" : "unwatched run");
+    World ref("list"), w("tiles");
+    for (World* x : {&ref, &w}) {
+      for (const Point& c : Soup(5, {-40, -40}, 80, 35)) x->AddLoaded(c.x, c.y);
+      Batch q;
+      x->FinishLoad(q);
+    }
+    EXPECT_TRUE(ref.OrderReady());
+    for (int g = 0; g < 300; ++g) {
+      Watching h;
+      Batch q;
+      ref.Step(q);
+      watched ? w.Step(h) : w.Step(q);
+    }
+    ASSERT_EQ(w.generation, 300);
+    EXPECT_TRUE(ref.OrderReady());
+    std::vector<Point> probes = Live(ref);
+    probes.resize(std::min<size_t>(probes.size(), 40));
+    probes.push_back({0, 0});
+    // Unwatched, the order waits for its first reader; watched, a worker may have brought it up already.
+    if (!watched) {
+      EXPECT_FALSE(w.OrderReady());
+    }
+    if (w.OrderReady()) continue;
+    BringUpHost host(w, ref, probes);
+    w.changeCount = 7;
+    w.BringOrderUp(host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
+    EXPECT_GT(host.handled, 0);
+    EXPECT_EQ(host.faults, std::vector<std::string>{});
+    EXPECT_TRUE(w.OrderReady());
+    EXPECT_EQ(w.changeCount, 7);
+    EXPECT_EQ(w.progressCount, 0);
+    EXPECT_TRUE(Live(w) == Live(ref)) << "the order differs from the list's";
+  }
+}
+
+// A load not yet taken into the order is a lag too.
+TEST(OrderBroughtUp, ALoadWaitsForItsOrder) {
+  World w("tiles");
+  for (const Point& c : Soup(9, {0, 0}, 64, 40)) w.AddLoaded(c.x, c.y);
+  life::StepHost none;
+  w.FinishLoad(none);
+  EXPECT_FALSE(w.OrderReady());
+  World ref("list");
+  BringUpHost host(w, ref, {});
+  w.BringOrderUp(host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
+  EXPECT_TRUE(w.OrderReady());
+  w.Clear();
+  EXPECT_TRUE(w.OrderReady());
+}
+
 }  // namespace

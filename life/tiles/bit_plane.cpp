@@ -222,7 +222,8 @@ void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t&
   tilerows::TileSums s;
   const int lo = 4 * std::countr_zero(need), hi = 4 * (32 - std::countl_zero(need));
   tilerows::Next(rows, lo, hi, countDilated_, t->next, s);
-  t->nextBands = uint16_t((t->bands & ~(tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4)))) | s.bands);
+  const uint32_t computed = tiles::LowBits(uint32_t(hi / 4)) & ~tiles::LowBits(uint32_t(lo / 4));
+  t->nextBands = uint16_t((t->bands & ~computed) | s.bands);
   t->nextDirty = s.diffRows;
   births += s.births;
   deaths += s.deaths;
@@ -477,12 +478,14 @@ void BitPlane::AdvanceShared(size_t pieces) {
       Tile* t = done[k];
       if (!t->changed) continue;
       if (t->grows) grownBy_[from + grown++] = t;
-      for (uint32_t m = t->changed; m; m &= m - 1)
-        if (Tile* nb = t->nb[std::countr_zero(m)];
-            nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == 9 * k + uint64_t(std::countr_zero(m))) {
+      for (uint32_t m = t->changed; m; m &= m - 1) {
+        Tile* nb = t->nb[std::countr_zero(m)];
+        const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+        if (nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == place) {
           std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
           queuedBy_[9 * from + queued++] = nb;
         }
+      }
     }
     counts_[3 * piece] = queued;
     counts_[3 * piece + 1] = grown;

@@ -831,10 +831,11 @@ __attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHo
     const size_t place = lastDies ? (i + 1 == sorted_.size() ? 0 : i + 1) : i;
     deaths_[sorted_[i].index].key = candFront_ + place;
   }
+  const bool quiet = host.Quiet();
   for (const Change& d : deaths_) {
     const Tile* t = all_[d.slot];
     *KeySlot(t, d.cell) = d.key;
-    host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
+    if (!quiet) host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
   }
   return lastDies;
 }
@@ -861,10 +862,11 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
   fresh_.clear();
   // A place (birth, offset) must fit a key: more births than that cannot have memory anyway.
   bool allocationFailed = births_.size() >= (size_t(1) << 29);
+  const bool quiet = host.Quiet();
   for (Change& b : births_) {
     Tile* bt = all_[b.slot];
     *KeySlot(bt, b.cell) = b.key;
-    host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
+    if (!quiet) host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
     const uint64_t first = (b.key - liveBase) << 3;
     const uint32_t ix = b.cell & 63, iy = b.cell >> 6;
@@ -964,8 +966,10 @@ __attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint6
   // shows grow with the new candidates of each birth handled.
   Sync();
   host.UpdateStarted();
+  // A quiet host hears no cell handled: only the end.
+  const bool quiet = host.Quiet();
   size_t shown = 0;
-  for (uint64_t i = 0; i < births_.size(); ++i) {
+  for (uint64_t i = 0; i < births_.size() && !quiet; ++i) {
     if (i == stopAt) break;
     // What the list holds once this birth's neighbours are in.
     while (shown < freshFirst_.size() && (freshFirst_[shown] >> 3) <= i) ++shown;
@@ -980,7 +984,7 @@ __attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint6
     return;
   }
   showing_ = false;
-  for (size_t i = 0; i < deaths_.size(); ++i) Handled(host);
+  for (size_t i = 0; i < deaths_.size() && !quiet; ++i) Handled(host);
   FreeEmptyTiles();
   Finished(host);
 }

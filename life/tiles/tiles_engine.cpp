@@ -17,6 +17,7 @@
 #include "life/tiles/tiles_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -209,6 +210,16 @@ class TilesEngine final : public Engine {
     KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
   }
+  // The order is there when the ordered engine holds the load and every
+  // generation the plane ran ahead has been stepped there.
+  bool OrderReady() const override {
+    if (listMode_) return true;
+    if (pending_ && plane_.Population() != 0) return false;
+    if (!worker_.joinable()) return lag_ == 0;
+    std::lock_guard<std::mutex> lock(mu_);
+    return lag_ == stepped_;
+  }
+  void BringOrderUp(StepHost& host) override;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     if (PlaneCurrent()) {
       plane_.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
@@ -256,8 +267,9 @@ class TilesEngine final : public Engine {
   // ordered engine's last change.
   bool PlaneCurrent() const { return lag_ > 0 || !stale_; }
   // Brings the ordered engine to the plane's generation; the World's counters
-  // are left as they are.
-  void CatchUp() const;
+  // are left as they are. With a host, each generation stepped here raises
+  // progressCount and calls CellHandled.
+  void CatchUp(StepHost* progress = nullptr) const;
   // Takes the live cells from the ordered engine (false: no memory).
   bool Rebuild();
   // One generation on the ordered engine, the plane following; changes: the
@@ -629,14 +641,48 @@ void TilesEngine::WaitForWorker() const {
   if (lag_ == 0) behindMost_ = 0;
 }
 
-void TilesEngine::CatchUp() const {
+void TilesEngine::BringOrderUp(StepHost& host) {
+  if (OrderReady()) return;
+  // The work, a generation each: those the worker has yet to step, those
+  // nobody handed it, and the load when it waits.
+  c_.changeCount = int32_t(std::min<uint64_t>(uint64_t(lag_) + (pending_ ? 1 : 0), INT32_MAX));
+  c_.progressCount = 0;
+  host.UpdateStarted();
+  if (worker_.joinable()) {
+    // The host is heard now and then while the worker goes on; it reads
+    // the plane (the picture), never the ordered engine the worker holds.
+    std::unique_lock<std::mutex> lock(mu_);
+    while (handed_ > 0) {
+      const uint32_t seen = stepped_;
+      cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
+      c_.progressCount = int32_t(std::min<uint64_t>(stepped_, uint64_t(c_.changeCount)));
+      lock.unlock();
+      host.CellHandled();
+      lock.lock();
+    }
+  }
+  CatchUp(&host);
+  KeepRoomForTheOrder();
+  c_.progressCount = 0;
+  c_.changeCount = 0;
+  host.UpdateFinished();
+}
+
+void TilesEngine::CatchUp(StepHost* progress) const {
   WaitForWorker();
+  auto handled = [&] {
+    if (!progress) return;
+    c_.progressCount = int32_t(std::min<uint64_t>(uint64_t(uint32_t(c_.progressCount)) + 1, INT32_MAX));
+    progress->CellHandled();
+  };
   // The keyed engine would add about the plane's bytes again. (Where the
   // list cannot take the store, the tiles go on: LeaveTiles returns with the
   // ordered engine behind.)
   if (pending_ && !listMode_ && busy_ == 0 && !TilesFit(kKeyedPerPlaneByte * Held(), ListNodesBound())) LeaveTiles();
   if (listMode_) return;  // it caught up there
+  const bool wasPending = pending_;
   if (!LoadOrdered()) stale_ = true;
+  if (wasPending) handled();
   SilentHost host;
   for (; lag_ > 0 && !host.failed; --lag_) {
     // Nobody hears a generation caught up fail: the list takes over before
@@ -647,6 +693,7 @@ void TilesEngine::CatchUp() const {
     }
     KeyedStepped(behindMost_);
     ordered_->Step(host);
+    handled();
   }
   behindMost_ = 0;
   // Each generation the plane ran was checked against the cap, so only the
