@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +59,17 @@ class SessionMachine final : public platform::HeadlessMachine {
   }
 
  protected:
+  // The virtual clock follows the wall clock: a poll costs the mean time of
+  // the last polls, so the ticks (and with them the waits' progress bar, which
+  // moves from a wait's second tick on) come as a window's would. The clock is
+  // read every so many polls: a poll may come after each cell born or died.
   void Present() override {
+    if (++polls_ % kPollsPerClockRead == 0) {
+      const Clock::time_point now = Clock::now();
+      const double s = std::chrono::duration<double>(now - lastRead_).count();
+      SetPollCost(std::max(1e-9, s * kTicksPerSecond / kPollsPerClockRead));
+      lastRead_ = now;
+    }
     if (p != nullptr) Look(*p);
   }
 
@@ -115,7 +126,6 @@ class SessionMachine final : public platform::HeadlessMachine {
         }
         break;
       case Phase::Run:
-        // The clock is read once a generation, not at every poll.
         if (q.universe.generation == lastGeneration_) break;
         lastGeneration_ = q.universe.generation;
         if (atThreeSeconds < 0 && Seconds(runStart) >= 3) atThreeSeconds = q.universe.generation;
@@ -154,8 +164,12 @@ class SessionMachine final : public platform::HeadlessMachine {
     }
   }
 
+  static constexpr double kTicksPerSecond = 1193182.0 / 65536.0;
   int64_t generations_;
   int32_t lastGeneration_ = -1;
+  static constexpr uint64_t kPollsPerClockRead = 64;
+  uint64_t polls_ = 0;
+  Clock::time_point lastRead_ = Clock::now();
   bool idle_ = false;
   int32_t rampSeen_ = -1;
 };
