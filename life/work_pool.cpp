@@ -45,6 +45,11 @@ class Pool {
   void Run(size_t pieces, void (*run)(void*, size_t, unsigned), void* context) {
     // One piece of work at a time: a second caller waits for the first.
     std::lock_guard<std::mutex> one(runMu_);
+    const int64_t pause = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastEnd_).count();
+    if (pause < kLookMicros) {
+      closePause_ += (pause - closePause_) / 8;
+      lookMicros_.store(std::clamp<int64_t>(2 * closePause_, kLeastLookMicros, kLookMicros), std::memory_order_relaxed);
+    }
     const unsigned threads = unsigned(std::min<size_t>(Threads(), pieces));
     run_ = run;
     context_ = context;
@@ -72,6 +77,7 @@ class Pool {
     entry_.fetch_or(kClosed, std::memory_order_acq_rel);
     for (unsigned spins = 0; entry_.load(std::memory_order_acquire) & kJoined; ++spins)
       if (spins > 4096) std::this_thread::yield();
+    lastEnd_ = Clock::now();
   }
 
  private:
@@ -110,8 +116,8 @@ class Pool {
 
   // Waits for a round after seen, looking for a moment before it sleeps.
   uint64_t NextRound(uint64_t seen) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::microseconds(kLookMicros);
+    const Clock::time_point until =
+        Clock::now() + std::chrono::microseconds(lookMicros_.load(std::memory_order_relaxed));
     for (unsigned spins = 1;; ++spins) {
       const uint64_t r = round_.load(std::memory_order_acquire);
       if (r != seen) return r;
@@ -149,7 +155,16 @@ class Pool {
     }
   }
 
-  static constexpr int kLookMicros = 500;
+  // How long a thread looks for the next round before it sleeps: twice the
+  // usual pause between rounds that follow closely, within kLookMicros. The
+  // rounds of one generation come close together; a front end that does
+  // its own work between generations (the editor's picture and polls) would
+  // otherwise keep every thread spinning through it.
+  static constexpr int64_t kLookMicros = 500, kLeastLookMicros = 20;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastEnd_{};           // under runMu_
+  int64_t closePause_ = kLookMicros / 2;  // under runMu_: the usual close pause, microseconds
+  std::atomic<int64_t> lookMicros_{kLookMicros};
   std::vector<std::thread> workers_;
   std::atomic<unsigned> limit_{0};
   std::mutex runMu_;
