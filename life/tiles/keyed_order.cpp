@@ -68,6 +68,7 @@ inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 
 struct Change {
   uint32_t key;
   uint32_t slot;  // the tile's place in all_ (tiles are only freed at the end of a step)
+  uint32_t at;    // where its key lies (KeyAt): found once, for the slot is far in memory
   uint16_t cell;  // iy * 64 + ix
   uint8_t lacks;  // a birth with a neighbour that has no node yet
 };
@@ -215,10 +216,12 @@ class KeyedOrder final : public Engine {
 
   // ---- keys ----
   static constexpr uint32_t kChunkBlocks = 4096;
-  Key* KeySlot(const Tile* t, uint32_t cell) const {
-    const uint32_t kb = t->band[cell >> 8][(cell & 63) >> 2] - 1;
-    return &keyChunks_[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
+  Key* KeySlot(const Tile* t, uint32_t cell) const { return &KeyAt(KeyIndex(t, cell)); }
+  // A key's place among all keys; it stays while the key's block is held.
+  uint32_t KeyIndex(const Tile* t, uint32_t cell) const {
+    return (t->band[cell >> 8][(cell & 63) >> 2] - 1) * kBlockKeys + InBlock(cell);
   }
+  Key& KeyAt(uint32_t i) const { return keyChunks_[i / (kChunkBlocks * kBlockKeys)][i % (kChunkBlocks * kBlockKeys)]; }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
   // Frees the key blocks left without a node; gone: the nodes that went, per band of 4 rows.
   void TrimKeys(Tile* t, const uint64_t* gone);
@@ -290,6 +293,12 @@ class KeyedOrder final : public Engine {
   // The births drawn and the neighbours without a node met, each at its first
   // place; true when memory for one was not had.
   bool MeetNewCandidates(uint64_t liveBase, StepHost& host);
+  // The neighbours without a node of a birth, met while its tile is at hand:
+  // a birth's place in list order follows its candidate key, so the first
+  // meeting is known before the births are placed. False: no memory.
+  bool MeetEarly(Tile* bt, uint32_t cell, uint32_t birth);
+  bool meetEarly_ = false;   // this step's new candidates are met in TakeChanges
+  bool meetFailed_ = false;  // and memory for one was not had
   // The new candidates' keys in the list's order, up to the cap; the birth at
   // which the list's update stops (UINT64_MAX: none).
   uint64_t PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory);
@@ -726,9 +735,7 @@ void KeyedOrder::Step(StepHost& host) {
   TakeChanges();
   const bool lastDies = PlaceDeaths(lastLive, host);
   const uint64_t liveBase = PlaceBirths();
-  const uint64_t mid = nodes_;
-  shownNodes_ = mid;
-  showing_ = true;
+  const uint64_t mid = shownNodes_;
   const bool allocationFailed = MeetNewCandidates(liveBase, host);
   bool outOfMemory = false;
   const uint64_t stopAt = PlaceNewCandidates(mid, allocationFailed, outOfMemory);
@@ -779,6 +786,14 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // Births and deaths in tile order; each tile takes its next generation.
   births_.clear();
   deaths_.clear();
+  fresh_.clear();
+  // From here on the host sees the list's count before the new candidates.
+  shownNodes_ = nodes_;
+  showing_ = true;
+  // A meeting place (birth, offset) must fit a key: with room for more
+  // births than that, they are met as before, once all are placed.
+  meetEarly_ = nodes_ - uint64_t(uint32_t(pop_)) < (uint64_t(1) << 29);
+  meetFailed_ = false;
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
     const uint64_t* next = &scratch_[i * 64];
@@ -792,13 +807,18 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
       right |= d >> 63;
       for (uint64_t b = d & next[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        births_.push_back({*KeySlot(t, cell), t->slot, uint16_t(cell), 0});
+        const uint32_t at = KeyIndex(t, cell);
+        births_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
       }
       for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        deaths_.push_back({*KeySlot(t, cell), t->slot, uint16_t(cell), 0});
+        const uint32_t at = KeyIndex(t, cell);
+        deaths_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
       }
     }
+    // Met once the tile's keys are read, so that those far loads overlap.
+    for (size_t b = born; meetEarly_ && !meetFailed_ && b < births_.size(); ++b)
+      if (!MeetEarly(t, births_[b].cell, uint32_t(b))) meetFailed_ = true;
     if (any) {
       const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
       std::memcpy(t->live, next, sizeof t->live);
@@ -833,9 +853,11 @@ __attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHo
   }
   const bool quiet = host.Quiet();
   for (const Change& d : deaths_) {
-    const Tile* t = all_[d.slot];
-    *KeySlot(t, d.cell) = d.key;
-    if (!quiet) host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
+    KeyAt(d.at) = d.key;
+    if (!quiet) {
+      const Tile* t = all_[d.slot];
+      host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
+    }
   }
   return lastDies;
 }
@@ -852,11 +874,72 @@ __attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   }
   liveBack_ += births_.size();
   const uint64_t liveBase = liveBack_ - births_.size();
-  for (Change& b : births_) b.lacks = !HasNeighbourNodes(all_[b.slot], b.cell);
+  if (!meetEarly_)
+    for (Change& b : births_) b.lacks = !HasNeighbourNodes(all_[b.slot], b.cell);
   return liveBase;
 }
 
+bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
+  const uint32_t ix = cell & 63, iy = cell >> 6;
+  if (ix - 1 < 62 && iy - 1 < 62) {
+    // Inside the tile: most births already have every neighbour as a node
+    // that is no new candidate (whose first meeting might be this one).
+    const uint64_t* n = bt->nodes;
+    const uint64_t* f = bt->fresh;
+    auto old = [&](uint32_t r) { return f ? n[r] & ~f[r] : n[r]; };
+    if ((old(iy - 1) >> (ix - 1) & 7) == 7 && (old(iy) >> (ix - 1) & 5) == 5 && (old(iy + 1) >> (ix - 1) & 7) == 7)
+      return true;
+  }
+  const Key key = births_[birth].key;
+  for (int k = 0; k < 8; ++k) {
+    const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
+    const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+    const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+    Tile* n = tdx == 0 && tdy == 0 ? bt : Neighbour(bt, tdx, tdy);
+    const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
+    if (!n || (!(n->nodes[c >> 6] >> (c & 63) & 1) && !EnsureKeyBlock(n, c))) return false;
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    if (n->nodes[c >> 6] & bit) {
+      // Met before in this step: keep the earlier place.
+      if (n->fresh && (n->fresh[c >> 6] & bit)) {
+        Change& f = fresh_[KeyAt(KeyIndex(n, c))];
+        const Key was = births_[f.key].key;
+        if (key < was || (key == was && uint8_t(k) < f.lacks)) f.key = birth, f.lacks = uint8_t(k);
+      }
+      continue;
+    }
+    n->nodes[c >> 6] |= bit;
+    if (!n->fresh) {
+      n->fresh = TakeFreshRows();
+      if (!n->fresh) {
+        n->nodes[c >> 6] &= ~bit;
+        return false;
+      }
+    }
+    n->fresh[c >> 6] |= bit;
+    ++n->nodeCount;
+    ++nodes_;
+    const uint32_t where = KeyIndex(n, c);
+    KeyAt(where) = fresh_.size();
+    fresh_.push_back({birth, n->slot, where, uint16_t(c), uint8_t(k)});
+  }
+  return true;
+}
+
 __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
+  if (meetEarly_) {
+    // Met already: each new candidate's place follows from its birth's.
+    const bool quiet = host.Quiet();
+    for (const Change& b : births_) {
+      KeyAt(b.at) = b.key;
+      if (!quiet) {
+        const Tile* bt = all_[b.slot];
+        host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
+      }
+    }
+    for (Change& f : fresh_) f.key = uint32_t(((births_[f.key].key - liveBase) << 3) | f.lacks);
+    return meetFailed_;
+  }
   // The new candidates, found in tile order: each keeps the first place
   // (birth in list order, then offset) at which the list would meet it.
   fresh_.clear();
@@ -865,7 +948,7 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
   const bool quiet = host.Quiet();
   for (Change& b : births_) {
     Tile* bt = all_[b.slot];
-    *KeySlot(bt, b.cell) = b.key;
+    KeyAt(b.at) = b.key;
     if (!quiet) host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
     if (!b.lacks || allocationFailed) continue;
     const uint64_t first = (b.key - liveBase) << 3;
@@ -902,8 +985,9 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
       n->fresh[c >> 6] |= bit;
       ++n->nodeCount;
       ++nodes_;
-      *KeySlot(n, c) = fresh_.size();
-      fresh_.push_back({uint32_t(at), n->slot, uint16_t(c), 0});
+      const uint32_t where = KeyIndex(n, c);
+      KeyAt(where) = fresh_.size();
+      fresh_.push_back({uint32_t(at), n->slot, where, uint16_t(c), 0});
     }
   }
   return allocationFailed;
@@ -936,7 +1020,7 @@ __attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, 
       ft->fresh = nullptr;
     }
     if (f.key != kNoKey) {
-      *KeySlot(ft, f.cell) = f.key;
+      KeyAt(f.at) = f.key;
     } else {
       ft->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
       --ft->nodeCount;
