@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/edit_commands.h"
+#include "app/far_steps.h"
 #include "app/file_commands.h"
 #include "app/file_browser.h"
 #include "app/file_dialog.h"
@@ -326,6 +327,10 @@ void HandleStepKeys(Program& p) {
         }
       }
       break;
+    case scan::kLeftBracket:  // halve the step of a run
+    case scan::kRightBracket:  // double it
+      ChangeStepSize(p, key == scan::kRightBracket ? 1 : -1);
+      break;
     case scan::kF10:
       p.QuitRequested = true;
       p.ClearRequested = true;
@@ -390,9 +395,9 @@ void RunModalAction(Program& p) {
 void SetCommandsForField(Program& p) {
   if (p.OutOfMemory)
     SetCommandSet(p, OutOfMemoryCommands);
-  else if (p.universe.population == 0)
+  else if (p.universe.Population64() == 0)
     SetCommandSet(p, EmptyFieldCommands);
-  else if (p.universe.generation == 0)
+  else if (p.universe.Generation64() == 0)
     SetCommandSet(p, BirthCommands);
   else
     SetCommandSet(p, EvolvedCommands);

@@ -1,6 +1,7 @@
 #include "app/edit_commands.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ constexpr uint64_t kBytesPerNode = 64;
 // The nodes the field can still give a paste (into an empty field the paste
 // goes in as a load, onto a cleared store).
 uint64_t PasteRoom(const life::World& u) {
-  const uint64_t cap = u.NodeCap(), used = u.population == 0 ? 0 : u.NodesInUse();
+  const uint64_t cap = u.NodeCap(), used = u.Population64() == 0 ? 0 : u.NodesInUse();
   return used < cap ? cap - used : 0;
 }
 
@@ -60,7 +61,7 @@ uint64_t PasteRoom(const life::World& u) {
 class PasteSink : public formats::CollectSink {
  public:
   PasteSink(Program& p, uint64_t room, Wait& wait)
-      : CollectSink(room, uint32_t(std::max(p.universe.population, 0))), wait_(wait) {}
+      : CollectSink(room, uint32_t(std::min<uint64_t>(p.universe.Population64(), INT32_MAX))), wait_(wait) {}
 
  protected:
   bool KeepCollecting() override { return wait_.Serve(); }
@@ -74,9 +75,9 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
   // As a load: the cells most of the bar, their neighbour update the rest.
   Wait wait(p);
   wait.Part(0, 96);
-  const int32_t generation = u.generation;
+  const uint64_t generation = u.Generation64();
   u.BeginLoad();
-  u.generation = generation;  // a toggle leaves the generation as it is
+  u.SetGeneration64(generation);  // a toggle leaves the generation as it is
   bool ok = true;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (!(ok = u.AddLoaded(cells[i].x, cells[i].y))) break;
@@ -96,7 +97,7 @@ void SetInPasted(Program& p, std::vector<life::Point>& cells, bool outOfMemory) 
   const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
   for (life::Point& c : cells) c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
-  const int32_t before = u.population;
+  const uint64_t before = u.Population64();
   life::ToggleResult r = life::ToggleResult::MadeLive;
   if (before == 0 && !cells.empty()) {
     // Into an empty field the cells go in as a load puts them, in one pass
@@ -109,7 +110,7 @@ void SetInPasted(Program& p, std::vector<life::Point>& cells, bool outOfMemory) 
   // came before them is pasted.
   if (outOfMemory || r == life::ToggleResult::NoMemoryForCell || r == life::ToggleResult::NoMemoryForNeighbours) {
     ReportOutOfMemory(p);
-  } else if (u.population != before) {
+  } else if (u.Population64() != before) {
     // As after a toggle that made a cell live.
     u.name = "WORK";
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
@@ -123,6 +124,14 @@ void SetInPasted(Program& p, std::vector<life::Point>& cells, bool outOfMemory) 
 }
 
 }  // namespace
+
+bool CellCopyFits(const life::World& u, uint64_t bytesPerCell) {
+  const uint64_t cap = u.NodeCap(), used = u.NodesInUse();
+  const uint64_t freeNodes = cap > used ? cap - used : 0;
+  const uint64_t room = freeNodes > UINT64_MAX / kBytesPerNode ? UINT64_MAX : freeNodes * kBytesPerNode;
+  const uint64_t cells = u.Population64();
+  return cells <= room / bytesPerCell;
+}
 
 bool HandleCtrlKeys(Program& p) {
   if (!(p.ActionFlags & KeyPending) || p.CtrlDown == 0) return false;
@@ -207,6 +216,12 @@ void PastePattern(Program& p) {
 
 void CopyPattern(Program& p) {
   p.CopyRequested = false;
+  // The cells and their text must fit the memory the store leaves: a far
+  // pattern's billions of cells would not.
+  if (!CellCopyFits(p.universe, kCopyBytesPerCell)) {
+    Tell(p, kOutOfMemoryCaption);
+    return;
+  }
   bool taken = false;
   try {
     // During a run Stop works meanwhile, as during a generation.

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "life/engine.h"
 #include "app/wait.h"
 #include "ui/mouse.h"
 #include "view/field.h"
@@ -23,7 +24,7 @@ std::vector<life::Point> LiveCellsWaiting(Program& p) {
   wait.Part(0, 64);
   BringOrderUp(p);
   wait.Part(64, 128);
-  const uint64_t population = uint64_t(std::max(p.universe.population, 0));
+  const uint64_t population = p.universe.Population64();
   std::vector<life::Point> cells;
   cells.reserve(size_t(population));
   struct Copy : life::LiveVisitor {
@@ -45,11 +46,11 @@ std::vector<life::Point> LiveCellsWaiting(Program& p) {
 }
 
 EditState CurrentEditState(const Program& p) {
-  return {p.universe.generation, p.universe.name};
+  return {p.universe.Generation64(), p.universe.name};
 }
 
 void SetGenerationAndName(Program& p, const EditState& state) {
-  p.universe.generation = state.generation;
+  p.universe.SetGeneration64(state.generation);
   p.universe.name = state.name;
   SetCommandsForField(p);
   HidePointer(p.mouse);
@@ -71,7 +72,7 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
     if ((i + 1) % 4096 == 0) wait.Advance(i + 1, cells.size());
   }
   wait.Part(96, 128);
-  u.generation = state.generation;
+  u.SetGeneration64(state.generation);
   u.name = state.name;
   HidePointer(p.mouse);
   DrawField(p.field);
@@ -81,9 +82,9 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
   if (ok) {
     u.changeCount = u.population;
     // A state kept while memory had run out comes back with exact counts.
-    SetCommandSet(p, u.population == 0   ? EmptyFieldCommands
-                     : u.generation == 0 ? BirthCommands
-                                         : EvolvedCommands);
+    SetCommandSet(p, u.Population64() == 0   ? EmptyFieldCommands
+                     : u.Generation64() == 0 ? BirthCommands
+                                             : EvolvedCommands);
   } else {
     ReportOutOfMemory(p);
   }
@@ -110,8 +111,9 @@ void EditHistory::Commit(Program& p) {
     return;
   }
   const EditState now = CurrentEditState(p);
+  // The count first: a state far larger than the one kept is not copied to be compared.
   const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
-                    LiveCellsWaiting(p) == pending_.cells;
+                    p.universe.Population64() == pending_.cells.size() && LiveCellsWaiting(p) == pending_.cells;
   if (same) return;
   Push(std::move(pending_));
 }
@@ -232,7 +234,12 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     Trim();
     return true;
   }
-  std::vector<life::Point> cells = LiveCellsWaiting(p);
+  // A state of more cells than the history keeps (a far one) is not copied:
+  // nothing leads back to it once it is left.
+  const bool keepable = p.universe.Population64() + 1 <= budget_;
+  if (!keepable && s.kind == Step::Kind::Toggles) return ToggleBack(p, std::move(s), to, undo, now);
+  std::vector<life::Point> cells;
+  if (keepable) cells = LiveCellsWaiting(p);
   bool restored;
   if (s.kind == Step::Kind::Toggles) {
     // Undone from the last toggle back, redone from the first on. Undoing a
@@ -257,6 +264,11 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     // where it was, and the one left behind is a step the other way.
     kept_ += s.Cost();
     from.push_back(std::move(s));
+    runKept_ = false;
+    if (!keepable) {
+      Trim();
+      return true;
+    }
     Step left;
     left.cells = std::move(cells);
     left.other = now;
@@ -264,13 +276,12 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
       kept_ += left.Cost();
       to.push_back(std::move(left));
     }
-    runKept_ = false;
     Trim();
     return true;
   }
   if (s.kind == Step::Kind::Cells) s.cells = std::move(cells);
   s.other = now;
-  if (s.Cost() > budget_) {
+  if (!keepable || s.Cost() > budget_) {
     // The state left behind is too large to keep: nothing leads back to it.
     for (const Step& t : to) kept_ -= t.Cost();
     to.clear();
@@ -279,6 +290,32 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
   }
   kept_ += s.Cost();
   // Redo's stack is stepped through as it is: it is not cleared by its own moves.
+  to.push_back(std::move(s));
+  runKept_ = false;
+  Trim();
+  return true;
+}
+
+bool EditHistory::ToggleBack(Program& p, Step s, std::deque<Step>& to, bool undo, const EditState& now) {
+  // Undone from the last toggle back, redone from the first on, each a toggle
+  // of the world: a cell made live where it was made empty, and the other way.
+  const size_t n = s.toggles.size();
+  bool ok = true;
+  for (size_t k = 0; k < n && ok; ++k) {
+    const Toggle& t = s.toggles[undo ? n - 1 - k : k];
+    const bool wantLive = undo != t.born;
+    if (p.universe.IsLive(t.cell.x, t.cell.y) == wantLive) continue;
+    const life::ToggleResult r = ToggleCell(p, t.cell.x, t.cell.y);
+    ok = r == life::ToggleResult::MadeLive || r == life::ToggleResult::MadeEmpty;
+  }
+  if (!ok) {
+    ReportOutOfMemory(p);
+    Forget();
+    return true;
+  }
+  SetGenerationAndName(p, s.other);
+  s.other = now;
+  kept_ += s.Cost();
   to.push_back(std::move(s));
   runKept_ = false;
   Trim();

@@ -17,7 +17,7 @@ struct Program;
 // What an undo brings back besides the cells; the menu follows from them as
 // it does in every idle state (no cell, generation 0, later).
 struct EditState {
-  int32_t generation = 0;
+  uint64_t generation = 0;  // the whole count: the far future reaches past 32 bits
   std::string name;
 };
 
@@ -76,6 +76,9 @@ class EditHistory {
     uint64_t Cost() const { return cells.size() + std::max<uint64_t>(toggles.size(), 1) + snapshot.size() / 8; }
   };
   bool Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo);
+  // A step of toggles applied by toggling the cells back (or on again), for a
+  // state too large to copy.
+  bool ToggleBack(Program& p, Step s, std::deque<Step>& to, bool undo, const EditState& now);
   void Push(Step s);
   void Forget();
   void ClearRedo();

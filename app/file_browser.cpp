@@ -1,15 +1,18 @@
 #include "app/file_browser.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/edit_commands.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "formats/macrocell.h"
 #include "app/wait.h"
 #include "formats/pattern_names.h"
 #include "formats/pattern_text.h"
@@ -24,6 +27,7 @@ namespace {
 namespace scan = platform::scan;
 
 constexpr int kReplaceCaption = 18;
+constexpr int kOutOfMemoryCaption = 24;
 constexpr int kAccessErrorCaption = 25;
 constexpr int kDiskFullCaption = 27;
 constexpr Rect kFolderLine = {464, 116, 628, 129};
@@ -428,23 +432,35 @@ bool SavePatternAs(Program& p, const std::string& given) {
   const formats::SaveTarget t = formats::SaveTargetFor(given);
   life::World& u = p.universe;
   // An empty cell list would be no file any reader takes: as Save, nothing is written.
-  if (u.population == 0 && t.format == formats::OutputFormat::CellList) return true;
+  if (u.Population64() == 0 && !t.macrocell && t.format == formats::OutputFormat::CellList) return true;
   // A file that cannot be opened for writing counts as absent; writing over it then says so.
   if (platform::TestExisting(t.path) == platform::kFileOk && !Confirm(p, kReplaceCaption)) return false;
   int code;
-  {
-    // Taking the cells fills a quarter of the bar, writing them the rest. A
-    // closed window ends the program once the file is written.
-    Wait wait(p);
-    std::vector<formats::PatternCell> cells;
-    wait.Part(0, 32);
-    // The cell list keeps the live cells' order, the text formats their places.
-    CollectCells(p, wait, t.format == formats::OutputFormat::CellList, cells);
-    wait.Part(32, 128);
-    code = formats::WritePatternFile(t.path, t.format, cells, t.gzip, &wait);
+  if (t.macrocell) {
+    // The tree, however many cells it holds, with the generation.
+    code = formats::WriteMacrocellFile(t.path, u, t.gzip);
+  } else if (!CellCopyFits(u, kCopyBytesPerCell)) {
+    // Every cell goes through memory on its way to the file: billions of them would not fit.
+    code = formats::kNoMemory;
+  } else {
+    try {
+      // Taking the cells fills a quarter of the bar, writing them the rest. A
+      // closed window ends the program once the file is written.
+      Wait wait(p);
+      std::vector<formats::PatternCell> cells;
+      wait.Part(0, 32);
+      // The cell list keeps the live cells' order, the text formats their places.
+      CollectCells(p, wait, t.format == formats::OutputFormat::CellList, cells);
+      wait.Part(32, 128);
+      code = formats::WritePatternFile(t.path, t.format, cells, t.gzip, &wait);
+    } catch (const std::bad_alloc&) {
+      code = formats::kNoMemory;
+    }
   }
   if (code != platform::kFileOk) {
-    Tell(p, code == platform::kDiskFull ? kDiskFullCaption : kAccessErrorCaption);
+    Tell(p, code == formats::kNoMemory        ? kOutOfMemoryCaption
+            : code == platform::kDiskFull ? kDiskFullCaption
+                                          : kAccessErrorCaption);
     return false;
   }
   // The pattern keeps its place; it takes the file's name, as a save gives it.

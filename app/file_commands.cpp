@@ -59,7 +59,7 @@ std::string DialogName(const std::string& fileName) {
 void SavePattern(Program& p, const std::string& fileName) {
   std::string name = DialogName(fileName);
   life::World& u = p.universe;
-  if (u.population == 0) return;
+  if (u.Population64() == 0) return;
   // The dialog names files of the current directory only.
   if (!platform::IsPlainName(name)) {
     Tell(p, kAccessErrorCaption);
@@ -110,7 +110,13 @@ void WriteSnapshot(Program& p) {
   WriteSnapshotFile(p);
 }
 
-int WriteSnapshotFile(Program& p) { return WriteCellsWaiting(p, kSnapshot); }
+int WriteSnapshotFile(Program& p) {
+  // More cells than the store could ever hold nodes for would make a file
+  // that no return to birth reads back (a far pattern of billions): none is written.
+  const life::World& u = p.universe;
+  if (u.Population64() > u.NodeCap()) return kSnapshotTooLarge;
+  return WriteCellsWaiting(p, kSnapshot);
+}
 
 bool ReadSnapshotBytes(std::string& bytes, bool& existed, uint64_t maxBytes) {
   bytes.clear();

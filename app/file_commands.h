@@ -8,7 +8,9 @@ struct Program;
 void SavePattern(Program& p, const std::string& fileName);
 void RemovePatternFile(Program& p, const std::string& fileName);
 void WriteSnapshot(Program& p);
-// The same with the platform's result code (0 written).
+// The same with the platform's result code (0 written), or kSnapshotTooLarge
+// for more live cells than the node cap (no file is written then).
+constexpr int kSnapshotTooLarge = -3;
 int WriteSnapshotFile(Program& p);
 // The snapshot file's bytes as they are, to be put back later: false when it
 // is larger than maxBytes or cannot be read (nothing kept then); `existed` says

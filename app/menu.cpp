@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/far_steps.h"
 #include "app/program.h"
 #include "panels/captions.h"
 #include "platform/colours.h"
@@ -113,6 +114,9 @@ void DrawMenu(Program& p) {
       DrawRaisedFrame(g, button.caption.rect, kBrown);
     }
   }
+
+  // The step of a run, when it is more than one generation, with the main menu.
+  if (set.bits & MainMenuCommands.bits) DrawStepSize(p, false);
 
   // The notice stays while the state lasts, also once the field is empty (a
   // load refused at once for its size leaves no cell).

@@ -45,6 +45,8 @@ struct Program : platform::InterruptSink, FieldEvents {
   bool OutOfMemory = false;
   // Set while a load's or a toggle's neighbour update serves input: no run may start then.
   bool RunKeysHeld = false;
+  // A run advances 2^StepExponent generations a step (app/far_steps.h).
+  uint8_t StepExponent = 0;
 
   // Input capture, written from "interrupt context" (the platform's poll).
   volatile uint8_t PendingKey = 0;

@@ -1,11 +1,14 @@
 #include "app/run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/far_steps.h"
 #include "app/file_commands.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
@@ -157,7 +160,7 @@ uint8_t StartLanguage(const char* asked) {
 void SetMainCommandSet(Program& p) {
   if (p.OutOfMemory)
     SetCommandSet(p, OutOfMemoryCommands);
-  else if (p.universe.population == 0)
+  else if (p.universe.Population64() == 0)
     SetCommandSet(p, EmptyFieldCommands);
   else
     SetCommandSet(p, BirthCommands);
@@ -185,7 +188,7 @@ void MainLoop(Program& p) {
         // For a large pattern the snapshot and the undo step of a run's start
         // take a while: a wait, in which Stop works as during the generation.
         Wait wait(p, false);
-        if (p.universe.generation == 0 && p.universe.population != 0) WriteSnapshot(p);
+        if (p.universe.Generation64() == 0 && p.universe.Population64() != 0) WriteSnapshot(p);
         p.history.BeforeGeneration(p);
       }
       // A program asked to end meanwhile begins no generation.
@@ -220,7 +223,7 @@ void MainLoop(Program& p) {
       if (!p.QuitRequested) p.history.Commit(p);
       worked = true;
     }
-    if (p.universe.population == 0 && !(p.commandSet == EmptyFieldCommands)) {
+    if (p.universe.Population64() == 0 && !(p.commandSet == EmptyFieldCommands)) {
       SetCommandSet(p, EmptyFieldCommands);
       worked = true;
     }
@@ -364,7 +367,16 @@ life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t cou
   return p.universe.AddLive(cells, count, wait.ToggleHost(count));
 }
 
-void StepUniverse(Program& p) { p.universe.Step(ScreenHost(p)); }
+void StepUniverse(Program& p) {
+  if (p.StepExponent != 0) {
+    FarStep(p);
+    return;
+  }
+  // One generation as described, from the cells of any far steps before as a load of them puts them.
+  SettleCells(p);
+  if (p.OutOfMemory) return;
+  p.universe.Step(ScreenHost(p));
+}
 
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
   BringOrderUp(p);
@@ -375,16 +387,13 @@ life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
 
 uint32_t LiveIndex(Program& p, int32_t x, int32_t y) {
   BringOrderUp(p);
-  uint32_t index = uint32_t(p.universe.population), n = 0;
-  life::ForEachLive(p.universe, [&](life::Point c) {
-    if (c.x == x && c.y == y) index = n;
-    ++n;
-  });
-  return index;
+  uint64_t index;
+  if (!p.universe.LiveIndexOf(x, y, index)) index = p.universe.Population64();
+  return uint32_t(std::min<uint64_t>(index, UINT32_MAX));
 }
 
 void ShowToggled(Program& p) {
-  if (p.universe.population != 0) {
+  if (p.universe.Population64() != 0) {
     p.universe.name = "WORK";
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   } else {
@@ -403,7 +412,7 @@ void ToggleTarget(Program& p) {
   // Where the cell stands in the list, so that an undo puts it back there.
   BringOrderUp(p);
   const bool born = !p.universe.IsLive(x, y);
-  const uint32_t index = born ? uint32_t(p.universe.population) : LiveIndex(p, x, y);
+  const uint32_t index = born ? uint32_t(std::min<uint64_t>(p.universe.Population64(), UINT32_MAX)) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);
   const life::ToggleResult result = ToggleCell(p, x, y);
   if (result == life::ToggleResult::NoMemoryForCell) {

@@ -1,5 +1,7 @@
 #include "app/stroke.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/dispatch.h"
@@ -129,7 +131,7 @@ class StrokeDrawer {
   bool Toward(int32_t x, int32_t y) {
     life::World& u = p_.universe;
     if (u.IsLive(x, y) == s_.sets) return true;
-    const uint32_t index = s_.sets ? uint32_t(u.population) : LiveIndex(p_, x, y);
+    const uint32_t index = s_.sets ? uint32_t(std::min<uint64_t>(u.Population64(), UINT32_MAX)) : LiveIndex(p_, x, y);
     const EditState before = CurrentEditState(p_);
     const life::ToggleResult result = ToggleCell(p_, x, y);
     if (result == life::ToggleResult::NoMemoryForCell) {

@@ -171,7 +171,7 @@ bool CollectCells(Program& p, Wait& wait, bool ordered, std::vector<formats::Pat
     uint64_t total, told = 0;
     bool closed = false;
   };
-  const uint64_t population = uint64_t(std::max(p.universe.population, 0));
+  const uint64_t population = p.universe.Population64();
   to.clear();
   // All the room first: the engine's walk never meets an allocation.
   to.reserve(size_t(population));

@@ -39,18 +39,37 @@ int WriteCellRecords(const std::string& path, const CellSource& next, Progress* 
 }
 
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift, Progress* progress) {
-  uint32_t n = 0;
-  return WriteCellRecords(
-      path,
-      [&](int32_t& x, int32_t& y) {
-        life::Point c;
-        if (!u.LiveCellAt(n, c)) return false;
-        ++n;
-        x = int32_t(uint32_t(c.x) - uint32_t(shift.x));
-        y = int32_t(uint32_t(c.y) - uint32_t(shift.y));
-        return true;
-      },
-      progress, uint64_t(uint32_t(u.population)));
+  constexpr uint64_t kTellEvery = 4096;
+  platform::SafeWriter out;
+  int code = out.Begin(path);
+  if (code != platform::kFileOk) return code;
+  // Every live cell in list order, however many (a far pattern may hold more
+  // than 2^32); after a failed write the rest is passed over.
+  struct Records final : life::LiveVisitor {
+    void Cells(const life::Point* cells, size_t count) override {
+      for (size_t i = 0; i < count && code == platform::kFileOk; ++i) {
+        unsigned char record[8];
+        Put32(record, int32_t(uint32_t(cells[i].x) - uint32_t(shift.x)));
+        Put32(record + 4, int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
+        code = out->Write(record, sizeof record);
+        // A writing goes on whatever the answer: no file is left half-written.
+        if (++written % kTellEvery == 0 && progress && total != 0)
+          progress->Advance(std::min(written, total), total);
+      }
+    }
+    platform::SafeWriter* out = nullptr;
+    life::Point shift{0, 0};
+    Progress* progress = nullptr;
+    uint64_t total = 0, written = 0;
+    int code = platform::kFileOk;
+  } records;
+  records.out = &out;
+  records.shift = shift;
+  records.progress = progress;
+  records.total = u.Population64();
+  u.VisitLive(records);
+  if (records.code != platform::kFileOk) return records.code;  // the writer removes its temporary file
+  return out.Commit();
 }
 
 ReadStatus ReadCellList(Input& in, CellSink& sink) {

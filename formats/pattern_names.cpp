@@ -8,6 +8,7 @@ struct Extension {
   const char* ending;  // lower case
   OutputFormat format;
   bool writable;
+  bool macrocell = false;
 };
 // Add a format here and the browser lists its files (and Save as writes it
 // when it is writable).
@@ -15,8 +16,8 @@ constexpr Extension kExtensions[] = {
     {".rle", OutputFormat::Rle, true},
     {".cells", OutputFormat::Plaintext, true},
     {".lif", OutputFormat::CellList, true},
-    // Read here; the batch program writes them (formats/macrocell.h).
-    {".mc", OutputFormat::Rle, false},
+    // The tree itself (formats/macrocell.h), with the generation.
+    {".mc", OutputFormat::Rle, true, true},
 };
 constexpr char kGzip[] = ".gz";
 
@@ -56,6 +57,7 @@ SaveTarget SaveTargetFor(const std::string& path) {
   if (e && e->writable) {
     t.path = path;
     t.format = e->format;
+    t.macrocell = e->macrocell;
     return t;
   }
   const std::string inner = t.gzip ? path.substr(0, path.size() - (sizeof kGzip - 1)) : path;

@@ -12,12 +12,13 @@ namespace formats {
 bool IsPatternFileName(const std::string& name);
 
 // What Save as writes for a name: the format its extension asks for (".rle",
-// ".cells", ".lif" the cell list), compressed when ".gz" follows; a name
-// without one of them gets ".rle" (before ".gz", if any).
+// ".cells", ".lif" the cell list, ".mc" macrocell), compressed when ".gz"
+// follows; a name without one of them gets ".rle" (before ".gz", if any).
 struct SaveTarget {
   std::string path;
   OutputFormat format = OutputFormat::Rle;
   bool gzip = false;
+  bool macrocell = false;  // the pattern's tree (formats/macrocell.h) in place of `format`
 };
 SaveTarget SaveTargetFor(const std::string& path);
 

@@ -143,6 +143,8 @@ class Engine {
   // The live cells in no particular order. Default: VisitLive.
   virtual void VisitCells(LiveVisitor& v) const { VisitLive(v); }
   virtual bool LiveCellAt(uint32_t n, Point& out) const = 0;
+  // Where the live cell (x, y) stands in list order, from 0; false when it is not live. Default: a walk.
+  virtual bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const;
   // An engine that keeps the order of the live part behind the cells, brought
   // up to date when it is read, says here whether reading it now would first
   // have to bring it up; BringOrderUp does that, telling the host as a

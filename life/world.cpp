@@ -60,6 +60,21 @@ uint64_t Engine::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) con
   return n;
 }
 
+bool Engine::LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const {
+  if (!IsLive(x, y)) return false;
+  uint64_t n = 0;
+  bool found = false;
+  ForEachLive(*this, [&](Point c) {
+    if (found) return;
+    if (c.x == x && c.y == y)
+      found = true;
+    else
+      ++n;
+  });
+  index = n;
+  return found;
+}
+
 bool Engine::FitsLoadedRun(uint32_t n) const {
   const uint64_t need = 3 * uint64_t{n} + 6;
   const uint64_t used = NodesInUse(), cap = NodeCap();

@@ -62,6 +62,9 @@ class World : public Counters {
   // The n-th live cell in list order, from 0; cheap for walks in order and
   // for pages anywhere in a long list.
   bool LiveCellAt(uint32_t n, Point& out) const { return e_->LiveCellAt(n, out); }
+  // The place of the live cell (x, y) in list order, from 0 (false when it is not live): what
+  // LiveCellAt answers it for. Cheap where the order follows the places (the canonical order).
+  bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const { return e_->LiveIndexOf(x, y, index); }
   // Whether the order of the live part can be read without waiting; if not,
   // BringOrderUp brings it up with progress (see Engine). changeCount and
   // progressCount are as they were afterwards.

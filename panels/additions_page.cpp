@@ -32,6 +32,7 @@ constexpr Addition kAdditions[] = {
     {"Масштаб", "= и -", "Zoom", "= and -"},
     {"Сдвиг", "средняя кнопка", "Move view", "middle drag"},
     {"Автосмена", "Ctrl+Enter", "Run", "Ctrl+Enter"},
+    {"Шаг 2^k", "[ ]", "Step 2^k", "[ ]"},
     {"Назад", "PgUp", "Back", "PgUp"},
 };
 

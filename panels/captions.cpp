@@ -1,6 +1,7 @@
 #include "panels/captions.h"
 
 #include <array>
+#include <string>
 
 #include "platform/font.h"
 
@@ -81,6 +82,11 @@ CaptionText RuleCaption(const std::string& rule) {
   c.russian = platform::Utf8ToCp866("ПРАВИЛО ") + rule;
   c.english = "RULE " + rule;
   return c;
+}
+
+CaptionText StepSizeCaption(int k) {
+  const std::string power = "2^" + std::to_string(k);
+  return {{470, 398, 610, 416}, platform::Utf8ToCp866("Шаг ") + power, "Step " + power};
 }
 
 const CaptionText& GetCaption(int n) {

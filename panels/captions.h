@@ -13,5 +13,9 @@ const CaptionText& GetCaption(int n);
 constexpr int kOtherRuleCaption = 28;
 CaptionText RuleCaption(const std::string& rule);
 
+// The step of a run of more than one generation at a time, "Шаг 2^k" / "Step
+// 2^k", in the menu column's free row under the run buttons.
+CaptionText StepSizeCaption(int k);
+
 // The file browser's captions.
 constexpr int kOpenCaption = 29, kSaveAsCaption = 30, kPatternFilesCaption = 31, kAllFilesCaption = 32;

@@ -52,7 +52,19 @@ void DrawPanelLabels(platform::Surface& g, const ProgressBar& progress, uint8_t 
   DrawProgressFrame(g, progress);
 }
 
-void DrawStatus(platform::Surface& g, const life::Counters& counters, const FieldCursor& cursor) {
+std::string CountText(uint64_t v) {
+  constexpr size_t kWidth = 12;
+  char text[24];
+  std::snprintf(text, sizeof text, "%*llu", int(kWidth), static_cast<unsigned long long>(v));
+  std::string s(text);
+  if (s.size() > kWidth) {
+    s.resize(kWidth - 1);
+    s += '>';
+  }
+  return s;
+}
+
+void DrawStatus(platform::Surface& g, const life::World& world, const FieldCursor& cursor) {
   DrawCursorPoint(g, cursor);
   g.SetFillStyle(kLightGrey);
   g.Bar(450, 0, 700, 15);
@@ -60,9 +72,10 @@ void DrawStatus(platform::Surface& g, const life::Counters& counters, const Fiel
   g.Bar(450, 72, 700, 87);
   g.SetColour(kRed);
   // Names come from file names: their letters as the code page has them.
-  g.OutText(535, 8, platform::ShownCp866(counters.name));
-  g.OutText(520, 46, RightAligned(counters.generation, 12));
-  g.OutText(520, 79, RightAligned(counters.population, 12));
+  g.OutText(535, 8, platform::ShownCp866(world.name));
+  // The counts past 32 bits: the far future reaches them.
+  g.OutText(520, 46, CountText(world.Generation64()));
+  g.OutText(520, 79, CountText(world.Population64()));
 }
 
 std::string CursorPointText(int32_t x, int32_t y) {

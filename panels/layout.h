@@ -6,7 +6,7 @@
 #include "ui/screen.h"
 
 namespace life {
-struct Counters;
+class World;
 }
 struct FieldCursor;
 struct ProgressBar;
@@ -19,8 +19,11 @@ void LayOutScreen(Screen& s, ProgressBar& progress, Slider& zoom, Slider& speed)
 // progress bar's frame. The pointer is the caller's to hide.
 void DrawPanelLabels(platform::Surface& g, const ProgressBar& progress, uint8_t language);
 // The pattern's name, generation and population, and the cursor line.
-void DrawStatus(platform::Surface& g, const life::Counters& counters, const FieldCursor& cursor);
+void DrawStatus(platform::Surface& g, const life::World& world, const FieldCursor& cursor);
 void DrawCursorPoint(platform::Surface& g, const FieldCursor& cursor);
 
+// A count of the status panel: right-aligned to 12 characters; a longer one
+// keeps its first 11 and '>' for the cut, as the organism list's numbers do.
+std::string CountText(uint64_t v);
 // The cursor line's text: x and the negated y, each right-aligned to 8, one space.
 std::string CursorPointText(int32_t x, int32_t y);

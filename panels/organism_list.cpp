@@ -1,5 +1,7 @@
 #include "panels/organism_list.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/colours.h"
@@ -35,7 +37,7 @@ std::string OrganismText(int32_t n, int32_t x, int32_t y) {
 
 bool OrganismList::Cell(int32_t n, life::Point& out) {
   if (n >= 1 && field.world.LiveCellAt(uint32_t(n - 1), out)) return true;
-  Count = field.world.population;
+  Count = int32_t(std::min<uint64_t>(field.world.Population64(), kMostListed));
   return false;
 }
 
@@ -74,11 +76,7 @@ void MarkSelectedCell(OrganismList& list, uint8_t colour) {
 }
 
 void LocateInList(OrganismList& list, int32_t x, int32_t y) {
-  life::Point c;
-  for (uint32_t k = 0; list.field.world.LiveCellAt(k, c); ++k) {
-    if (c.x == x && c.y == y) {
-      list.MoveSelection(list.field.screen, int32_t(k + 1) - list.Selected);
-      return;
-    }
-  }
+  uint64_t k;
+  if (!list.field.world.LiveIndexOf(x, y, k) || k >= uint64_t(kMostListed)) return;
+  list.MoveSelection(list.field.screen, int32_t(k + 1) - list.Selected);
 }

@@ -1,10 +1,17 @@
 // The organism list: the live cells of the world in list order, with their
 // coordinates, the selected one marked on the field.
 #pragma once
+#include <climits>
+#include <cstdint>
+
 #include "life/world.h"
 #include "ui/list_box.h"
 
 struct FieldView;
+
+// A far pattern may hold more cells than a list numbers: the first this many are
+// listed, which leaves the list box's window of rows within 32 bits past the last.
+constexpr int32_t kMostListed = INT32_MAX - 64;
 
 // It keeps no index of its own: the store answers the n-th live cell cheaply.
 class OrganismList : public ListBox {

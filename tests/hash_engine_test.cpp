@@ -414,6 +414,78 @@ TEST(HashEngine, PopulationsPast32Bits) {
   EXPECT_EQ(w.SelfCheck(), "");
 }
 
+// A generation judged on the whole counts: 2^34 cells are no empty field,
+// and a step of more changes than 32 bits count polls a bounded number of
+// times, its progress still reaching the end.
+TEST(HashEngine, AGenerationPast32BitsOfCellsOrChanges) {
+  // Blocks in the corners of 8 x 8 leaves over 2^19 x 2^19 cells; the blocks
+  // at (0, 1) and (16, 1) give way to a beacon of 6 cells, then 8.
+  std::string mc = "[M2]\n#R B3/S23\n**$**$\n4 1 1 1 1\n";
+  for (int level = 5, n = 2; level <= 19; ++level, ++n) {
+    const std::string k = std::to_string(n);
+    mc += std::to_string(level) + " " + k + " " + k + " " + k + " " + k + "\n";
+  }
+  World w("hash");
+  formats::StoreSink sink(w);
+  ASSERT_EQ(formats::ReadPatternBytes(mc, sink), formats::ReadStatus::Ok);
+  QuietHost quiet;
+  ASSERT_TRUE(w.FinishLoad(quiet));
+  for (Cell c : std::vector<Cell>{{1, 2}, {3, 3}, {2, 4}, {3, 4}, {16, 1}, {17, 1}, {16, 2}, {17, 2}})
+    w.Toggle(c.first, c.second, quiet);
+  const uint64_t full = uint64_t{1} << 34;
+  ASSERT_EQ(w.Population64(), full - 2);
+  struct Stops final : life::StepHost {
+    life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override { return life::SurvivorReports::None; }
+    void RequestStop() override { ++stops; }
+    int stops = 0;
+  } watch;
+  w.Step(watch);
+  EXPECT_EQ(w.Population64(), full);
+  EXPECT_EQ(w.population, 0);
+  EXPECT_EQ(watch.stops, 0) << "a run goes on";
+  w.Step(watch);
+  EXPECT_EQ(w.Population64(), full - 2);
+  EXPECT_EQ(watch.stops, 0);
+
+  // A square of 2^16 x 2^16 cells: all but its corners die, 2^18 - 8 cells
+  // are born around it. The host watches a window of 100 x 100 cells.
+  std::string square = "[M2]\n#R B3/S23\n";
+  for (int r = 0; r < 8; ++r) square += "********$";
+  square += "\n";
+  for (int level = 4; level <= 16; ++level) {
+    const std::string child = std::to_string(level - 3);
+    square += std::to_string(level) + " " + child + " " + child + " " + child + " " + child + "\n";
+  }
+  World sq("hash");
+  formats::StoreSink squareSink(sq);
+  ASSERT_EQ(formats::ReadPatternBytes(square, squareSink), formats::ReadStatus::Ok);
+  ASSERT_TRUE(sq.FinishLoad(quiet));
+  ASSERT_EQ(sq.Population64(), uint64_t{1} << 32);
+  struct Progress final : life::StepHost {
+    explicit Progress(const World& w) : w(w) {}
+    life::SurvivorReports SurvivorsWanted(life::CellWindow& window) const override {
+      window = {0, 0, 100, 100};
+      return life::SurvivorReports::OneOutside;
+    }
+    void UpdateStarted() override { updating = true; }
+    void CellHandled() override {
+      if (!updating) return;
+      ++polls;
+      fraction = double(w.progressCount) / double(w.changeCount);
+    }
+    void UpdateFinished() override { updating = false; }
+    const World& w;
+    bool updating = false;
+    uint64_t polls = 0;
+    double fraction = 0;
+  } progress(sq);
+  sq.Step(progress);
+  EXPECT_EQ(sq.Population64(), 4 + (uint64_t{1} << 18) - 8);
+  EXPECT_GT(progress.polls, 100u);
+  EXPECT_LE(progress.polls, 4096u);
+  EXPECT_EQ(progress.fraction, 1.0) << "the bar ends full";
+}
+
 // What the program asks of an engine, on the hash engine against a naive
 // answer from the cells: cells by place, the n-th in order, areas, blocks,
 // the centre and recentring (as the list does them).

@@ -84,13 +84,13 @@ TEST_F(LayoutTest, RightPanelLabelsFollowTheLanguage) {
 TEST_F(LayoutTest, StatusShowsNameAndRightAlignedNumbers) {
   p.universe.name = "GLIDER";
   p.universe.generation = 1234;
-  p.universe.population = -5;
+  p.universe.population = 5;
   p.field.cursor.planeX = 3;
   p.field.cursor.planeY = -2;
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 0, 639, 15, 535, 8, "GLIDER"));
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "        1234"));
-  EXPECT_TRUE(ShowsText(450, 72, 639, 87, 520, 79, "          -5"));
+  EXPECT_TRUE(ShowsText(450, 72, 639, 87, 520, 79, "           5"));
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, "       3        2"));
 
   // A shorter text later leaves nothing of the longer one behind.
@@ -99,6 +99,20 @@ TEST_F(LayoutTest, StatusShowsNameAndRightAlignedNumbers) {
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 0, 639, 15, 535, 8, ""));
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "           0"));
+
+  // The counts go past 32 bits; a number longer than its twelve places keeps
+  // eleven and the cut mark.
+  p.universe.SetGeneration64(uint64_t{1} << 32);
+  DrawStatus(p);
+  EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "  4294967296"));
+  p.universe.SetGeneration64(999999999999);
+  DrawStatus(p);
+  EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "999999999999"));
+  p.universe.SetGeneration64(uint64_t{1} << 40);
+  DrawStatus(p);
+  EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "10995116277>"));
+  EXPECT_EQ(CountText(UINT64_MAX), "18446744073>");
+  EXPECT_EQ(CountText(0), "           0");
 }
 
 TEST_F(LayoutTest, StatusKeepsTheLabelsAndTheMenuArea) {

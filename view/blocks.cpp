@@ -41,7 +41,7 @@ bool AnyLiveOutside(const life::World& world, Span xs, Span ys) {
   } else {
     inside = count(xs, ys);
   }
-  return inside != uint64_t(uint32_t(world.population));
+  return inside != world.Population64();
 }
 
 Span SmallestWrappedSpan(std::vector<uint32_t>& values) {
@@ -104,15 +104,136 @@ struct AxisBuckets {
 
 }  // namespace
 
+namespace {
+
+// Up to this many live cells the bounds come from one look at every cell;
+// above it they are asked of the store by counts, which cost what the
+// pattern's outline costs, not its population.
+constexpr uint64_t kWalkedCells = uint64_t{1} << 22;
+
+// One axis of the bounds by counts: live cells with that coordinate in a
+// wrapped interval, across the whole plane on the other axis. A coarse map of
+// the plane first says where the widest gap may lie; then only pieces wide
+// enough to hold a wider one are looked into, the others asked for their ends.
+class AxisByCounts {
+ public:
+  static constexpr int kPieceLevel = 24;  // the coarse map: 256 pieces a side
+  static constexpr int kPieces = 256;
+
+  AxisByCounts(const life::World& w, bool xAxis, const std::vector<uint8_t>& map) : w_(w), x_(xAxis) {
+    for (int i = 0; i < kPieces; ++i)
+      for (int j = 0; j < kPieces; ++j) used_[i] |= x_ ? map[size_t(j) * kPieces + i] : map[size_t(i) * kPieces + j];
+  }
+
+  Span Bounds() {
+    // The widest run of empty pieces, round the plane: no gap is shorter than it.
+    int runStart = 0, runLength = 0;
+    for (int i = 0; i < kPieces; ++i) {
+      if (used_[i]) continue;
+      int n = 0;
+      while (n < kPieces && !used_[(i + n) % kPieces]) ++n;
+      if (n > runLength) {
+        runStart = i;
+        runLength = n;
+      }
+    }
+    floor_ = uint64_t(runLength) << kPieceLevel;
+    const int before = (runStart + kPieces - 1) % kPieces, after = (runStart + runLength) % kPieces;
+    const auto piece = [](int i) { return uint32_t(i) << kPieceLevel; };
+    // The gap round the plane's edge, from the last occupied coordinate to the first.
+    const uint32_t first = First(0, 32), last = Last(0, 32);
+    best_ = kPlane - 1 - (uint64_t(last) - first);
+    bestAfter_ = last;
+    Scan(0, 32);
+    if (queries_ > kMaxQueries) {
+      // Too many gaps to look at each: the span beside the widest empty run, which holds every cell.
+      if (runLength == 0) return {0, kPlane};
+      const uint32_t from = First(piece(after), kPieceLevel), to = Last(piece(before), kPieceLevel);
+      return {from, uint64_t(uint32_t(to - from)) + 1};
+    }
+    return {uint32_t(bestAfter_ + best_ + 1), kPlane - best_};
+  }
+
+ private:
+  struct Ends {
+    bool any = false;
+    uint32_t first = 0, last = 0;
+  };
+  static constexpr uint64_t kMaxQueries = uint64_t{1} << 16;
+
+  // Cells with the coordinate in [start, start + 2^level).
+  uint64_t Count(uint32_t start, int level) {
+    if (level == 32) return w_.Population64();
+    ++queries_;
+    const uint32_t n = uint32_t(1) << level, half = uint32_t(1) << 31;
+    uint64_t c = 0;
+    for (uint32_t other : {half, 0u}) {
+      c += x_ ? w_.CountLiveIn(int32_t(start), int32_t(other), n, half)
+              : w_.CountLiveIn(int32_t(other), int32_t(start), half, n);
+    }
+    return c;
+  }
+  // The lowest and highest occupied coordinate of an occupied piece.
+  uint32_t First(uint32_t start, int level) {
+    while (level > 0) {
+      --level;
+      if (Count(start, level) == 0) start += uint32_t(1) << level;
+    }
+    return start;
+  }
+  uint32_t Last(uint32_t start, int level) {
+    while (level > 0) {
+      --level;
+      if (Count(start + (uint32_t(1) << level), level) != 0) start += uint32_t(1) << level;
+    }
+    return start;
+  }
+  // The piece [start, start + 2^level): its ends, the widest gap found inside noted.
+  Ends Scan(uint32_t start, int level) {
+    if (queries_ > kMaxQueries) return {};
+    if (level < 32 && Count(start, level) == 0) return {};
+    // A piece of width w holds gaps of at most w - 2: none wider than the widest
+    // found (which a gap as wide would not replace), none as wide as the floor.
+    const uint64_t width = uint64_t{1} << level;
+    if (level == 0 || width <= best_ + 2 || width <= floor_ + 1)
+      return {true, First(start, level), Last(start, level)};
+    const Ends a = Scan(start, level - 1), b = Scan(start + (uint32_t(1) << (level - 1)), level - 1);
+    if (!a.any) return b;
+    if (!b.any) return a;
+    const uint64_t gap = uint64_t(b.first) - a.last - 1;
+    if (gap > best_) {
+      best_ = gap;
+      bestAfter_ = a.last;
+    }
+    return {true, a.first, b.last};
+  }
+
+  const life::World& w_;
+  bool x_;
+  uint8_t used_[kPieces] = {};
+  uint64_t floor_ = 0;  // no gap is shorter: the widest run of empty pieces
+  uint64_t best_ = 0;  // the widest gap found, of empty coordinates
+  uint32_t bestAfter_ = 0;  // the occupied coordinate it follows
+  uint64_t queries_ = 0;
+};
+
+}  // namespace
+
 bool LiveBounds(const life::World& world, Span& xs, Span& ys) {
-  bool any = false;
+  const uint64_t population = world.Population64();
+  if (population == 0) return false;
+  if (population > kWalkedCells) {
+    std::vector<uint8_t> map(size_t(AxisByCounts::kPieces) * AxisByCounts::kPieces);
+    world.MarkOccupiedBlocks(0, 0, AxisByCounts::kPieceLevel, AxisByCounts::kPieces, AxisByCounts::kPieces, map.data());
+    xs = AxisByCounts(world, true, map).Bounds();
+    ys = AxisByCounts(world, false, map).Bounds();
+    return true;
+  }
   AxisBuckets bx, by;
   ForEachLiveCell(world, [&](int32_t x, int32_t y) {
-    any = true;
     bx.Add(uint32_t(x));
     by.Add(uint32_t(y));
   });
-  if (!any) return false;
   const auto exact = [&](bool xAxis) {
     std::vector<uint32_t> v;
     ForEachLiveCell(world, [&](int32_t x, int32_t y) { v.push_back(uint32_t(xAxis ? x : y)); });

@@ -315,7 +315,7 @@ void FitPattern(FieldView& v) {
 }
 
 bool ShowsNoLiveCell(const FieldView& v) {
-  if (v.world.population == 0) return false;
+  if (v.world.Population64() == 0) return false;
   const uint64_t cells = WindowCellsPerSide(v);
   if (cells >= kPlane) return false;  // the window holds the whole plane
   return v.world.CountLiveIn(WrapAdd(v.originX, 1), WrapAdd(v.originY, 1), uint32_t(cells), uint32_t(cells)) == 0;

@@ -21,6 +21,8 @@ constexpr uint64_t kPendingLeafBytes = 160;
 constexpr size_t kBatchLeaves = size_t{1} << 20;
 constexpr uint32_t kCacheCells = 4096;
 constexpr uint64_t kSide = uint64_t{1} << kPlaneLevel;
+// The polls of a generation whose changes no 32-bit count holds.
+constexpr int32_t kBoundedPolls = 1024;
 
 uint64_t BudgetFor(uint64_t cap) {
   const uint64_t unit = BytesPerListNode();
@@ -236,16 +238,27 @@ class HashEngine final : public Engine, public FarEngine {
     store_->Pin(1, kNone);
     pop_ = store_->Population(plane_, kPlaneLevel);
     c_.population = Wrap32(pop_);
-    c_.changeCount = Wrap32(diff.births + diff.deaths);
-    if (c_.population == 0 || c_.changeCount == 0) host.RequestStop();
+    const uint64_t changes = diff.births + diff.deaths;
+    c_.changeCount = Wrap32(changes);
+    // The whole counts: 2^32 cells are no empty field, 2^32 changes no still life.
+    if (pop_ == 0 || changes == 0) host.RequestStop();
     c_.generation = Wrap32(uint64_t(uint32_t(c_.generation)) + 1);
     host.GenerationCounted();
     host.UpdateStarted();
-    if (!host.Quiet())
-      for (uint64_t i = 0; i < diff.births + diff.deaths; ++i) {
+    if (!host.Quiet() && changes <= UINT32_MAX) {
+      for (uint64_t i = 0; i < changes; ++i) {
         c_.progressCount = Wrap32(uint64_t(uint32_t(c_.progressCount)) + 1);
         host.CellHandled();
       }
+    } else if (!host.Quiet()) {
+      // More changes than the counters hold, where no other engine goes: a poll
+      // a change would take minutes for nothing, so the bar goes by 1/1024ths.
+      c_.changeCount = kBoundedPolls;
+      for (int32_t i = 1; i <= kBoundedPolls; ++i) {
+        c_.progressCount = i;
+        host.CellHandled();
+      }
+    }
     c_.progressCount = 0;
     c_.changeCount = 0;
     host.UpdateFinished();
@@ -393,6 +406,15 @@ class HashEngine final : public Engine, public FarEngine {
     return true;
   }
 
+  bool LiveIndexOf(int32_t x, int32_t y, uint64_t& index) const override {
+    if (!IsLive(x, y)) return false;
+    Flush();
+    // The rows before it (from y = -2^31, the tree's bottom row, on), then the cells before it in its row.
+    const uint32_t X = TreeX(x), Y = TreeY(y), rowsBefore = uint32_t(y) ^ 0x80000000u;
+    index = CountIn(*store_, plane_, 0, uint32_t(kSide - 1), kSide, rowsBefore) + CountIn(*store_, plane_, 0, Y, X, 1);
+    return true;
+  }
+
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     Flush();
     MarkBlocks(*store_, plane_, TreeX(x0), TreeY(y0), shift, w, h, out);
@@ -462,7 +484,7 @@ class HashEngine final : public Engine, public FarEngine {
     store_->Pin(1, kNone);
     c_.changeCount = int32_t(std::min<uint64_t>(changed, INT32_MAX));
     if (!ok) return host.OutOfMemory(), false;
-    if (c_.population == 0 || changed == 0) host.RequestStop();
+    if (pop_ == 0 || changed == 0) host.RequestStop();
     host.GenerationCounted();
     return true;
   }
