@@ -79,10 +79,10 @@ void ServeProgress(Program& p) {
     ServeWaitProgress(p);
     return;
   }
-  const int32_t changes = p.universe.changeCount;
+  const int32_t changes = p.world.changeCount;
   if (changes == 0) return;
   // Signed 32-bit product with wrap-around; the quotient's low 16 bits.
-  const int32_t scaled = int32_t(uint32_t(p.universe.progressCount) * 128u);
+  const int32_t scaled = int32_t(uint32_t(p.world.progressCount) * 128u);
   int32_t n;
   if (changes == -1)
     n = int32_t(0u - uint32_t(scaled));  // the one quotient that would overflow
@@ -395,9 +395,9 @@ void RunModalAction(Program& p) {
 void SetCommandsForField(Program& p) {
   if (p.OutOfMemory)
     SetCommandSet(p, OutOfMemoryCommands);
-  else if (p.universe.Population64() == 0)
+  else if (p.world.Population64() == 0)
     SetCommandSet(p, EmptyFieldCommands);
-  else if (p.universe.Generation64() == 0)
+  else if (p.world.Generation64() == 0)
     SetCommandSet(p, BirthCommands);
   else
     SetCommandSet(p, EvolvedCommands);

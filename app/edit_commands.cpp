@@ -61,7 +61,7 @@ uint64_t PasteRoom(const life::World& u) {
 class PasteSink : public formats::CollectSink {
  public:
   PasteSink(Program& p, uint64_t room, Wait& wait)
-      : CollectSink(room, uint32_t(std::min<uint64_t>(p.universe.Population64(), INT32_MAX))), wait_(wait) {}
+      : CollectSink(room, uint32_t(std::min<uint64_t>(p.world.Population64(), INT32_MAX))), wait_(wait) {}
 
  protected:
   bool KeepCollecting() override { return wait_.Serve(); }
@@ -71,7 +71,7 @@ class PasteSink : public formats::CollectSink {
 };
 
 life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point>& cells) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   // As a load: the cells most of the bar, their neighbour update the rest.
   Wait wait(p);
   wait.Part(0, 96);
@@ -93,7 +93,7 @@ life::ToggleResult PasteIntoEmptyField(Program& p, const std::vector<life::Point
 
 // The cells read from the clipboard go in with their origin at the cursor box.
 void SetInPasted(Program& p, std::vector<life::Point>& cells, bool outOfMemory) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   const int32_t cx = p.field.cursor.planeX, cy = p.field.cursor.planeY;
   for (life::Point& c : cells) c = {int32_t(uint32_t(c.x) + uint32_t(cx)), int32_t(uint32_t(c.y) + uint32_t(cy))};
   p.history.Begin(p);
@@ -173,7 +173,7 @@ bool HandleCtrlStepKeys(Program& p) {
 }
 
 void PastePattern(Program& p) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   const uint64_t room = PasteRoom(u);
   formats::ReadStatus status = formats::ReadStatus::Invalid;
   bool tooLarge = false;
@@ -218,7 +218,7 @@ void CopyPattern(Program& p) {
   p.CopyRequested = false;
   // The cells and their text must fit the memory the store leaves: a far
   // pattern's billions of cells would not.
-  if (!CellCopyFits(p.universe, kCopyBytesPerCell)) {
+  if (!CellCopyFits(p.world, kCopyBytesPerCell)) {
     Tell(p, kOutOfMemoryCaption);
     return;
   }

@@ -14,8 +14,8 @@
 
 std::vector<life::Point> LiveCells(const Program& p) {
   std::vector<life::Point> cells;
-  cells.reserve(size_t(std::min<uint64_t>(p.universe.Population64(), 1u << 20)));
-  life::ForEachLive(p.universe, [&](life::Point c) { cells.push_back(c); });
+  cells.reserve(size_t(std::min<uint64_t>(p.world.Population64(), 1u << 20)));
+  life::ForEachLive(p.world, [&](life::Point c) { cells.push_back(c); });
   return cells;
 }
 
@@ -24,7 +24,7 @@ std::vector<life::Point> LiveCellsWaiting(Program& p) {
   wait.Part(0, 64);
   BringOrderUp(p);
   wait.Part(64, 128);
-  const uint64_t population = p.universe.Population64();
+  const uint64_t population = p.world.Population64();
   std::vector<life::Point> cells;
   cells.reserve(size_t(population));
   struct Copy : life::LiveVisitor {
@@ -41,17 +41,17 @@ std::vector<life::Point> LiveCellsWaiting(Program& p) {
       }
     }
   } copy(cells, wait, population);
-  p.universe.VisitLive(copy);
+  p.world.VisitLive(copy);
   return cells;
 }
 
 EditState CurrentEditState(const Program& p) {
-  return {p.universe.Generation64(), p.universe.name};
+  return {p.world.Generation64(), p.world.name};
 }
 
 void SetGenerationAndName(Program& p, const EditState& state) {
-  p.universe.SetGeneration64(state.generation);
-  p.universe.name = state.name;
+  p.world.SetGeneration64(state.generation);
+  p.world.name = state.name;
   SetCommandsForField(p);
   HidePointer(p.mouse);
   DrawStatus(p);
@@ -59,7 +59,7 @@ void SetGenerationAndName(Program& p, const EditState& state) {
 }
 
 bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const EditState& state) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   // Putting the cells in fills most of the bar, their neighbour update the rest.
   Wait wait(p);
   wait.Part(0, 96);
@@ -97,7 +97,7 @@ bool RestorePattern(Program& p, const std::vector<life::Point>& cells, const Edi
 void EditHistory::Begin(Program& p) {
   pending_ = Step{};
   pendingValid_ = true;
-  pendingTooLarge_ = p.universe.Population64() + 1 > budget_;
+  pendingTooLarge_ = p.world.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
   pending_.cells = LiveCellsWaiting(p);
   pending_.other = CurrentEditState(p);
@@ -113,7 +113,7 @@ void EditHistory::Commit(Program& p) {
   const EditState now = CurrentEditState(p);
   // The count first: a state far larger than the one kept is not copied to be compared.
   const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
-                    p.universe.Population64() == pending_.cells.size() && LiveCellsWaiting(p) == pending_.cells;
+                    p.world.Population64() == pending_.cells.size() && LiveCellsWaiting(p) == pending_.cells;
   if (same) return;
   Push(std::move(pending_));
 }
@@ -156,7 +156,7 @@ void EditHistory::RecordRebirth(EditState before, std::string snapshot, bool exi
 
 void EditHistory::BeforeGeneration(Program& p) {
   if (runKept_) return;
-  if (p.universe.Population64() + 1 > budget_) {
+  if (p.world.Population64() + 1 > budget_) {
     Forget();
     runKept_ = true;
     return;
@@ -236,7 +236,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
   }
   // A state of more cells than the history keeps (a far one) is not copied:
   // nothing leads back to it once it is left.
-  const bool keepable = p.universe.Population64() + 1 <= budget_;
+  const bool keepable = p.world.Population64() + 1 <= budget_;
   if (!keepable && s.kind == Step::Kind::Toggles) return ToggleBack(p, std::move(s), to, undo, now);
   std::vector<life::Point> cells;
   if (keepable) cells = LiveCellsWaiting(p);
@@ -304,7 +304,7 @@ bool EditHistory::ToggleBack(Program& p, Step s, std::deque<Step>& to, bool undo
   for (size_t k = 0; k < n && ok; ++k) {
     const Toggle& t = s.toggles[undo ? n - 1 - k : k];
     const bool wantLive = undo != t.born;
-    if (p.universe.IsLive(t.cell.x, t.cell.y) == wantLive) continue;
+    if (p.world.IsLive(t.cell.x, t.cell.y) == wantLive) continue;
     const life::ToggleResult r = ToggleCell(p, t.cell.x, t.cell.y);
     ok = r == life::ToggleResult::MadeLive || r == life::ToggleResult::MadeEmpty;
   }

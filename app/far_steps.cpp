@@ -52,7 +52,7 @@ void DrawStepSize(Program& p, bool clearFirst) {
 }
 
 void FarStep(Program& p) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   life::StepHost& host = ScreenHost(p);
   // Between far steps the cells stay where they are computed.
   u.Advance(uint64_t{1} << p.StepExponent, host, false);
@@ -73,5 +73,5 @@ void FarStep(Program& p) {
 
 void SettleCells(Program& p) {
   SettleHost host(ScreenHost(p));
-  p.universe.Settle(host);
+  p.world.Settle(host);
 }

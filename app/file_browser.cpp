@@ -401,7 +401,7 @@ void BrowserDialog(Program& p) {
   if (b.folder.empty()) b.folder = platform::CurrentDirectory();
   // A folder gone since the last time: the nearest one above it that is there.
   while (b.folder != "/" && !platform::IsDirectory(b.folder)) b.folder = platform::ParentFolder(b.folder);
-  const life::World& u = p.universe;
+  const life::World& u = p.world;
   SetEditText(b.name, p.DialogRequest == kSaveAsDialog && !u.name.empty() ? u.name + ".rle" : "");
   p.machine.SetTextInput(true);
 
@@ -430,7 +430,7 @@ void BrowserDialog(Program& p) {
 
 bool SavePatternAs(Program& p, const std::string& given) {
   const formats::SaveTarget t = formats::SaveTargetFor(given);
-  life::World& u = p.universe;
+  life::World& u = p.world;
   // An empty cell list would be no file any reader takes: as Save, nothing is written.
   if (u.Population64() == 0 && !t.macrocell && t.format == formats::OutputFormat::CellList) return true;
   // A file that cannot be opened for writing counts as absent; writing over it then says so.

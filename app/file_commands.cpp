@@ -42,12 +42,12 @@ bool Confirm(Program& p, int caption) {
 // wait, with the order brought up first when it lags.
 int WriteCellsWaiting(Program& p, const std::string& path, life::Point shift = {0, 0}) {
   Wait wait(p);
-  if (!p.universe.OrderReady()) {
+  if (!p.world.OrderReady()) {
     wait.Part(0, 64);
     BringOrderUp(p);
     wait.Part(64, 128);
   }
-  return formats::WriteCellListRecords(path, p.universe, shift, &wait);
+  return formats::WriteCellListRecords(path, p.world, shift, &wait);
 }
 
 std::string DialogName(const std::string& fileName) {
@@ -58,7 +58,7 @@ std::string DialogName(const std::string& fileName) {
 
 void SavePattern(Program& p, const std::string& fileName) {
   std::string name = DialogName(fileName);
-  life::World& u = p.universe;
+  life::World& u = p.world;
   if (u.Population64() == 0) return;
   // The dialog names files of the current directory only.
   if (!platform::IsPlainName(name)) {
@@ -113,7 +113,7 @@ void WriteSnapshot(Program& p) {
 int WriteSnapshotFile(Program& p) {
   // More cells than the store could ever hold nodes for would make a file
   // that no return to birth reads back (a far pattern of billions): none is written.
-  const life::World& u = p.universe;
+  const life::World& u = p.world;
   if (u.Population64() > u.NodeCap()) return kSnapshotTooLarge;
   return WriteCellsWaiting(p, kSnapshot);
 }

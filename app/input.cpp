@@ -97,7 +97,7 @@ void TickHandler(Program& p) {
 
   if (p.StepCountdown != 0) {
     p.StepCountdown = p.StepCountdown - 1;
-  } else if (p.universe.changeCount > 200) {
+  } else if (p.world.changeCount > 200) {
     Raise(p, ProgressDue);
   }
   // A wait shows its progress at every tick from its second on, so that work

@@ -27,7 +27,7 @@ void Tell(Program& p, int caption) {
 
 }  // namespace
 
-UniverseSink::UniverseSink(Program& p, Wait& wait) : StoreSink(p.universe), p_(p), wait_(wait) {}
+UniverseSink::UniverseSink(Program& p, Wait& wait) : StoreSink(p.world), p_(p), wait_(wait) {}
 
 void UniverseSink::Begin() {
   ++begun;
@@ -100,7 +100,7 @@ bool LoadPattern(Program& p, const std::string& path) {
 }
 
 void ShowLoadedPattern(Program& p, const std::string& name, bool redrawMenu) {
-  life::World& u = p.universe;
+  life::World& u = p.world;
   p.commandSet = BirthCommands;
   u.name = name;
   HidePointer(p.mouse);

@@ -27,7 +27,7 @@ class StepHost;
 }
 
 struct Program : platform::InterruptSink, FieldEvents {
-  // engine: the engine behind the universe (tests); none: the one the environment chooses.
+  // engine: the engine behind the world (tests); none: the one the environment chooses.
   explicit Program(platform::Machine& m, life::World::MakeFn engine = nullptr);
   ~Program() override;
 
@@ -88,11 +88,11 @@ struct Program : platform::InterruptSink, FieldEvents {
   // A left drag in the field that sets or clears cells (app/stroke.h).
   Stroke stroke;
 
-  life::World universe;
+  life::World world;
 
   // Widgets and the field view.
   Slider zoom, speed;
-  FieldView field{screen, universe, zoom, *this};
+  FieldView field{screen, world, zoom, *this};
   ProgressBar progress;
   OrganismList organismList{field};
   FileList fileList;

@@ -160,7 +160,7 @@ uint8_t StartLanguage(const char* asked) {
 void SetMainCommandSet(Program& p) {
   if (p.OutOfMemory)
     SetCommandSet(p, OutOfMemoryCommands);
-  else if (p.universe.Population64() == 0)
+  else if (p.world.Population64() == 0)
     SetCommandSet(p, EmptyFieldCommands);
   else
     SetCommandSet(p, BirthCommands);
@@ -188,7 +188,7 @@ void MainLoop(Program& p) {
         // For a large pattern the snapshot and the undo step of a run's start
         // take a while: a wait, in which Stop works as during the generation.
         Wait wait(p, false);
-        if (p.universe.Generation64() == 0 && p.universe.Population64() != 0) WriteSnapshot(p);
+        if (p.world.Generation64() == 0 && p.world.Population64() != 0) WriteSnapshot(p);
         p.history.BeforeGeneration(p);
       }
       // A program asked to end meanwhile begins no generation.
@@ -223,7 +223,7 @@ void MainLoop(Program& p) {
       if (!p.QuitRequested) p.history.Commit(p);
       worked = true;
     }
-    if (p.universe.Population64() == 0 && !(p.commandSet == EmptyFieldCommands)) {
+    if (p.world.Population64() == 0 && !(p.commandSet == EmptyFieldCommands)) {
       SetCommandSet(p, EmptyFieldCommands);
       worked = true;
     }
@@ -336,7 +336,7 @@ void PollOrIdle(Program& p) {
 }
 
 void Clear(Program& p) {
-  p.universe.Clear();
+  p.world.Clear();
   // An empty field's menu shows the out-of-memory notice while the state lasts.
   const bool notice = p.OutOfMemory && p.commandSet == EmptyFieldCommands;
   p.OutOfMemory = false;
@@ -359,12 +359,12 @@ life::StepHost& ScreenHost(Program& p) {
 
 life::ToggleResult AddLiveCells(Program& p, const life::Point* cells, size_t count) {
   Wait wait(p);
-  if (!p.universe.OrderReady()) {
+  if (!p.world.OrderReady()) {
     wait.Part(0, 32);
     BringOrderUp(p);
     wait.Part(32, 128);
   }
-  return p.universe.AddLive(cells, count, wait.ToggleHost(count));
+  return p.world.AddLive(cells, count, wait.ToggleHost(count));
 }
 
 void StepUniverse(Program& p) {
@@ -375,29 +375,29 @@ void StepUniverse(Program& p) {
   // One generation as described, from the cells of any far steps before as a load of them puts them.
   SettleCells(p);
   if (p.OutOfMemory) return;
-  p.universe.Step(ScreenHost(p));
+  p.world.Step(ScreenHost(p));
 }
 
 life::ToggleResult ToggleCell(Program& p, int32_t x, int32_t y) {
   BringOrderUp(p);
   ToggleHost host(p);
   HoldRunKeys held(p);
-  return p.universe.Toggle(x, y, host);
+  return p.world.Toggle(x, y, host);
 }
 
 uint32_t LiveIndex(Program& p, int32_t x, int32_t y) {
   BringOrderUp(p);
   uint64_t index;
-  if (!p.universe.LiveIndexOf(x, y, index)) index = p.universe.Population64();
+  if (!p.world.LiveIndexOf(x, y, index)) index = p.world.Population64();
   return uint32_t(std::min<uint64_t>(index, UINT32_MAX));
 }
 
 void ShowToggled(Program& p) {
-  if (p.universe.Population64() != 0) {
-    p.universe.name = "WORK";
+  if (p.world.Population64() != 0) {
+    p.world.name = "WORK";
     if (p.commandSet == EmptyFieldCommands) SetCommandSet(p, BirthCommands);
   } else {
-    p.universe.name.clear();
+    p.world.name.clear();
     SetCommandSet(p, EmptyFieldCommands);
   }
 }
@@ -411,8 +411,8 @@ void ToggleTarget(Program& p) {
   }
   // Where the cell stands in the list, so that an undo puts it back there.
   BringOrderUp(p);
-  const bool born = !p.universe.IsLive(x, y);
-  const uint32_t index = born ? uint32_t(std::min<uint64_t>(p.universe.Population64(), UINT32_MAX)) : LiveIndex(p, x, y);
+  const bool born = !p.world.IsLive(x, y);
+  const uint32_t index = born ? uint32_t(std::min<uint64_t>(p.world.Population64(), UINT32_MAX)) : LiveIndex(p, x, y);
   const EditState before = CurrentEditState(p);
   const life::ToggleResult result = ToggleCell(p, x, y);
   if (result == life::ToggleResult::NoMemoryForCell) {

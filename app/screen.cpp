@@ -17,4 +17,4 @@ void DrawRightPanel(Program& p) {
   ShowPointer(p.mouse);
 }
 
-void DrawStatus(Program& p) { DrawStatus(p.gfx, p.universe, p.field.cursor); }
+void DrawStatus(Program& p) { DrawStatus(p.gfx, p.world, p.field.cursor); }

@@ -129,7 +129,7 @@ class StrokeDrawer {
  private:
   // Brings the cell to the stroke's state; a cell already there stays.
   bool Toward(int32_t x, int32_t y) {
-    life::World& u = p_.universe;
+    life::World& u = p_.world;
     if (u.IsLive(x, y) == s_.sets) return true;
     const uint32_t index = s_.sets ? uint32_t(std::min<uint64_t>(u.Population64(), UINT32_MAX)) : LiveIndex(p_, x, y);
     const EditState before = CurrentEditState(p_);

@@ -32,7 +32,7 @@ class Wait::Host final : public life::StepHost {
 
   void CellHandled() override {
     if (!toggles_) {
-      const life::World& u = w_.p_.universe;
+      const life::World& u = w_.p_.world;
       WaitState& s = w_.p_.wait;
       s.done = uint32_t(u.progressCount);
       s.total = uint32_t(u.changeCount);
@@ -150,9 +150,9 @@ void ServeWaitProgress(Program& p) {
 }
 
 void BringOrderUp(Program& p) {
-  if (p.universe.OrderReady()) return;
+  if (p.world.OrderReady()) return;
   Wait wait(p);
-  p.universe.BringOrderUp(wait.CountedHost());
+  p.world.BringOrderUp(wait.CountedHost());
 }
 
 bool CollectCells(Program& p, Wait& wait, bool ordered, std::vector<formats::PatternCell>& to) {
@@ -171,7 +171,7 @@ bool CollectCells(Program& p, Wait& wait, bool ordered, std::vector<formats::Pat
     uint64_t total, told = 0;
     bool closed = false;
   };
-  const uint64_t population = p.universe.Population64();
+  const uint64_t population = p.world.Population64();
   to.clear();
   // All the room first: the engine's walk never meets an allocation.
   to.reserve(size_t(population));
@@ -180,9 +180,9 @@ bool CollectCells(Program& p, Wait& wait, bool ordered, std::vector<formats::Pat
     wait.Part(0, 64);
     BringOrderUp(p);
     wait.Part(64, 128);
-    p.universe.VisitLive(copy);
+    p.world.VisitLive(copy);
   } else {
-    p.universe.VisitCells(copy);
+    p.world.VisitCells(copy);
   }
   return !copy.closed && !p.machine.CloseRequested();
 }

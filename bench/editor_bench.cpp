@@ -59,7 +59,7 @@ struct Editor {
   Editor(std::string_view kind, const std::string& file) {
     machine.SetTimeLimit(1e300);
     StartProgram(p);
-    p.universe.Reset(kind);
+    p.world.Reset(kind);
     LoadPattern(p, file);
     fs::remove(file);
   }
@@ -99,7 +99,7 @@ Editor& Shared(std::string_view kind, bool fitted) {
 }
 
 void Label(benchmark::State& state, std::string_view kind, const Program& p) {
-  state.SetLabel(std::string(kind) + ", " + std::to_string(p.universe.population) + " cells");
+  state.SetLabel(std::string(kind) + ", " + std::to_string(p.world.population) + " cells");
 }
 
 // Generations of the soup as single steps, at the start-up zoom and with the
@@ -172,7 +172,7 @@ void BM_EditorOrderAfterGenerations(benchmark::State& state) {
     state.PauseTiming();
     for (int64_t g = 0; g < state.range(1); ++g) StepUniverse(e.p);
     state.ResumeTiming();
-    if (!e.p.universe.LiveCellAt(uint32_t(e.p.universe.population - 1), c)) return state.SkipWithError("no cell");
+    if (!e.p.world.LiveCellAt(uint32_t(e.p.world.population - 1), c)) return state.SkipWithError("no cell");
   }
   Label(state, kind, e.p);
 }
@@ -188,12 +188,12 @@ void BM_EditorTenMillionCells(benchmark::State& state) {
   const std::string_view kind = KindOf(state);
   if (kind.empty()) return state.SkipWithError("no such engine");
   Editor e(kind, SoupFile(5350, 35, 3));
-  const int32_t loaded = e.p.universe.population;
+  const int32_t loaded = e.p.world.population;
   for (auto _ : state) StepUniverse(e.p);
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.SetLabel(std::string(kind) + ", " + std::to_string(loaded) + " cells loaded, " +
-                 std::to_string(e.p.universe.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) +
+                 std::to_string(e.p.world.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) +
                  " MiB");
 }
 BENCHMARK(BM_EditorTenMillionCells)

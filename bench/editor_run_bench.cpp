@@ -119,20 +119,20 @@ class SessionMachine final : public platform::HeadlessMachine {
         }
         break;
       case Phase::Undo:
-        if (Waiting(q) && q.commandSet == BirthCommands && q.universe.generation == 0) {
+        if (Waiting(q) && q.commandSet == BirthCommands && q.world.generation == 0) {
           runStart = Clock::now();
           Press(scan::kEnter, true);
           phase = Phase::Run;
         }
         break;
       case Phase::Run:
-        if (q.universe.generation == lastGeneration_) break;
-        lastGeneration_ = q.universe.generation;
-        if (atThreeSeconds < 0 && Seconds(runStart) >= 3) atThreeSeconds = q.universe.generation;
-        if (q.universe.generation >= generations_) {
+        if (q.world.generation == lastGeneration_) break;
+        lastGeneration_ = q.world.generation;
+        if (atThreeSeconds < 0 && Seconds(runStart) >= 3) atThreeSeconds = q.world.generation;
+        if (q.world.generation >= generations_) {
           runSeconds = Seconds(runStart);
-          reached = q.universe.generation;
-          populationAt = q.universe.population;
+          reached = q.world.generation;
+          populationAt = q.world.population;
           Press(scan::kEnter);
           phase = Phase::Stop;
         }

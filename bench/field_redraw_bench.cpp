@@ -24,12 +24,12 @@ struct RedrawFixture {
   explicit RedrawFixture(const std::string& kind) {
     machine.OpenGraphics();
     InitCursor(p.field.cursor);
-    p.universe.Reset(kind);
+    p.world.Reset(kind);
     std::mt19937 rng(7);
-    p.universe.BeginLoad();
+    p.world.BeginLoad();
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
-        if (rng() & 1) p.universe.AddLoaded(x - kSide / 2, y - kSide / 2);
+        if (rng() & 1) p.world.AddLoaded(x - kSide / 2, y - kSide / 2);
   }
 };
 
@@ -54,9 +54,9 @@ void BM_FieldRedraw(benchmark::State& state) {
     DrawField(p.field);
     RedrawAllCells(p.field);
   }
-  state.counters["cells"] = double(p.universe.population);
+  state.counters["cells"] = double(p.world.population);
   state.counters["cells_a_pixel_side"] = double(int64_t(1) << p.field.ZoomShift);
-  state.SetLabel(std::string(p.universe.Kind()));  // an engine not built yet falls back to the default
+  state.SetLabel(std::string(p.world.Kind()));  // an engine not built yet falls back to the default
 }
 
 void Levels(benchmark::internal::Benchmark* b) {

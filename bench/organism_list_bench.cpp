@@ -17,7 +17,7 @@ struct ListFixture {
   Program p{machine};
   explicit ListFixture(int32_t cells) {
     machine.OpenGraphics();
-    for (int32_t i = 0; i < cells; ++i) p.universe.AddLoaded(i % 1000, i / 1000);
+    for (int32_t i = 0; i < cells; ++i) p.world.AddLoaded(i % 1000, i / 1000);
   }
 };
 

@@ -120,7 +120,7 @@ TEST_F(Browser, OfferedWithLoadAndWithTheMainMenuOutsideARun) {
   Enter("glider.rle");
   extra.Key(scan::kEnter);
   extra.Wait(3);
-  extra.Check([&] { ASSERT_EQ(p.universe.generation, 1); });
+  extra.Check([&] { ASSERT_EQ(p.world.generation, 1); });
   probe({"generation 1", false, true});
   // While running continuously neither; the keys are used up all the same.
   extra.Key(scan::kEnter, true);
@@ -206,8 +206,8 @@ TEST_F(Browser, FoldersAreEnteredAndTheFolderIsRemembered) {
   extra.DoubleClick(kRowX, RowY(2));  // deep.rle
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kNoDialog);
-    EXPECT_EQ(CellsOf(p.universe), kGliderAt10);
-    EXPECT_EQ(p.universe.name, "deep");
+    EXPECT_EQ(CellsOf(p.world), kGliderAt10);
+    EXPECT_EQ(p.world.name, "deep");
   });
   // A run writes the snapshot into the current directory, not the browser's.
   extra.Key(scan::kEnter);
@@ -229,7 +229,7 @@ TEST_F(Browser, TypedPathsRelativeOrAbsolute) {
   Enter("sub/inner/g.rle");
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kNoDialog);
-    EXPECT_EQ(CellsOf(p.universe), kGliderAt10);
+    EXPECT_EQ(CellsOf(p.world), kGliderAt10);
     EXPECT_EQ(p.browser.folder, here + "/sub/inner") << "the folder of the file opened";
   });
   extra.Key(scan::kDel, true);
@@ -254,7 +254,7 @@ TEST_F(Browser, TypedPathsRelativeOrAbsolute) {
   Enter(here + "/sub/inner/g.rle");
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kNoDialog);
-    EXPECT_EQ(CellsOf(p.universe), kGliderAt10);
+    EXPECT_EQ(CellsOf(p.world), kGliderAt10);
   });
   EXPECT_TRUE(extra.RunToQuit());
 }
@@ -279,14 +279,14 @@ TEST_F(Browser, NamesWithSpacesAndOtherLetters) {
   });
   extra.Key(scan::kEnter);
   extra.Check([&] {
-    EXPECT_EQ(CellsOf(p.universe), kGliderAt10);
-    EXPECT_EQ(p.universe.name, "Жизнь и ") << "eight letters, not bytes";
+    EXPECT_EQ(CellsOf(p.world), kGliderAt10);
+    EXPECT_EQ(p.world.name, "Жизнь и ") << "eight letters, not bytes";
   });
   extra.Key(scan::kDel, true);
   // Typed as text, whatever the keys that typed it.
   Open();
   Enter(name);
-  extra.Check([&] { EXPECT_EQ(CellsOf(p.universe), kGliderAt10); });
+  extra.Check([&] { EXPECT_EQ(CellsOf(p.world), kGliderAt10); });
   EXPECT_TRUE(extra.RunToQuit());
 }
 
@@ -352,7 +352,7 @@ void UnreadableFolderScenario() {
   extra.Check([&] { EXPECT_TRUE(Shows(s, kAccessErrorCaption)); });
   extra.Key(scan::kEsc);
   extra.DoubleClick(kRowX, RowY(3));  // outside.rle
-  extra.Check([&] { EXPECT_EQ(CellsOf(p.universe), kGliderAt10); });
+  extra.Check([&] { EXPECT_EQ(CellsOf(p.world), kGliderAt10); });
   // Opening again in a folder that became unreadable: an empty list with "..", and the message.
   extra.Check([&] { chmod(dir.path().c_str(), 0300); });
   extra.Ctrl(scan::kO);
@@ -417,9 +417,9 @@ TEST_P(SaveAsFormats, WritesWhereTheCellsAreAndOpensBackTheSame) {
   extra.Key(scan::kEnter);
   extra.Wait(3);
   extra.Check([&] {
-    ASSERT_EQ(p.universe.generation, 1);
-    order = lifetest::LiveOrder(p.universe);
-    cells = CellsOf(p.universe);
+    ASSERT_EQ(p.world.generation, 1);
+    order = lifetest::LiveOrder(p.world);
+    cells = CellsOf(p.world);
   });
   SaveAs();
   extra.Check([&] { EXPECT_EQ(p.browser.name.text, "start.rle") << "the pattern's name proposed"; });
@@ -427,8 +427,8 @@ TEST_P(SaveAsFormats, WritesWhereTheCellsAreAndOpensBackTheSame) {
   Enter(c.name);
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kNoDialog);
-    EXPECT_EQ(p.universe.generation, 1);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), order) << "no recentring";
+    EXPECT_EQ(p.world.generation, 1);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), order) << "no recentring";
     EXPECT_EQ(p.field.cursor.planeX, 0);
     ASSERT_TRUE(fs::exists(c.file));
     std::string bytes = Slurp(c.file);
@@ -443,11 +443,11 @@ TEST_P(SaveAsFormats, WritesWhereTheCellsAreAndOpensBackTheSame) {
   Open();
   Enter(c.file);
   extra.Check([&] {
-    EXPECT_EQ(CellsOf(p.universe), cells);
+    EXPECT_EQ(CellsOf(p.world), cells);
     if (c.ordered) {
-      EXPECT_EQ(lifetest::LiveOrder(p.universe), order);
+      EXPECT_EQ(lifetest::LiveOrder(p.world), order);
     }
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.generation, 0);
   });
   EXPECT_TRUE(extra.RunToQuit());
 }
@@ -497,7 +497,7 @@ TEST_F(Browser, SaveAsAsksBeforeReplacingAndSaysWhatFails) {
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kNoDialog);
     EXPECT_EQ(Slurp("old.rle").substr(0, 11), "#CXRLE Pos=");
-    EXPECT_EQ(p.universe.name, "old");
+    EXPECT_EQ(p.world.name, "old");
   });
   SaveAs();
   for (int i = 0; i < 7; ++i) extra.Key(scan::kBackspace);

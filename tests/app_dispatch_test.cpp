@@ -182,8 +182,8 @@ TEST_F(DispatchTest, KeypadArrowAlwaysScrolls) {
 }
 
 TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
-  p().universe.changeCount = 300;
-  p().universe.progressCount = 150;
+  p().world.changeCount = 300;
+  p().world.progressCount = 150;
   Raise(p(), ProgressDue | KeyPending | SpeedDue | FileListClick);
   ServeActions(p(), kMainLoopMask);
   EXPECT_EQ(p().ActionFlags, 0);
@@ -191,28 +191,28 @@ TEST_F(DispatchTest, MainLoopMaskDropsProgressAndStepMaskServesIt) {
   Raise(p(), ProgressDue);
   ServeActions(p(), kStepMask);
   EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
-  p().universe.changeCount = 0;
+  p().world.changeCount = 0;
   Raise(p(), ProgressDue);
   ServeActions(p(), kStepMask);  // nothing to divide by: nothing drawn
   EXPECT_EQ(p().progress.filled, 150 * 128 / 300);
   ResetProgress(p().screen, p().progress);
-  p().universe.progressCount = 0;
+  p().world.progressCount = 0;
 }
 
 TEST_F(DispatchTest, StepMaskDropsAToggleRequest) {
   RequestToggle(p(), 0, 0);
   ServeActions(p(), kStepMask);
   EXPECT_EQ(p().ActionFlags, 0);
-  EXPECT_EQ(p().universe.population, 0);
+  EXPECT_EQ(p().world.population, 0);
   RequestToggle(p(), 0, 0);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().universe.population, 1);
-  EXPECT_EQ(p().universe.name, "WORK");
+  EXPECT_EQ(p().world.population, 1);
+  EXPECT_EQ(p().world.name, "WORK");
   EXPECT_EQ(p().commandSet, BirthCommands);
   RequestToggle(p(), 0, 0);
   ServeActions(p(), kMainLoopMask);
-  EXPECT_EQ(p().universe.population, 0);
-  EXPECT_EQ(p().universe.name, "");
+  EXPECT_EQ(p().world.population, 0);
+  EXPECT_EQ(p().world.name, "");
   EXPECT_EQ(p().commandSet, EmptyFieldCommands);
 }
 
@@ -256,7 +256,7 @@ TEST_F(DispatchTest, ReturnToBirthWithoutSnapshotIsConsumed) {
   p().DialogRequest = 6;
   RunModalAction(p());
   EXPECT_EQ(p().DialogRequest, 0);
-  EXPECT_EQ(p().universe.population, 0);
+  EXPECT_EQ(p().world.population, 0);
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ TEST(DispatchToggle, RunKeysDuringAToggleStartNoRun) {
     p.TargetX = 1;
     p.TargetY = 0;
     ToggleTarget(p);
-    EXPECT_EQ(p.universe.population, 2) << extended;
+    EXPECT_EQ(p.world.population, 2) << extended;
     EXPECT_FALSE(p.Running) << extended;
     EXPECT_EQ(p.commandSet, BirthCommands) << extended;
     EXPECT_EQ(p.PendingKey, 0) << "the key is used up: " << extended;

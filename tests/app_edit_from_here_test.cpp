@@ -71,9 +71,9 @@ class EditFromHereScenario : public ::testing::Test {
   void Look(Seen& into) {
     script.Check([&] {
       into.cells = LiveCells(p());
-      into.generation = p().universe.generation;
+      into.generation = p().world.generation;
       into.set = p().commandSet;
-      into.name = p().universe.name;
+      into.name = p().world.name;
       into.snapshot = CellRecords("WORK.TIM");
     });
   }
@@ -144,7 +144,7 @@ TEST_F(EditFromHereScenario, OfferedOnlyAfterAGenerationAndNotWhileRunning) {
     CommandSet set{};
     bool snapshot = false;
     e.Check([&] {
-      generation = one.program.universe.generation;
+      generation = one.program.world.generation;
       set = one.program.commandSet;
       snapshot = std::filesystem::exists("WORK.TIM");
     });
@@ -178,7 +178,7 @@ TEST(EditFromHere, NotOfferedOutOfMemory) {
   } out, after;
   const auto look = [&](Seen& into) {
     script.Check([&] {
-      into.generation = s.program.universe.generation;
+      into.generation = s.program.world.generation;
       into.set = s.program.commandSet;
       into.cells = LiveCells(s.program);
     });
@@ -322,7 +322,7 @@ TEST_F(EditFromHereScenario, ASnapshotThatCannotBeWrittenIsSaidAndTheBirthHolds)
     std::string message;
     e.Check([&] {
       during = one.program.commandSet;
-      generation = one.program.universe.generation;
+      generation = one.program.world.generation;
       platform::InjectWriteFailureAfter(-1);
     });
     e.Key(scan::kEsc);

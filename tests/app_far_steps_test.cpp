@@ -142,7 +142,7 @@ class FarSteps : public ::testing::Test {
 
   Program& p() { return s.program; }
   platform::HeadlessMachine& m() { return s.machine; }
-  life::World& u() { return s.program.universe; }
+  life::World& u() { return s.program.world; }
 
   void StepKeys(DialogScript& script, int n, bool doubling = true) {
     for (int i = 0; i < n; ++i) script.Key(doubling ? scan::kRightBracket : scan::kLeftBracket);
@@ -399,7 +399,7 @@ TEST(FarStepLatency, KeysAnsweredWithinATickDuringAStepOf2To20) {
   machine.At(enter - 1, [&] { machine.SetPollCost(1.0 / 32); });
   for (int i = 0; i < 4000; ++i)
     machine.At(enter + i * 0.01, [&] {
-      samples.push_back({machine.Time(), p.zoom.value, p.StepExponent, p.universe.Generation64(), p.Running});
+      samples.push_back({machine.Time(), p.zoom.value, p.StepExponent, p.world.Generation64(), p.Running});
     });
   machine.Tap(enter, scan::kEnter, true);  // keypad Enter: a run of steps of 2^20
   machine.Tap(plus, scan::kKeypadPlus);
@@ -408,7 +408,7 @@ TEST(FarStepLatency, KeysAnsweredWithinATickDuringAStepOf2To20) {
   uint64_t generation = 0;
   CommandSet after{};
   machine.At(enter + 200, [&] {
-    generation = p.universe.Generation64();
+    generation = p.world.Generation64();
     after = p.commandSet;
   });
   machine.Tap(enter + 201, scan::kF10);

@@ -37,7 +37,7 @@ TEST_F(QuickInput, NoKeystrokeIsLostWhenEveryPollComesTicksLate) {
   m().Tap(2.3, scan::kRight, true);
   m().Tap(2.4, scan::kSpace);
   int32_t population = -1;
-  m().At(400, [&] { population = p().universe.population; });
+  m().At(400, [&] { population = p().world.population; });
   m().Tap(410, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_FALSE(m().TimedOut());
@@ -52,7 +52,7 @@ TEST_F(QuickInput, TwoClicksWithinOneTickSetTwoCells) {
     Click(at + 0.03, int16_t(102 + 10 * i), 152);
   }
   int32_t population = -1;
-  m().At(60, [&] { population = p().universe.population; });
+  m().At(60, [&] { population = p().world.population; });
   m().Tap(62, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 16);
@@ -92,7 +92,7 @@ TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
   WriteCellList("big.lif", cells);
   m().SetPollCost(1.0 / 1024);
   bool inUpdate = false;
-  m().At(2.5, [&] { inUpdate = p().universe.progressCount != 0; });
+  m().At(2.5, [&] { inUpdate = p().world.progressCount != 0; });
   m().Tap(2, scan::kEnter, true);
   m().Tap(4, scan::kEnter);
   bool running = true;
@@ -100,7 +100,7 @@ TEST_F(QuickInput, RunKeysDoNothingDuringALoadsNeighbourUpdate) {
   CommandSet after{};
   m().At(40, [&] {
     running = p().Running;
-    generation = p().universe.generation;
+    generation = p().world.generation;
     after = p().commandSet;
   });
   m().Tap(42, scan::kF10);

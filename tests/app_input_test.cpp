@@ -91,7 +91,7 @@ TEST_F(InputTest, ProgressRequestNeedsMoreThan200ChangesAndNoCountdown) {
   const Case cases[] = {{200, 0, false}, {201, 0, true}, {100000, 3, false}, {-5, 0, false}};
   for (const Case& c : cases) {
     p().ActionFlags = 0;
-    p().universe.changeCount = c.changes;
+    p().world.changeCount = c.changes;
     p().StepCountdown = c.countdown;
     TickHandler(p());
     EXPECT_EQ((p().ActionFlags & ProgressDue) != 0, c.raised) << c.changes;
@@ -99,7 +99,7 @@ TEST_F(InputTest, ProgressRequestNeedsMoreThan200ChangesAndNoCountdown) {
       EXPECT_EQ(p().StepCountdown, c.countdown - 1);
     }
   }
-  p().universe.changeCount = 0;
+  p().world.changeCount = 0;
 }
 
 TEST_F(InputTest, PointerZonesAndShapes) {

@@ -47,10 +47,10 @@ TEST(Latency, ZoomAndScrollWithinOneTickDuringALargeGeneration) {
   const double enter = 60, plus = 66.3, right = 70.6, minus = 74.9;
   for (int i = 0; i < 7000; ++i)
     machine.At(enter + i * 0.01, [&] {
-      samples.push_back({machine.Time(), p.zoom.value, p.field.originX, p.universe.progressCount});
+      samples.push_back({machine.Time(), p.zoom.value, p.field.originX, p.world.progressCount});
     });
   int32_t population = 0;
-  machine.At(enter - 1, [&] { population = p.universe.population; });
+  machine.At(enter - 1, [&] { population = p.world.population; });
   machine.Tap(enter, scan::kEnter);
   machine.Tap(plus, scan::kKeypadPlus);
   machine.Tap(right, scan::kRight);  // keypad: always scrolls

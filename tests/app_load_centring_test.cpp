@@ -56,7 +56,7 @@ TEST_P(LoadCentring, TheViewGoesToAPatternItWouldNotShow) {
   extra.Wait(3);
   extra.Check([&] {
     const FieldView& v = p.field;
-    ASSERT_GT(p.universe.population, 0);
+    ASSERT_GT(p.world.population, 0);
     EXPECT_EQ(p.zoom.value, c.entry == Entry::CommandLine ? 5 : level) << "the zoom stays";
     EXPECT_FALSE(ShowsNoLiveCell(v));
     EXPECT_EQ(v.cursor.column, v.CellsPerSide / 2);

@@ -71,8 +71,8 @@ TEST_P(OtherRule, SaysTheRuleInsteadOfInvalidFile) {
     // A refused load leaves the field empty, as an invalid file does; a paste
     // leaves it as it was. The key that closed the box computes nothing.
     const bool kept = c.entry == Entry::Paste;
-    EXPECT_EQ(p.universe.population, kept ? 1 : 0);
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.population, kept ? 1 : 0);
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_EQ(p.commandSet, kept ? BirthCommands : EmptyFieldCommands);
   });
   EXPECT_TRUE(extra.RunToQuit(args));

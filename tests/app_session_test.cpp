@@ -52,7 +52,7 @@ TEST_F(SessionTest, NoArgumentStartsEmptyAndF10EndsWithZero) {
   int32_t population = -1;
   m().At(5, [&] {
     seen = p().commandSet;
-    population = p().universe.population;
+    population = p().world.population;
   });
   m().Tap(10, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
@@ -73,14 +73,14 @@ TEST_F(SessionTest, EnterComputesOneGenerationAndShowsEvolvedCommands) {
   int32_t populationBefore = 0, generation = -1, generationLater = -1;
   m().At(18, [&] {
     before = p().commandSet;
-    populationBefore = p().universe.population;
+    populationBefore = p().world.population;
   });
   m().Tap(20, scan::kEnter);
   m().At(30, [&] {
     after = p().commandSet;
-    generation = p().universe.generation;
+    generation = p().world.generation;
   });
-  m().At(60, [&] { generationLater = p().universe.generation; });
+  m().At(60, [&] { generationLater = p().world.generation; });
   m().Tap(70, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(populationBefore, 3);
@@ -101,14 +101,14 @@ TEST_F(SessionTest, KeypadEnterRunsAndEnterStopsAfterTheGenerationInProgress) {
   m().At(40, [&] {
     during = p().commandSet;
     runningDuring = p().Running;
-    atStop = p().universe.generation;
+    atStop = p().world.generation;
   });
   m().Tap(40, scan::kEnter);
   m().At(70, [&] {
-    stopped1 = p().universe.generation;
+    stopped1 = p().world.generation;
     runningAfter = p().Running;
   });
-  m().At(120, [&] { stopped2 = p().universe.generation; });
+  m().At(120, [&] { stopped2 = p().world.generation; });
   CommandSet afterStop{};
   m().At(121, [&] { afterStop = p().commandSet; });
   m().Tap(130, scan::kF10);
@@ -129,7 +129,7 @@ TEST_F(SessionTest, ContinuousRunWaitsFiftyMinusSpeedTicks) {
   // Speed 40 at start; after five full stops 45.
   std::vector<std::pair<uint64_t, int32_t>> samples;
   for (int t = 0; t < 400; ++t)
-    m().At(2 + t * 0.5, [&] { samples.push_back({m().TickCount(), p().universe.generation}); });
+    m().At(2 + t * 0.5, [&] { samples.push_back({m().TickCount(), p().world.generation}); });
   m().Tap(4, scan::kEnter, true);
   for (int i = 0; i < 5; ++i) m().Tap(100 + 3 * i, scan::kPeriod);
   int32_t speed = 0;
@@ -156,10 +156,10 @@ TEST_F(SessionTest, GreyDelClears) {
   WriteCellList("b.lif", Blinkers(2));
   int32_t loaded = 0, cleared = -1;
   CommandSet set{};
-  m().At(3, [&] { loaded = p().universe.population; });
+  m().At(3, [&] { loaded = p().world.population; });
   m().Tap(5, scan::kDel, true);
   m().At(10, [&] {
-    cleared = p().universe.population;
+    cleared = p().world.population;
     set = p().commandSet;
   });
   m().Tap(12, scan::kF10);
@@ -175,7 +175,7 @@ TEST_F(SessionTest, F10DuringARunCompletesTheGenerationAndEndsWithZero) {
   m().Tap(33, scan::kF10);
   EXPECT_EQ(s.Run({"b.lif"}), 0);
   EXPECT_FALSE(m().TimedOut());
-  EXPECT_EQ(p().universe.population, 0);
+  EXPECT_EQ(p().world.population, 0);
   EXPECT_EQ(p().commandSet, EmptyFieldCommands);
 }
 
@@ -192,12 +192,12 @@ TEST_F(SessionTest, F1DuringAGenerationIsLost) {
   m().At(30, [&] { enterAt = m().Time(); });
   m().Tap(30, scan::kEnter);
   m().Tap(33, scan::kF1);
-  m().At(34.5, [&] { inGeneration = p().universe.progressCount != 0; });  // cells handled so far
+  m().At(34.5, [&] { inGeneration = p().world.progressCount != 0; });  // cells handled so far
   m().Tap(80, scan::kF10);
   EXPECT_EQ(s.Run({"big.lif"}), 0);
   ASSERT_TRUE(inGeneration) << "the generation must still be in progress when F1 arrives";
   EXPECT_FALSE(helpOpened);
-  EXPECT_EQ(p().universe.generation, 0) << "F10 clears";
+  EXPECT_EQ(p().world.generation, 0) << "F10 clears";
   EXPECT_FALSE(m().TimedOut());
 }
 
@@ -212,7 +212,7 @@ TEST_F(SessionTest, ProgressBarMovesFor201ChangesAndNotFor200) {
     for (int i = 0; i < 400; ++i)
       t.machine.At(10 + i * 0.05, [&] {
         filled = std::max(filled, t.program.progress.filled);
-        changes = std::max(changes, t.program.universe.changeCount);
+        changes = std::max(changes, t.program.world.changeCount);
       });
     t.machine.Tap(10, scan::kEnter);
     t.machine.Tap(40, scan::kF10);
@@ -242,8 +242,8 @@ TEST_F(SessionTest, CommandLineSwitchesAndFileNames) {
     std::string name;
     t.machine.Tap(5, scan::kEsc);  // closes a message, if one is shown
     t.machine.At(12, [&] {
-      population = t.program.universe.population;
-      name = t.program.universe.name;
+      population = t.program.world.population;
+      name = t.program.world.name;
     });
     t.machine.Tap(15, scan::kF10);
     EXPECT_EQ(t.Run({c.arg}), 0) << c.arg;
@@ -270,7 +270,7 @@ TEST_F(SessionTest, AnEmptyArgumentIsNoWord) {
     int32_t population = -1;
     t.machine.At(5, [&] {
       shown = t.program.commandSet;
-      population = t.program.universe.population;
+      population = t.program.world.population;
     });
     t.machine.Tap(8, scan::kF10);
     EXPECT_EQ(t.Run(c.args), 0) << c.args.size();
@@ -289,7 +289,7 @@ TEST_F(SessionTest, TwoArgumentsAreAUsageErrorAndLeaveTheMachineAsFound) {
   EXPECT_NE(err.find("usage: lifeplane"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_FALSE(m().TimedOut()) << "the main loop never ran";
-  EXPECT_EQ(p().universe.population, 0) << "nothing loaded";
+  EXPECT_EQ(p().world.population, 0) << "nothing loaded";
   // No handler of ours is installed any more: keys, ticks and mouse reach nothing.
   p().ClickCountdown = 5;
   m().KeyBytes(m().Time() + 0.1, {scan::kSpace});
@@ -316,7 +316,7 @@ TEST_F(SessionTest, HelpAndVersionPrintAndEndWithoutGraphics) {
 TEST_F(SessionTest, AFileNamedHelpStaysLoadable) {
   WriteCellList("--help", Blinkers(1));
   int32_t population = 0;
-  m().At(5, [&] { population = p().universe.population; });
+  m().At(5, [&] { population = p().world.population; });
   m().Tap(8, scan::kF10);
   testing::internal::CaptureStdout();
   EXPECT_EQ(s.Run({"./--help"}), 0);
@@ -360,7 +360,7 @@ TEST_F(SessionTest, CloseRequestEndsFromInsideEveryDialog) {
     EXPECT_NE(dialog, 0) << c.what << " was open";
     EXPECT_FALSE(t.machine.TimedOut()) << c.what;
     EXPECT_EQ(t.program.DialogRequest, 0);
-    EXPECT_EQ(t.program.universe.population, 0) << "ended as F10 does";
+    EXPECT_EQ(t.program.world.population, 0) << "ended as F10 does";
     EXPECT_EQ(std::filesystem::file_size("KEEP.LIF"), keepSize) << "nothing overwritten";
   }
 }
@@ -402,12 +402,12 @@ TEST_F(SessionTest, LeftClickTogglesOnlyWhileLoadIsOffered) {
   CommandSet stepped{};
   m().Tap(20, scan::kEnter);
   m().At(25, [&] {
-    made = p().universe.population;
+    made = p().world.population;
     stepped = p().commandSet;
   });
   m().Mouse(30, 1, 300, 300);
   m().Mouse(31, 0, 300, 300);
-  m().At(35, [&] { afterStep = p().universe.population; });
+  m().At(35, [&] { afterStep = p().world.population; });
   m().Tap(40, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(made, 3);
@@ -434,7 +434,7 @@ TEST_F(SessionTest, RightClickMovesTheCursorBox) {
   EXPECT_EQ(row, (56 - 20) / 5 + 1);
   EXPECT_EQ(planeX, originX + column);
   EXPECT_EQ(planeY, originY + row);
-  EXPECT_EQ(p().universe.population, 0) << "the right button edits nothing";
+  EXPECT_EQ(p().world.population, 0) << "the right button edits nothing";
 }
 
 TEST_F(SessionTest, HoldingAButtonInAScrollStripScrollsEveryTick) {
@@ -479,7 +479,7 @@ TEST_F(SessionTest, WithoutAMouseTheKeyboardAloneWorks) {
   m().SetMousePresent(false);
   m().Tap(3, scan::kSpace);
   int32_t population = 0;
-  m().At(8, [&] { population = p().universe.population; });
+  m().At(8, [&] { population = p().world.population; });
   m().Tap(10, scan::kF10);
   EXPECT_EQ(s.Run(), 0);
   EXPECT_EQ(population, 1);
@@ -558,7 +558,7 @@ TEST_F(SessionTest, AfterASaveTheStatusPanelShowsTheNewNameAndCursorPoint) {
   std::string name;
   bool current = false;
   m().At(25, [&] {
-    name = p().universe.name;
+    name = p().world.name;
     std::vector<uint8_t> shown;
     const auto panel = [&] {
       std::vector<uint8_t> px;

@@ -92,8 +92,8 @@ TEST_F(StrokeScenario, AFastDragDrawsAConnectedLineOfCells) {
   uint8_t colour = 0;
   script.Check([&] {
     set = p().commandSet;
-    name = p().universe.name;
-    population = p().universe.population;
+    name = p().world.name;
+    population = p().world.population;
     colour = CellColour(s, 10, 4);
   });
   ASSERT_TRUE(script.RunToQuit());
@@ -260,7 +260,7 @@ TEST_F(StrokeScenario, NotOfferedAfterAGenerationBelowOnePixelOrInTheOrganismLis
     e.Wait(5);
     e.Key(scan::kEsc);  // closes the list; elsewhere nothing
     int32_t population = -1;
-    e.Check([&] { population = one.program.universe.population; });
+    e.Check([&] { population = one.program.world.population; });
     ASSERT_TRUE(e.RunToQuit({"still.lif"}));
     EXPECT_EQ(population, c.drawn ? 4 + 13 : 4);
   }
@@ -281,7 +281,7 @@ TEST_F(StrokeScenario, AStrokeEndsWhenARunStartsUnderIt) {
   int32_t generation = -1;
   script.Check([&] {
     after = LiveCells(p());
-    generation = p().universe.generation;
+    generation = p().world.generation;
   });
   ASSERT_TRUE(script.RunToQuit());
   EXPECT_EQ(generation, 1);
@@ -297,8 +297,8 @@ TEST_F(StrokeScenario, AStrokeThatClearsTheLastCellEmptiesTheField) {
   int32_t population = -1;
   script.Check([&] {
     set = p().commandSet;
-    name = p().universe.name;
-    population = p().universe.population;
+    name = p().world.name;
+    population = p().world.population;
   });
   ASSERT_TRUE(script.RunToQuit({"pair.lif"}));
   EXPECT_EQ(population, 0);
@@ -332,7 +332,7 @@ TEST_F(StrokeInput, TheCallbackOnlyRecordsPositionsAndTheMainFlowToggles) {
   TickHandler(p());
   EXPECT_EQ(p().ActionFlags & ToggleDue, 0) << "later ticks request no toggle";
   EXPECT_EQ(p().stroke.count, 8);
-  EXPECT_EQ(p().universe.population, 0) << "nothing toggled in interrupt context";
+  EXPECT_EQ(p().world.population, 0) << "nothing toggled in interrupt context";
   // The press's own toggle, then the stroke's line from where the press was.
   RequestToggle(p(), 3, 0);
   ServeActions(p(), kMainLoopMask);

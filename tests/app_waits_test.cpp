@@ -136,8 +136,8 @@ struct WatchedProgram : Program {
   };
   void TimerInterrupt() override {
     Program::TimerInterrupt();
-    ticks.push_back({double(machine.TickCount()), wait.depth > 0, Red(), field.originX, universe.population,
-                     universe.generation, wait.from});
+    ticks.push_back({double(machine.TickCount()), wait.depth > 0, Red(), field.originX, world.population,
+                     world.generation, wait.from});
   }
   int Red() const {
     int red = 0;
@@ -260,7 +260,7 @@ TEST_F(WaitsTest, ClosingTheWindowBreaksALargeLoadOff) {
     EXPECT_LT(t.population, 16384);
   }
   EXPECT_LT(machine.Time(), 8);
-  EXPECT_EQ(p->universe.population, 0);
+  EXPECT_EQ(p->world.population, 0);
 }
 
 TEST_F(WaitsTest, ASmallLoadNeverMovesTheBar) {
@@ -272,7 +272,7 @@ TEST_F(WaitsTest, ASmallLoadNeverMovesTheBar) {
   PollCost(0.5, 0.9 / 320);
   PollCost(2, 1.0 / 4096);
   int32_t population = 0;
-  machine.At(5, [&] { population = p->universe.population; });
+  machine.At(5, [&] { population = p->world.population; });
   // Between the ticks too.
   int most = 0;
   for (int k = 0; k < 200; ++k) machine.At(0.5 + k * 0.01, [&] { most = std::max(most, p->Red()); });
@@ -375,7 +375,7 @@ TEST_F(WaitsTest, ALargePasteFillsTheBarAndAnswersAScrollKey) {
   machine.Tap(paste + 3, scan::kRight);
   PollCost(paste + 40, 1.0 / 4096);
   int32_t population = 0;
-  machine.At(paste + 45, [&] { population = p->universe.population; });
+  machine.At(paste + 45, [&] { population = p->world.population; });
   machine.Tap(paste + 50, scan::kF10);
   ASSERT_EQ(Run(), 0);
   const Span s = WaitAfter(paste);

@@ -76,7 +76,7 @@ TEST_F(ZoomScenario, CursorBoxAndArrowsBelowLevelOne) {
   script.Click(100, 120);  // left: no editing below level 1
   script.Click(100, 120, 2);
   script.Check([&] {
-    EXPECT_EQ(p().universe.population, 3);
+    EXPECT_EQ(p().world.population, 3);
     EXPECT_EQ(p().field.cursor.column, 81);
     EXPECT_EQ(p().field.cursor.planeX, PlaneOfColumn(p().field, p().field.originX, 81)) << "the block's first cell";
     EXPECT_EQ((p().field.cursor.planeX - p().field.originX - 1) % 4, 0);
@@ -259,7 +259,7 @@ TEST_F(ZoomScenario, LaptopKeysInTheMainMenu) {
   script.Check([&] {
     EXPECT_FALSE(p().Running);
     EXPECT_EQ(p().commandSet, EvolvedCommands);
-    EXPECT_GT(p().universe.generation, 1);
+    EXPECT_GT(p().world.generation, 1);
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
 }
@@ -317,7 +317,7 @@ TEST_F(ZoomScenario, AnUndoneCellLeavesItsPixelBelowLevelOne) {
   });
   CtrlKey(script, scan::kZ);
   script.Check([&] {
-    EXPECT_EQ(p().universe.population, 0);
+    EXPECT_EQ(p().world.population, 0);
     EXPECT_EQ(pixel(), 11);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -357,7 +357,7 @@ TEST_F(ZoomScenario, WheelAndDragWorkDuringARun) {
   script.Check([&] {
     EXPECT_TRUE(p().Running);
     EXPECT_EQ(p().field.originY, originY + 30 * 4) << "30 pixels up at 4 cells a pixel";
-    EXPECT_GT(p().universe.generation, 1) << "generations went on meanwhile";
+    EXPECT_GT(p().world.generation, 1) << "generations went on meanwhile";
   });
   script.Key(scan::kEnter);
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));
@@ -402,7 +402,7 @@ TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p().universe.generation, 1);
+    EXPECT_EQ(p().world.generation, 1);
     EXPECT_EQ(p().field.frame.drawn, 1) << "the block at x = 3000 survived outside";
   });
   for (int n = 0; n < 21; ++n) script.Key(scan::kMinus);  // 2^24 cells a pixel: the whole plane
@@ -410,7 +410,7 @@ TEST_F(ZoomScenario, AGenerationBelowLevelOneTurnsTheFrameRedForSurvivorsOutside
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(ZoomLevel(p().field), kBottomZoomLevel);
-    EXPECT_EQ(p().universe.generation, 2);
+    EXPECT_EQ(p().world.generation, 2);
     EXPECT_EQ(p().field.frame.drawn, 0) << "nothing can lie outside the whole plane";
   });
   EXPECT_TRUE(script.RunToQuit({"b.lif"}));

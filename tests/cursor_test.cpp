@@ -23,7 +23,7 @@ TEST_F(CursorTest, BoxOutlinesTheCursorCellInBlue) {
 TEST_F(CursorTest, MovingOverLiveCellsLeavesTheirColours) {
   for (int v : {1, 4, 5, 12}) {
     SCOPED_TRACE(v);
-    p.universe.Clear();
+    p.world.Clear();
     SetZoomValue(v);
     const int32_t x0 = p.field.cursor.planeX, y0 = p.field.cursor.planeY;
     // A small block of cells around and right of the cursor.

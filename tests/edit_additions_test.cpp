@@ -102,7 +102,7 @@ TEST_F(EditAdditions, PasteSetsEachTextFormatAtTheCursorBoxInTheTextsOrder) {
     e.Check([&] {
       cells = LiveCells(one.program);
       set = one.program.commandSet;
-      name = one.program.universe.name;
+      name = one.program.world.name;
       cursorX = one.program.field.cursor.planeX;
       cursorY = one.program.field.cursor.planeY;
     });
@@ -127,7 +127,7 @@ TEST_F(EditAdditions, PastedCellsJoinBehindTheLiveOnesAndAreDrawn) {
   script.Check([&] {
     cells = LiveCells(p());
     colour = CellColour(s, 2, 0);
-    population = p().universe.population;
+    population = p().world.population;
   });
   ASSERT_TRUE(script.RunToQuit());
   EXPECT_EQ(cells, (Points{{0, 0}, {1, 0}, {2, 0}}));
@@ -230,7 +230,7 @@ TEST_F(EditAdditions, CopyWorksDuringARunAndNotInADialog) {
   CommandSet set{};
   script.Check([&] {
     running = p().machine.ClipboardText();
-    generation = p().universe.generation;
+    generation = p().world.generation;
     set = p().commandSet;
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
@@ -328,7 +328,7 @@ TEST_F(EditAdditions, ADroppedFileLoadsFromAnyDirectoryUnderAnyName) {
   CommandSet set{};
   script.Check([&] {
     cells = LiveCells(p());
-    name = p().universe.name;
+    name = p().world.name;
     set = p().commandSet;
   });
   ASSERT_TRUE(script.RunToQuit());
@@ -389,7 +389,7 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
   std::vector<Seen> seen;
   auto look = [&] {
     script.Check([&] {
-      seen.push_back({LiveCells(p()), p().universe.name, p().universe.generation, p().commandSet});
+      seen.push_back({LiveCells(p()), p().world.name, p().world.generation, p().commandSet});
     });
   };
   look();                        // 0: three.lif from the command line
@@ -461,9 +461,9 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
   std::string name;
   script.Check([&] {
     back = LiveCells(p());
-    generation = p().universe.generation;
+    generation = p().world.generation;
     set = p().commandSet;
-    name = p().universe.name;
+    name = p().world.name;
   });
   // Once more: to where the run began, not one generation back.
   script.Ctrl(scan::kZ);
@@ -472,7 +472,7 @@ TEST_F(EditAdditions, DelThenUndoBringsAPatternBackAfterARun) {
   CommandSet startSet{};
   script.Check([&] {
     start = LiveCells(p());
-    startGeneration = p().universe.generation;
+    startGeneration = p().world.generation;
     startSet = p().commandSet;
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
@@ -500,7 +500,7 @@ TEST_F(EditAdditions, UndoIsNotOfferedDuringARunOrInADialog) {
   int32_t generation = 0;
   CommandSet set{};
   script.Check([&] {
-    generation = p().universe.generation;
+    generation = p().world.generation;
     set = p().commandSet;
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
@@ -550,7 +550,7 @@ TEST(EditHistoryBudget, OldestStepsGoFirst) {
   size_t undone = 0;
   while (p.history.Undo(p)) ++undone;
   EXPECT_EQ(undone, steps);
-  EXPECT_EQ(p.universe.population, int32_t(30 - steps));
+  EXPECT_EQ(p.world.population, int32_t(30 - steps));
 
   // An edit of a pattern larger than the whole budget cannot be kept; the
   // steps before it would lead to states out of order, so they go too.
@@ -584,8 +584,8 @@ TEST(EditHistoryBudget, IsAShareOfTheNodeCap) {
   ScopedEnv none{"LIFEPLANE_MAX_NODES", ""};
   platform::HeadlessMachine m;
   Program p(m);
-  ASSERT_NE(p.universe.NodeCap(), UINT64_MAX);
-  EXPECT_EQ(p.history.CellBudget(), p.universe.NodeCap() / 2);
+  ASSERT_NE(p.world.NodeCap(), UINT64_MAX);
+  EXPECT_EQ(p.history.CellBudget(), p.world.NodeCap() / 2);
 }
 
 }  // namespace
@@ -621,14 +621,14 @@ TEST_F(EditAdditions, ReturnToBirthAndAMouseToggleAreUndoneToo) {
   std::string nameBeforeBirth = "unset";
   script.Check([&] {
     beforeBirth = LiveCells(p());
-    nameBeforeBirth = p().universe.name;
+    nameBeforeBirth = p().world.name;
   });
   script.Ctrl(scan::kZ);
   Points beforeDel;
   int32_t generation = -1;
   script.Check([&] {
     beforeDel = LiveCells(p());
-    generation = p().universe.generation;
+    generation = p().world.generation;
   });
   ASSERT_TRUE(script.RunToQuit({"glider.lif"}));
   EXPECT_EQ(born, kGlider);
@@ -681,8 +681,8 @@ TEST(EditAdditionsLarge, PasteOfAHundredThousandCellsStepsAsALoad) {
     e.Key(scan::kEnter);
     e.Wait(400);  // virtual time: every cell of the generation costs a poll
     e.Check([&] {
-      after.population = one.program.universe.population;
-      after.generation = one.program.universe.generation;
+      after.population = one.program.world.population;
+      after.generation = one.program.world.generation;
       after.cells = LiveCells(one.program);
     });
     EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"soup.rle"}));
@@ -735,7 +735,7 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
   e.Clipboard(formats::RleText(rows));
   std::vector<std::pair<int32_t, CommandSet>> stages;
   auto stage = [&] {
-    e.Check([&] { stages.push_back({one.program.universe.generation, one.program.commandSet}); });
+    e.Check([&] { stages.push_back({one.program.world.generation, one.program.commandSet}); });
   };
   e.Ctrl(scan::kV);
   e.Key(scan::kEnter);
@@ -776,20 +776,20 @@ TEST(EditHistoryMemory, AnUndoThatRunsOutOfMemoryKeepsBothStates) {
   p.history.Commit(p);
   ASSERT_EQ(p.history.UndoSteps(), 2u);
 
-  p.universe.SetNodeCap(40);
+  p.world.SetNodeCap(40);
   EXPECT_TRUE(p.history.Undo(p));
   EXPECT_TRUE(p.OutOfMemory);
   EXPECT_EQ(p.history.UndoSteps(), 2u);
   EXPECT_EQ(p.history.RedoSteps(), 1u);
 
-  p.universe.SetNodeCap(UINT64_MAX);
+  p.world.SetNodeCap(UINT64_MAX);
   EXPECT_TRUE(p.history.Undo(p));
   EXPECT_FALSE(p.OutOfMemory);
   EXPECT_EQ(LiveCells(p), line);
   // Redo goes through what the failed undo left (its cells, counts short) to where it started.
   EXPECT_TRUE(p.history.Redo(p));
   EXPECT_TRUE(p.history.Redo(p));
-  EXPECT_EQ(p.universe.population, 0);
+  EXPECT_EQ(p.world.population, 0);
   EXPECT_FALSE(p.history.Redo(p));
 }
 
@@ -826,7 +826,7 @@ CappedResult PasteOrLoadUnderCap(const std::string& text, const char* cap, bool 
   });
   e.Key(scan::kDel, true);
   e.Key(scan::kSpace);
-  e.Check([&] { r.afterDelAndSpace = one.program.universe.population; });
+  e.Check([&] { r.afterDelAndSpace = one.program.world.population; });
   EXPECT_TRUE(e.RunToQuit(paste ? std::vector<std::string>{} : std::vector<std::string>{"text.rle"}));
   return r;
 }

@@ -33,7 +33,7 @@ TEST_F(EngineInTheEditor, AScrollDuringAToggleShowsTheNewCellOnce) {
   s.machine.Mouse(script.Time(), 0, 445, 200);
   script.Wait(3);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 1);
+    EXPECT_EQ(p.world.population, 1);
     EXPECT_EQ(RedInField(s), 16);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -44,7 +44,7 @@ TEST_F(EngineInTheEditor, AScrollDuringAToggleShowsTheNewCellOnce) {
 int OccupiedPixels(Session& s) {
   const Program& p = s.program;
   std::set<std::pair<uint64_t, uint64_t>> lit;
-  life::ForEachCell(p.universe, [&](life::Point c) {
+  life::ForEachCell(p.world, [&](life::Point c) {
     const uint64_t i = uint32_t(uint32_t(c.x) - uint32_t(p.field.originX) - 1u) >> p.field.ZoomShift;
     const uint64_t j = uint32_t(uint32_t(c.y) - uint32_t(p.field.originY) - 1u) >> p.field.ZoomShift;
     if (i < uint64_t(p.field.CellsPerSide) && j < uint64_t(p.field.CellsPerSide)) lit.insert({i, j});
@@ -55,7 +55,7 @@ int OccupiedPixels(Session& s) {
 // The generation that runs out of nodes redraws the field from that very
 // generation: the lone cell is gone, the blinker turned.
 TEST_F(EngineInTheEditor, TheGenerationThatRunsOutOfNodesIsDrawnFromItself) {
-  script.Check([&] { p.universe.SetNodeCap(29); });
+  script.Check([&] { p.world.SetNodeCap(29); });
   for (int i = 0; i < 3; ++i) {
     script.Key(scan::kSpace);
     script.Key(scan::kRight);
@@ -74,8 +74,8 @@ TEST_F(EngineInTheEditor, TheGenerationThatRunsOutOfNodesIsDrawnFromItself) {
   script.Wait(5);
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
-    EXPECT_EQ(p.universe.generation, 1);
-    EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(p.world.generation, 1);
+    EXPECT_EQ(lifetest::LiveSet(p.world), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
     EXPECT_EQ(OccupiedPixels(s), 1);
     EXPECT_EQ(RedInField(s), 1);
   });
@@ -87,11 +87,11 @@ TEST_F(EngineInTheEditor, TheGenerationThatRunsOutOfNodesIsDrawnFromItself) {
 TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCells) {
   const std::vector<lifetest::Cell> acorn = {{1, 0}, {3, 1}, {0, 2}, {1, 2}, {4, 2}, {5, 2}, {6, 2}};
   pftest::Spit("ACORN.LIF", pftest::Records(acorn));
-  script.Check([&] { p.universe.SetNodeCap(300); });
+  script.Check([&] { p.world.SetNodeCap(300); });
   for (int i = 0; i < 38; ++i) script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 38);
+    EXPECT_EQ(p.world.generation, 38);
     EXPECT_FALSE(p.OutOfMemory);
     s.machine.SetPollCost(1.0);
   });
@@ -104,9 +104,9 @@ TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCe
   script.Wait(300);  // a tick a poll: the update takes a tick a cell
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
-    EXPECT_EQ(p.universe.generation, 39);
+    EXPECT_EQ(p.world.generation, 39);
     const uint32_t side = uint32_t(p.field.CellsPerSide);
-    const uint64_t shown = p.universe.CountLiveIn(int32_t(uint32_t(p.field.originX) + 1u), int32_t(uint32_t(p.field.originY) + 1u), side, side);
+    const uint64_t shown = p.world.CountLiveIn(int32_t(uint32_t(p.field.originX) + 1u), int32_t(uint32_t(p.field.originY) + 1u), side, side);
     EXPECT_EQ(shown, 96u);
     EXPECT_EQ(RedInField(s), int(16 * shown));
   });

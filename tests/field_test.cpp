@@ -78,7 +78,7 @@ TEST_F(FieldTest, GridLinesStayBetweenLiveCells) {
     EXPECT_EQ(gfx.Pixel(20 + 2 * s, y), 7);      // left line of column 3
     EXPECT_EQ(gfx.Pixel(20 + 2 * s + 1, y), 4);  // first inside pixel
     EXPECT_EQ(gfx.Pixel(20 + 3 * s - 1, 20 + 2 * s), 7);  // top line of row 3
-    p.universe.Clear();
+    p.world.Clear();
   }
 }
 

@@ -125,8 +125,8 @@ TEST_P(LoadByTypedName, TypingTheNameAndEnterLoadsTheFile) {
   script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
-    EXPECT_EQ(p.universe.population, 5);
-    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(p.world.population, 5);
+    EXPECT_EQ(p.world.name, "GLIDER");
     EXPECT_EQ(p.commandSet, BirthCommands);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -142,7 +142,7 @@ TEST_F(FileDialogScenario, EscClosesWithTheNameClearedAndDoesNothing) {
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.nameField.text, "");
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   // Opening again always starts with an empty name.
@@ -158,7 +158,7 @@ TEST_F(FileDialogScenario, EnterOnAnEmptyNameDoesNothing) {
   script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -176,8 +176,8 @@ TEST_F(FileDialogScenario, ADoubleClickOnARowCopiesItsNameAndEnterLoadsIt) {
   });
   script.Key(scan::kEnter);
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "BBB");
-    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.world.name, "BBB");
+    EXPECT_EQ(p.world.population, 5);
   });
   EXPECT_TRUE(script.RunToQuit());
 }
@@ -210,7 +210,7 @@ TEST_F(FileDialogScenario, SavingThenOpeningTheLoadDialogListsTheNewFile) {
   script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_TRUE(std::filesystem::exists("NEWONE.LIF"));
-    EXPECT_EQ(p.universe.name, "NEWONE");
+    EXPECT_EQ(p.world.name, "NEWONE");
   });
   script.Key(scan::kF3);
   script.Check([&] {
@@ -234,7 +234,7 @@ TEST_F(FileDialogScenario, TheCancelButtonClosesLikeEsc) {
   script.Click(540, 427);  // Cancel
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
   });
   EXPECT_TRUE(script.RunToQuit());
 }

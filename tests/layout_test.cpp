@@ -82,9 +82,9 @@ TEST_F(LayoutTest, RightPanelLabelsFollowTheLanguage) {
 }
 
 TEST_F(LayoutTest, StatusShowsNameAndRightAlignedNumbers) {
-  p.universe.name = "GLIDER";
-  p.universe.generation = 1234;
-  p.universe.population = 5;
+  p.world.name = "GLIDER";
+  p.world.generation = 1234;
+  p.world.population = 5;
   p.field.cursor.planeX = 3;
   p.field.cursor.planeY = -2;
   DrawStatus(p);
@@ -94,21 +94,21 @@ TEST_F(LayoutTest, StatusShowsNameAndRightAlignedNumbers) {
   EXPECT_TRUE(ShowsText(450, 460, 639, 476, 540, 468, "       3        2"));
 
   // A shorter text later leaves nothing of the longer one behind.
-  p.universe.name.clear();
-  p.universe.generation = 0;
+  p.world.name.clear();
+  p.world.generation = 0;
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 0, 639, 15, 535, 8, ""));
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "           0"));
 
   // The counts go past 32 bits; a number longer than its twelve places keeps
   // eleven and the cut mark.
-  p.universe.SetGeneration64(uint64_t{1} << 32);
+  p.world.SetGeneration64(uint64_t{1} << 32);
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "  4294967296"));
-  p.universe.SetGeneration64(999999999999);
+  p.world.SetGeneration64(999999999999);
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "999999999999"));
-  p.universe.SetGeneration64(uint64_t{1} << 40);
+  p.world.SetGeneration64(uint64_t{1} << 40);
   DrawStatus(p);
   EXPECT_TRUE(ShowsText(450, 39, 639, 54, 520, 46, "10995116277>"));
   EXPECT_EQ(CountText(UINT64_MAX), "18446744073>");

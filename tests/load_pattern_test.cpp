@@ -27,7 +27,7 @@ class LoadScenario : public pftest::Scenario {
   // Puts one live cell at (0, 0) with the cursor box, so "untouched" can be seen.
   void OneCell() {
     script.Key(scan::kSpace);
-    script.Check([&] { ASSERT_EQ(p.universe.population, 1); });
+    script.Check([&] { ASSERT_EQ(p.world.population, 1); });
   }
   void LoadByDialog(const std::string& name) {
     script.Key(scan::kF3);
@@ -61,10 +61,10 @@ TEST_P(LoadOpenFailure, ShowsItsMessageAndLeavesTheFieldAsItWas) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 1);
-    EXPECT_EQ(p.universe.generation, 0);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), (std::vector<Cell>{{0, 0}}));
-    EXPECT_EQ(p.universe.name, "WORK");
+    EXPECT_EQ(p.world.population, 1);
+    EXPECT_EQ(p.world.generation, 0);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), (std::vector<Cell>{{0, 0}}));
+    EXPECT_EQ(p.world.name, "WORK");
     EXPECT_FALSE(p.Running);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -83,8 +83,8 @@ TEST_F(LoadScenario, AFileWithoutTheWriteBitLoads) {
   LoadByDialog("SHARED");
   script.Check([&] {
     EXPECT_EQ(p.commandSet, BirthCommands);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kGlider);
-    EXPECT_EQ(p.universe.name, "SHARED");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kGlider);
+    EXPECT_EQ(p.world.name, "SHARED");
   });
   script.Key(scan::kF8);
   script.Type("SHARED");
@@ -103,9 +103,9 @@ TEST_F(LoadScenario, InvalidAfterTheHeaderLeavesTheFieldClearedAndEmpty) {
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
   script.Key(scan::kEsc);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.universe.name, "");
-    EXPECT_EQ(p.universe.NodesInUse(), 0u);
+    EXPECT_EQ(p.world.population, 0);
+    EXPECT_EQ(p.world.name, "");
+    EXPECT_EQ(p.world.NodesInUse(), 0u);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -118,12 +118,12 @@ TEST_F(LoadScenario, TextOfAnotherKindIsRecordsWhenItHasTheirSize) {
   Spit("ODD.LIF", "Seventeen bytes!\n");
   LoadByDialog("PROSE");
   script.Check([&] {
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), (std::vector<Cell>{{0x74786953, 0x206E6565}, {0x65747962, 0x0A212173}}));
+    EXPECT_EQ(lifetest::LiveOrder(p.world), (std::vector<Cell>{{0x74786953, 0x206E6565}, {0x65747962, 0x0A212173}}));
   });
   LoadByDialog("ODD");
   script.Check([&] { EXPECT_TRUE(Shows(s, 26)); });
   script.Key(scan::kEsc);
-  script.Check([&] { EXPECT_EQ(p.universe.population, 0); });
+  script.Check([&] { EXPECT_EQ(p.world.population, 0); });
   EXPECT_TRUE(script.RunToQuit());
 }
 
@@ -134,12 +134,12 @@ TEST_F(LoadScenario, CommandLineLoadBuildsTheCounts) {
   cells.push_back({2, 2});
   Spit("glider.lif", Records(cells));
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "glider");
-    EXPECT_EQ(p.universe.population, 5);
-    EXPECT_EQ(p.universe.changeCount, 5);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kGlider);
+    EXPECT_EQ(p.world.name, "glider");
+    EXPECT_EQ(p.world.population, 5);
+    EXPECT_EQ(p.world.changeCount, 5);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kGlider);
     EXPECT_EQ(p.commandSet, BirthCommands);
-    lifetest::ExpectSound(p.universe, true);
+    lifetest::ExpectSound(p.world, true);
     EXPECT_EQ(CellColour(s, 1, 0), 4);
   });
   EXPECT_TRUE(script.RunToQuit({"glider.lif"}));
@@ -156,9 +156,9 @@ TEST_F(LoadScenario, TextFormatsLoad) {
     LoadByDialog(name);
     script.Check([&, name] {
       SCOPED_TRACE(name);
-      EXPECT_EQ(lifetest::LiveSet(p.universe), centred);
-      EXPECT_EQ(p.universe.name, name);
-      lifetest::ExpectSound(p.universe, true);
+      EXPECT_EQ(lifetest::LiveSet(p.world), centred);
+      EXPECT_EQ(p.world.name, name);
+      lifetest::ExpectSound(p.world, true);
     });
   }
   EXPECT_TRUE(script.RunToQuit());
@@ -167,13 +167,13 @@ TEST_F(LoadScenario, TextFormatsLoad) {
 TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
   std::vector<Cell> block = lifetest::RandomSoup(7, 0, 0, 40, 50);
   Spit("BIG.LIF", Records(block));
-  script.Check([&] { p.universe.SetNodeCap(200); });
+  script.Check([&] { p.world.SetNodeCap(200); });
   LoadByDialog("BIG");
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
-    EXPECT_GT(p.universe.population, 0);
-    EXPECT_EQ(p.universe.name, "BIG");
+    EXPECT_GT(p.world.population, 0);
+    EXPECT_EQ(p.world.name, "BIG");
     int ink = 0;  // the notice in the menu
     for (int y = 350; y <= 370; ++y)
       for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
@@ -182,15 +182,15 @@ TEST_F(LoadScenario, OutOfMemoryWhileLoadingAndDelRecovers) {
   script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
-    p.universe.SetNodeCap(1 << 20);
+    p.world.SetNodeCap(1 << 20);
   });
   script.Key(scan::kSpace);
   script.Key(scan::kEnter);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 1);
-    EXPECT_EQ(p.universe.population, 0);  // a lone cell dies
+    EXPECT_EQ(p.world.generation, 1);
+    EXPECT_EQ(p.world.population, 0);  // a lone cell dies
   });
   EXPECT_TRUE(script.RunToQuit());
 }
@@ -200,8 +200,8 @@ TEST_F(LoadScenario, HeaderAloneLoadsAnEmptyPatternWithItsName) {
   OneCell();
   LoadByDialog("EMPTY");
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.universe.name, "EMPTY");
+    EXPECT_EQ(p.world.population, 0);
+    EXPECT_EQ(p.world.name, "EMPTY");
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   EXPECT_TRUE(script.RunToQuit());
@@ -224,8 +224,8 @@ TEST_P(CommandLineFailure, ShowsItsMessage) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.population, 0);
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   EXPECT_TRUE(script.RunToQuit({GetParam().path}));

@@ -24,11 +24,11 @@ class MacrocellLoad : public pftest::Scenario {
 TEST_F(MacrocellLoad, FromTheCommandLine) {
   Spit("glider.mc", kGliderMc);
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "glider");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.name, "glider");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), (std::vector<Cell>{{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}));
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_EQ(p.commandSet, BirthCommands);
-    lifetest::ExpectSound(p.universe, true);
+    lifetest::ExpectSound(p.world, true);
   });
   EXPECT_TRUE(script.RunToQuit({"glider.mc"}));
 }
@@ -37,8 +37,8 @@ TEST_F(MacrocellLoad, ThroughTheDialog) {
   Spit("GLIDER.LIF", kGliderMc);
   LoadByDialog("GLIDER");
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 5);
-    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(p.world.population, 5);
+    EXPECT_EQ(p.world.name, "GLIDER");
   });
   EXPECT_TRUE(script.RunToQuit());
 }
@@ -63,16 +63,16 @@ TEST_F(MacrocellLoad, APatternTooLargeForAListIsKeptFar) {
        std::to_string(next + 3) + "\n";
   Spit("full.mc", t);
   script.Check([&] {
-    EXPECT_TRUE(p.universe.HeldFar());
-    EXPECT_EQ(p.universe.Population64(), (uint64_t{1} << 40) + 1);
-    EXPECT_EQ(p.universe.population, 1);
+    EXPECT_TRUE(p.world.HeldFar());
+    EXPECT_EQ(p.world.Population64(), (uint64_t{1} << 40) + 1);
+    EXPECT_EQ(p.world.population, 1);
     EXPECT_FALSE(p.OutOfMemory);
     EXPECT_EQ(CellColour(s, 0, 0), 4);
   });
   script.Key(scan::kDel, true);
   script.Check([&] {
-    EXPECT_FALSE(p.universe.HeldFar());
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_FALSE(p.world.HeldFar());
+    EXPECT_EQ(p.world.population, 0);
   });
   EXPECT_TRUE(script.RunToQuit({"full.mc"}));
 }

@@ -273,13 +273,13 @@ TEST_F(MemoryScenario, TheEditorShowsTheNoticeAndTheFieldStaysUsable) {
   Spit("HUGE.LIF", kHugeRow);
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.universe.name, "HUGE");
+    EXPECT_EQ(p.world.population, 0);
+    EXPECT_EQ(p.world.name, "HUGE");
     EXPECT_GT(NoticeInk(s), 20);
   });
   script.Key(scan::kSpace);
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 1);
+    EXPECT_EQ(p.world.population, 1);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
     EXPECT_GT(NoticeInk(s), 20);
   });
@@ -297,8 +297,8 @@ TEST_F(MemoryScenario, TheEditorShowsTheNoticeAndTheFieldStaysUsable) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 1);
-    EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(p.world.generation, 1);
+    EXPECT_EQ(lifetest::LiveSet(p.world), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
   });
   EXPECT_TRUE(script.RunToQuit({"HUGE.LIF"}));
 }
@@ -314,13 +314,13 @@ TEST_F(MemoryScenario, ClosingTheWindowEndsALongLoadAtOnce) {
   EXPECT_EQ(s.Run({"BIG.LIF"}), 0);
   EXPECT_FALSE(s.machine.TimedOut());
   EXPECT_LT(s.machine.Time(), 5.0);
-  EXPECT_EQ(p.universe.population, 0);
+  EXPECT_EQ(p.world.population, 0);
 }
 
 // While out of memory no command that computes a generation is offered, also
 // after the field was emptied and drawn again by hand, until a clear.
 TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
-  script.Check([&] { p.universe.SetNodeCap(12); });
+  script.Check([&] { p.world.SetNodeCap(12); });
   // (0, 0) and (1, 0) fit; the neighbours of (2, 0) do not.
   script.Key(scan::kSpace);
   script.Key(scan::kRight);
@@ -330,7 +330,7 @@ TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
   script.Check([&] {
     ASSERT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
-    p.universe.SetNodeCap(1 << 20);
+    p.world.SetNodeCap(1 << 20);
   });
   // Empty the field by hand, then draw the blinker again.
   for (int i = 0; i < 3; ++i) {
@@ -338,7 +338,7 @@ TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
     script.Key(scan::kLeft);
   }
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
     EXPECT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
     EXPECT_GT(NoticeInk(s), 20);
@@ -348,14 +348,14 @@ TEST_F(MemoryScenario, NoGenerationIsOfferedWhileOutOfMemory) {
     script.Key(scan::kSpace);
   }
   script.Check([&] {
-    EXPECT_EQ(p.universe.population, 3);
+    EXPECT_EQ(p.world.population, 3);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
   });
   script.Key(scan::kEnter);
   script.Key(scan::kEnter, true);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_FALSE(p.Running);
   });
   EXPECT_TRUE(script.RunToQuit());

@@ -60,7 +60,7 @@ TEST_F(HelpScenario, F1ShowsTheHotKeysInBlackOnWhiteAndOnlyEscClosesIt) {
   script.Wait(20);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 5);
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
   });
   // Keys the page ignores stay unconsumed, so the machine holds the next ones
   // back for a few ticks each.
@@ -150,7 +150,7 @@ TEST_F(HelpScenario, AMessageInTheFileDialogCoversOnlyTheHeader) {
   script.Key(scan::kEnter);
   script.Check([&] {
     EXPECT_EQ(p.DialogRequest, 0);
-    EXPECT_EQ(p.universe.population, 0);
+    EXPECT_EQ(p.world.population, 0);
   });
   EXPECT_TRUE(script.RunToQuit());
 }

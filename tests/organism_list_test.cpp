@@ -34,7 +34,7 @@ class OrganismListTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(s.Start()); }
   void AddLive(int32_t x, int32_t y) {
-    ASSERT_TRUE(p.universe.AddLoaded(x, y));
+    ASSERT_TRUE(p.world.AddLoaded(x, y));
   }
   ScopedTempDir dir;
   Session s;
@@ -47,7 +47,7 @@ TEST_F(OrganismListTest, ItemsFollowTheLiveCellsInListOrder) {
   for (auto [x, y] : cells) AddLive(x, y);
   std::vector<std::string> want;
   int32_t k = 0;
-  life::ForEachLive(p.universe, [&](const life::Point& c) { want.push_back(OrganismText(++k, c.x, c.y)); });
+  life::ForEachLive(p.world, [&](const life::Point& c) { want.push_back(OrganismText(++k, c.x, c.y)); });
   for (int32_t n = 1; n <= 3; ++n) EXPECT_EQ(list.ItemText(n), want[size_t(n - 1)]);
   EXPECT_EQ(list.ItemText(4), "");
   EXPECT_EQ(list.Count, 3);
@@ -115,7 +115,7 @@ class OrganismDialogScenario : public ::testing::Test {
   };
   std::vector<Cell> Cells() {
     std::vector<Cell> out;
-    life::ForEachLive(p.universe, [&](const life::Point& c) { out.push_back({c.x, c.y}); });
+    life::ForEachLive(p.world, [&](const life::Point& c) { out.push_back({c.x, c.y}); });
     return out;
   }
   uint8_t Colour(const Cell& c) { return CellColour(s, c.x, c.y); }
@@ -215,12 +215,12 @@ TEST_F(OrganismDialogScenario, ALeftClickOnALiveCellSelectsItsRowAndOnAnEmptyCel
     EXPECT_EQ(p.organismList.Selected, 4);
     EXPECT_EQ(Colour(Cells()[3]), 9);
     EXPECT_EQ(Colour(Cells()[0]), 4);
-    EXPECT_EQ(p.universe.population, 4);  // nothing toggled
+    EXPECT_EQ(p.world.population, 4);  // nothing toggled
   });
   script.Wait(8);
   script.Check([&] {
     EXPECT_EQ(p.organismList.Selected, 4);
-    EXPECT_EQ(p.universe.population, 4);
+    EXPECT_EQ(p.world.population, 4);
   });
   script.Key(scan::kEsc);
   EXPECT_TRUE(script.RunToQuit({"PAT.LIF"}));

@@ -280,7 +280,7 @@ TEST(ProgressBarInALoad, MeasuresTheLoadItselfAndStaysInsideItsFrame) {
     });
   LoadPattern(s.program, "small.lif");
   LoadPattern(s.program, "large.lif");
-  ASSERT_EQ(s.program.universe.population, 3000);
+  ASSERT_EQ(s.program.world.population, 3000);
   ASSERT_GT(reads, 20);
   EXPECT_GT(most, 0) << "the bar moved";
   EXPECT_LE(most, 128);

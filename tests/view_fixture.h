@@ -47,7 +47,7 @@ class ViewTest : public ::testing::Test {
 
   // A live cell in the store only (neighbour counts play no part in drawing).
   void AddLive(int32_t x, int32_t y) {
-    ASSERT_TRUE(p.universe.AddLoaded(x, y));
+    ASSERT_TRUE(p.world.AddLoaded(x, y));
   }
 
   // The pixel in the middle of the square of window cell (c, r).

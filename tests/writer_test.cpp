@@ -80,16 +80,16 @@ TEST_F(WriterScenario, SaveThenLoadGivesTheSameCellsCentredInTheSameOrder) {
   Save("GLIDER");
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), Records(Centred(kFar)));
-    EXPECT_EQ(p.universe.name, "GLIDER");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
-    lifetest::ExpectSound(p.universe, true);
+    EXPECT_EQ(p.world.name, "GLIDER");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), Centred(kFar));
+    lifetest::ExpectSound(p.world, true);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
   });
   script.Key(scan::kDel, true);
   Dialog(scan::kF3, "GLIDER");
   script.Check([&] {
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
-    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), Centred(kFar));
+    EXPECT_EQ(p.world.name, "GLIDER");
   });
   EXPECT_TRUE(RunWith(kFar));
   // The mean truncated toward zero: y -1998.6 becomes -1998.
@@ -110,9 +110,9 @@ TEST_F(WriterScenario, ReplaceDeclinedLeavesFileAndPatternUntouched) {
   script.Wait(5);
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), old);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
-    EXPECT_EQ(p.universe.name, "far");
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kFar);
+    EXPECT_EQ(p.world.name, "far");
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_FALSE(p.Running);
   });
   EXPECT_TRUE(RunWith(kFar));
@@ -128,9 +128,9 @@ TEST_F(WriterScenario, ReplaceConfirmedWritesIntoTheExistingFileOfAnyCase) {
   script.Check([&] {
     EXPECT_EQ(Slurp("glider.lif"), Records(Centred(kFar)));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"far.lif", "glider.lif"}));
-    EXPECT_EQ(p.universe.name, "GLIDER");
+    EXPECT_EQ(p.world.name, "GLIDER");
     EXPECT_EQ(p.commandSet, BirthCommands);
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.generation, 0);
   });
   EXPECT_TRUE(RunWith(kFar));
 }
@@ -147,7 +147,7 @@ TEST_F(WriterScenario, SavingOverAReadOnlyFileIsAnAccessError) {
   script.Key(scan::kEsc);
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), Records(kBlinker));
-    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.world.population, 5);
   });
   EXPECT_TRUE(RunWith(kFar));
 }
@@ -168,7 +168,7 @@ TEST_F(WriterScenario, AFailedSaveSaysSoAndLeavesThePreviousFileByteForByte) {
   script.Check([&] {
     EXPECT_EQ(Slurp("GLIDER.LIF"), old);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
-    EXPECT_EQ(p.universe.population, 5);
+    EXPECT_EQ(p.world.population, 5);
   });
   // A new file that cannot be written does not appear at all.
   script.Check([&] { platform::InjectWriteFailureAfter(0); });
@@ -205,7 +205,7 @@ TEST_F(WriterScenario, ASaveWithoutSpaceSaysDiskFullAndLeavesTheOldFile) {
     script.Check([&] {
       EXPECT_EQ(Slurp("GLIDER.LIF"), old);
       EXPECT_EQ(Entries(), (std::vector<std::string>{"GLIDER.LIF", "far.lif"}));
-      EXPECT_EQ(p.universe.name, "far");
+      EXPECT_EQ(p.world.name, "far");
     });
   }
   EXPECT_TRUE(RunWith(kFar));
@@ -222,16 +222,16 @@ TEST_F(WriterScenario, AFailedSaveKeepsTheNameAndThePlace) {
   });
   script.Key(scan::kEsc);
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "far");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
-    lifetest::ExpectSound(p.universe, true);
+    EXPECT_EQ(p.world.name, "far");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kFar);
+    lifetest::ExpectSound(p.world, true);
     EXPECT_FALSE(fs::exists("NEWONE.LIF"));
   });
   // A save that works afterwards still recentres and renames.
   Save("NEWONE");
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "NEWONE");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), Centred(kFar));
+    EXPECT_EQ(p.world.name, "NEWONE");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), Centred(kFar));
     EXPECT_EQ(Slurp("NEWONE.LIF"), Records(Centred(kFar)));
   });
   EXPECT_TRUE(RunWith(kFar));
@@ -246,12 +246,12 @@ TEST_P(RoundTrip, SavedAndSnapshotPatternsLoadBackTheSame) {
   const std::vector<Cell> start = Shifted(kGlider, GetParam().first, GetParam().second);
   std::vector<Cell> saved;
   Save("G");
-  script.Check([&] { saved = lifetest::LiveOrder(p.universe); });
+  script.Check([&] { saved = lifetest::LiveOrder(p.world); });
   script.Key(scan::kDel, true);
   Dialog(scan::kF3, "G");
   script.Check([&] {
     EXPECT_EQ(p.commandSet, BirthCommands);
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), saved);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), saved);
   });
   // The snapshot keeps the pattern where it stands.
   Dialog(scan::kF3, "FAR");
@@ -261,8 +261,8 @@ TEST_P(RoundTrip, SavedAndSnapshotPatternsLoadBackTheSame) {
   script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.name, "WORK");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), start);
+    EXPECT_EQ(p.world.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), start);
   });
   EXPECT_TRUE(RunWith(start));
 }
@@ -304,11 +304,11 @@ TEST_P(CaseTwins, ARowActsOnItsOwnFile) {
   script.Check([&] {
     EXPECT_EQ(Slurp(other), otherBytes);
     if (c.fkey == scan::kF3) {
-      EXPECT_EQ(lifetest::LiveOrder(p.universe), c.row == 1 ? kGlider : kBlinker);
-      EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
+      EXPECT_EQ(lifetest::LiveOrder(p.world), c.row == 1 ? kGlider : kBlinker);
+      EXPECT_EQ(p.world.name, c.row == 1 ? "GLIDER" : "glider");
     } else if (c.fkey == scan::kF2) {
       EXPECT_EQ(Slurp(chosen), Records(Centred(kFar)));
-      EXPECT_EQ(p.universe.name, c.row == 1 ? "GLIDER" : "glider");
+      EXPECT_EQ(p.world.name, c.row == 1 ? "GLIDER" : "glider");
     } else {
       EXPECT_FALSE(fs::exists(chosen));
     }
@@ -350,7 +350,7 @@ TEST_P(RemoveScenario, AsksOrTellsAndRemovesOnlyOnYes) {
     if (*c.file) {
       EXPECT_EQ(fs::exists(c.file), c.remains);
     }
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_EQ(p.commandSet, BirthCommands);
   });
   EXPECT_TRUE(RunWith(kFar));
@@ -370,19 +370,19 @@ TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(p.world.generation, 1);
     EXPECT_EQ(Slurp("WORK.TIM"), Records(kFar));
   });
   for (int i = 0; i < 4; ++i) script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 5);
+    EXPECT_EQ(p.world.generation, 5);
     fs::remove("WORK.TIM");
   });
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 6);
+    EXPECT_EQ(p.world.generation, 6);
     EXPECT_FALSE(fs::exists("WORK.TIM"));
   });
   EXPECT_TRUE(RunWith(kFar));
@@ -391,29 +391,29 @@ TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
 TEST_F(WriterScenario, ReturnToBirthRestoresGenerationZeroAlsoAcrossARestart) {
   for (int i = 0; i < 5; ++i) script.Key(scan::kEnter);
   script.Wait(5);
-  script.Check([&] { ASSERT_EQ(p.universe.generation, 5); });
+  script.Check([&] { ASSERT_EQ(p.world.generation, 5); });
   // Return to birth is offered once the evolved field is cleared.
   script.Key(scan::kDel, true);
   script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(p.universe.generation, 0);
-    EXPECT_EQ(p.universe.population, 5);
-    EXPECT_EQ(p.universe.name, "WORK");
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
-    EXPECT_EQ(p.universe.changeCount, 5);
+    EXPECT_EQ(p.world.generation, 0);
+    EXPECT_EQ(p.world.population, 5);
+    EXPECT_EQ(p.world.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kFar);
+    EXPECT_EQ(p.world.changeCount, 5);
     EXPECT_EQ(p.commandSet, BirthCommands);
     EXPECT_EQ(p.DialogRequest, 0);
-    lifetest::ExpectSound(p.universe, true);
+    lifetest::ExpectSound(p.world, true);
   });
   EXPECT_TRUE(RunWith(kFar));
 
   Session next;
   DialogScript again(next);
   again.Check([&] {
-    EXPECT_EQ(next.program.universe.name, "WORK");
-    EXPECT_EQ(lifetest::LiveOrder(next.program.universe), kFar);
-    EXPECT_EQ(next.program.universe.generation, 0);
+    EXPECT_EQ(next.program.world.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(next.program.world), kFar);
+    EXPECT_EQ(next.program.world.generation, 0);
   });
   EXPECT_TRUE(again.RunToQuit({"/r"}));
 }
@@ -431,12 +431,12 @@ TEST_P(BrokenSnapshot, ReturnToBirthChangesNothing) {
   script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(lifetest::LiveOrder(p.universe), kFar);
-    EXPECT_EQ(p.universe.name, "far");
-    EXPECT_EQ(p.universe.generation, 0);
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kFar);
+    EXPECT_EQ(p.world.name, "far");
+    EXPECT_EQ(p.world.generation, 0);
     EXPECT_EQ(p.DialogRequest, 0);
     EXPECT_EQ(p.commandSet, BirthCommands);
-    lifetest::ExpectSound(p.universe, true);
+    lifetest::ExpectSound(p.world, true);
   });
   EXPECT_TRUE(RunWith(kFar));
 }
@@ -455,7 +455,7 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
   script.Wait(5);
   script.Check([&] {
     platform::InjectWriteFailureAfter(-1);
-    EXPECT_EQ(p.universe.generation, 1);
+    EXPECT_EQ(p.world.generation, 1);
     EXPECT_EQ(p.commandSet, EvolvedCommands);
     EXPECT_EQ(Slurp("WORK.TIM"), Records(kBlinker));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"WORK.TIM", "far.lif"}));
@@ -463,36 +463,36 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
   script.Key(scan::kDel, true);
   script.Key(scan::kIns, true);
   script.Wait(5);
-  script.Check([&] { EXPECT_EQ(lifetest::LiveOrder(p.universe), kBlinker); });
+  script.Check([&] { EXPECT_EQ(lifetest::LiveOrder(p.world), kBlinker); });
   EXPECT_TRUE(RunWith(kFar));
 }
 
 TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   Spit("WORK.TIM", Records(lifetest::RandomSoup(3, 0, 0, 40, 50)));
-  script.Check([&] { p.universe.SetNodeCap(300); });
+  script.Check([&] { p.world.SetNodeCap(300); });
   script.Key(scan::kIns, true);
   script.Wait(5);
   script.Check([&] {
     EXPECT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.commandSet, OutOfMemoryCommands);
-    EXPECT_GT(p.universe.population, 0);
+    EXPECT_GT(p.world.population, 0);
     EXPECT_EQ(p.DialogRequest, 0);
     int ink = 0;  // the notice in the menu
     for (int y = 350; y <= 370; ++y)
       for (int x = 460; x <= 630; ++x) ink += s.Pixel(x, y) != s.Pixel(461, 351);
     EXPECT_GT(ink, 20);
     // The cells read so far stay as a sound list of live cells.
-    lifetest::ExpectSound(p.universe, false);
-    p.universe.SetNodeCap(1 << 20);
+    lifetest::ExpectSound(p.world, false);
+    p.world.SetNodeCap(1 << 20);
   });
   // Cells can still be set in this state; the list keeps its order.
   script.Key(scan::kSpace);
-  script.Check([&] { lifetest::ExpectSound(p.universe, false); });
+  script.Check([&] { lifetest::ExpectSound(p.world, false); });
   script.Key(scan::kDel, true);
   script.Check([&] {
     EXPECT_FALSE(p.OutOfMemory);
-    EXPECT_EQ(p.universe.population, 0);
-    EXPECT_EQ(p.universe.NodesInUse(), 0u);
+    EXPECT_EQ(p.world.population, 0);
+    EXPECT_EQ(p.world.NodesInUse(), 0u);
     EXPECT_EQ(p.commandSet, EmptyFieldCommands);
   });
   script.Key(scan::kSpace);
@@ -503,8 +503,8 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
-    EXPECT_EQ(lifetest::LiveSet(p.universe), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
-    lifetest::ExpectSound(p.universe, true);
+    EXPECT_EQ(lifetest::LiveSet(p.world), (lifetest::CellSet{{1, -1}, {1, 0}, {1, 1}}));
+    lifetest::ExpectSound(p.world, true);
   });
   EXPECT_TRUE(RunWith(kFar));
 }
@@ -593,7 +593,7 @@ TEST(DialogNames, SaveAndRemoveRefuseNamesWithADirectoryPart) {
   Session s;
   ASSERT_TRUE(s.Start());
   Program& p = s.program;
-  ASSERT_TRUE(p.universe.AddLoaded(0, 0));
+  ASSERT_TRUE(p.world.AddLoaded(0, 0));
   s.machine.Tap(s.machine.Time() + 2, scan::kY);
   SavePattern(p, "../EVIL.LIF");
   EXPECT_TRUE(Shows(s, 25));

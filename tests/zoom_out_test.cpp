@@ -41,7 +41,7 @@ class ZoomOutTest : public ViewTest {
   }
   std::vector<std::pair<int32_t, int32_t>> cells;
   void ClearCells() {
-    p.universe.Clear();
+    p.world.Clear();
     cells.clear();
   }
   void Add(int64_t x, int64_t y) {
@@ -173,7 +173,7 @@ TEST_F(ZoomOutTest, LiveBoundsAgreeWithSortingWhereverTheGapIs) {
       }
     }
     Span xs, ys;
-    ASSERT_TRUE(LiveBounds(p.universe, xs, ys));
+    ASSERT_TRUE(LiveBounds(p.world, xs, ys));
     std::vector<uint32_t> vx, vy;
     for (const auto& [x, y] : cells) {
       vx.push_back(uint32_t(x));
@@ -205,7 +205,7 @@ TEST_F(ZoomOutTest, AnyLiveOutsideSeesACellOutsideTheRectangleOnly) {
       {{0, plane}, {0, plane}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AnyLiveOutside(p.universe, c.xs, c.ys), c.want)
+    EXPECT_EQ(AnyLiveOutside(p.world, c.xs, c.ys), c.want)
         << c.xs.start << "+" << c.xs.length << ", " << c.ys.start << "+" << c.ys.length;
 }
 
