@@ -265,7 +265,8 @@ struct SdlMachine::Impl {
   bool serverTimeValid = false;
 
   bool handlersInstalled = false;
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt = {};
+  struct sigaction oldTerm = {};
 
   // On the X11 video driver the clipboard is ours to serve (SDL hands neither
   // large texts nor NUL bytes over); elsewhere SDL's calls do.

@@ -120,8 +120,8 @@ std::vector<Case> Cases() {
       {"header alone", "#Life 1.05", ReadStatus::Ok, {}},
       {"header alone with line end", "#Life 1.05\r\n", ReadStatus::Ok, {}},
       {"pattern before any block line", L("*\r\n.*\r\n"), ReadStatus::Ok, {{0, 0}, {1, 1}}},
-      {"Ctrl-Z ends the text", L("*\r\n\x1a" "garbage\r\n"), ReadStatus::Ok, {{0, 0}}},
-      {"Ctrl-Z ends the text of whole records", L("*\r\n\x1a" "garbage\r\n\x1a"), ReadStatus::Ok, {{0, 0}}},
+      {"Ctrl-Z ends the text", L("*\r\n\x1agarbage\r\n"), ReadStatus::Ok, {{0, 0}}},
+      {"Ctrl-Z ends the text of whole records", L("*\r\n\x1agarbage\r\n\x1a"), ReadStatus::Ok, {{0, 0}}},
       // A byte no text holds in a file of whole records: records, not text.
       {"records: header, Ctrl-Z, zeros", kCtrlZThenZeros, ReadStatus::Ok, CellsOf(kCtrlZThenZeros)},
       {"records: Life 1.06 header, NULs in a comment", kNulsInAComment, ReadStatus::Ok, CellsOf(kNulsInAComment)},

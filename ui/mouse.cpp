@@ -2,6 +2,7 @@
 
 // Index n is pointer zone n. Zone 0's rectangle is never tested: it is whatever
 // the other nine leave over.
+// clang-format off
 const PointerShape kPointerShapes[10] = {
     // 0: arrow
     {{1, 1, 640, 480},
@@ -73,6 +74,7 @@ const PointerShape kPointerShapes[10] = {
       {0x0000, 0x0000, 0x0000, 0x0000, 0x0008, 0x0018, 0x0030, 0x0072, 0x00F4, 0x01FC, 0x03FC, 0x07F8,
        0x0C78, 0x00E0, 0x0100, 0x0000}}},
 };
+// clang-format on
 
 bool MousePresent(Mouse& m) {
   // Once a reset has reported buttons the answer is settled; until then ask again.
