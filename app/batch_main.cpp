@@ -90,12 +90,9 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 const char* Message(formats::ReadStatus s) {
   switch (s) {
-    case formats::ReadStatus::NotFound:
-      return "FILE NOT FOUND";
-    case formats::ReadStatus::AccessError:
-      return "ACCESS ERROR";
-    default:
-      return "INVALID FILE";
+    case formats::ReadStatus::NotFound: return "FILE NOT FOUND";
+    case formats::ReadStatus::AccessError: return "ACCESS ERROR";
+    default: return "INVALID FILE";
   }
 }
 
@@ -303,7 +300,7 @@ int RunBatch(const BatchOptions& o) {
     const int code = formats::WritePatternFile(o.output, o.format, cells);
     if (code != 0) {
       std::fprintf(stderr, "%s: %s\n", o.output.c_str(),
-                   code < 0                        ? "the pattern is too large for plaintext"
+                   code < 0                      ? "the pattern is too large for plaintext"
                    : code == platform::kDiskFull ? "DISK FULL"
                                                  : "ACCESS ERROR");
       return 2;

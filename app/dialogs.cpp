@@ -50,9 +50,7 @@ void ShowHelp(Program& p) {
   p.PendingKey = 0;
 }
 
-void ShowMessage(Program& p, int number, CommandSet commands) {
-  ShowMessage(p, GetCaption(number), commands);
-}
+void ShowMessage(Program& p, int number, CommandSet commands) { ShowMessage(p, GetCaption(number), commands); }
 
 void ShowMessage(Program& p, const CaptionText& caption, CommandSet commands) {
   HidePointer(p.mouse);
@@ -95,9 +93,7 @@ void OrganismDialogKeys(Program& p) {
   }
   const int32_t step = ScrollCells(p.field);
   switch (p.PendingKey) {
-    case scan::kEnter:
-      JumpToOrganism(p);
-      break;
+    case scan::kEnter: JumpToOrganism(p); break;
     case scan::kKeypadPlus:
       if (p.zoom.value != p.zoom.maximum) {
         p.zoom.delta = +1;
@@ -126,9 +122,7 @@ void OrganismDialogKeys(Program& p) {
         p.PendingKey = 0;
       }
       break;
-    default:
-      p.ExtendedKey = 0;
-      break;
+    default: p.ExtendedKey = 0; break;
   }
   p.organismList.HandleKey(p.screen, p.PendingKey);
   ClearBits(p, KeyPending);

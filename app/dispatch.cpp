@@ -3,8 +3,8 @@
 #include "app/dialogs.h"
 #include "app/edit_commands.h"
 #include "app/far_steps.h"
-#include "app/file_commands.h"
 #include "app/file_browser.h"
+#include "app/file_commands.h"
 #include "app/file_dialog.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -112,9 +112,7 @@ void ServeJump(Program& p) {
 void ServeBit(Program& p, ActionBit bit) {
   switch (bit) {
     case ProgressDue: ServeProgress(p); break;
-    case ShapeDue:
-      SetPointerShape(p.mouse, kPointerShapes[p.mouse.PointerZone <= 9 ? p.mouse.PointerZone : 0]);
-      break;
+    case ShapeDue: SetPointerShape(p.mouse, kPointerShapes[p.mouse.PointerZone <= 9 ? p.mouse.PointerZone : 0]); break;
     case HighlightDue: UpdateHighlight(p); break;
     case FileListClick:
       if (BrowserOpen(p))
@@ -191,9 +189,9 @@ struct DialogKey {
   uint8_t request;
 };
 constexpr DialogKey kDialogKeys[] = {
-    {scan::kIns, true, kBirthButton, kReturnToBirth},  {scan::kF1, false, kHelpButton, kHotKeysDialog},
-    {scan::kF2, false, kSaveButton, kSaveDialog},      {scan::kF3, false, kLoadButton, kLoadDialog},
-    {scan::kF7, false, kFindButton, kOrganismDialog},  {scan::kF8, false, kRemoveButton, kRemoveDialog},
+    {scan::kIns, true, kBirthButton, kReturnToBirth}, {scan::kF1, false, kHelpButton, kHotKeysDialog},
+    {scan::kF2, false, kSaveButton, kSaveDialog},     {scan::kF3, false, kLoadButton, kLoadDialog},
+    {scan::kF7, false, kFindButton, kOrganismDialog}, {scan::kF8, false, kRemoveButton, kRemoveDialog},
 };
 
 void SwitchLanguage(Program& p) {
@@ -213,8 +211,7 @@ void HandleKeys(Program& p) {
   const uint8_t key = p.PendingKey;
   if (key == scan::kSpace) {
     // A pixel below level 1 stands for many cells: no editing there.
-    if (set.Has(kLoadButton) && p.field.ZoomShift == 0)
-      RequestToggle(p, p.field.cursor.planeX, p.field.cursor.planeY);
+    if (set.Has(kLoadButton) && p.field.ZoomShift == 0) RequestToggle(p, p.field.cursor.planeX, p.field.cursor.planeY);
   } else if (key == scan::kRightShift) {
     if (set.Has(kLanguageButton)) SwitchLanguage(p);
   } else {
@@ -240,8 +237,7 @@ struct ArrowKey {
   uint8_t code;
   int8_t dx, dy;
 };
-constexpr ArrowKey kArrowKeys[] = {
-    {scan::kLeft, -1, 0}, {scan::kRight, 1, 0}, {scan::kUp, 0, -1}, {scan::kDown, 0, 1}};
+constexpr ArrowKey kArrowKeys[] = {{scan::kLeft, -1, 0}, {scan::kRight, 1, 0}, {scan::kUp, 0, -1}, {scan::kDown, 0, 1}};
 
 // Whether the cursor box stays in the window after a step by (dx, dy) on one axis.
 bool CursorStaysIn(const FieldView& v, int dx, int dy) {
@@ -327,7 +323,7 @@ void HandleStepKeys(Program& p) {
         }
       }
       break;
-    case scan::kLeftBracket:  // halve the step of a run
+    case scan::kLeftBracket:   // halve the step of a run
     case scan::kRightBracket:  // double it
       ChangeStepSize(p, key == scan::kRightBracket ? 1 : -1);
       break;
@@ -341,8 +337,7 @@ void HandleStepKeys(Program& p) {
         SetCommandSet(p, EmptyFieldCommands);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Every key is used up here, whether a table named it or not.
   p.ExtendedKey = 0;
@@ -371,9 +366,10 @@ void RunModalAction(Program& p) {
   g.Bar(458, 88, 632, 442);
   g.Rectangle(460, 90, 630, 440);
   // Captions 13 to 17 are the headers of requests 1 to 5.
-  DrawCaption(g, GetCaption(request == kOpenDialog     ? kOpenCaption
-                            : request == kSaveAsDialog ? kSaveAsCaption
-                                                       : 12 + request),
+  DrawCaption(g,
+              GetCaption(request == kOpenDialog     ? kOpenCaption
+                         : request == kSaveAsDialog ? kSaveAsCaption
+                                                    : 12 + request),
               p.Language);
   ShowPointer(p.mouse);
 

@@ -32,8 +32,8 @@ constexpr uint16_t kMessageMask = ShapeDue | HighlightDue;
 constexpr uint16_t kMainLoopMask = kMessageMask | ScrollDue | PointerJumpDue | ToggleDue | ZoomDue;
 constexpr uint16_t kStepMask = kMessageMask | ProgressDue | ScrollDue | PointerJumpDue | ZoomDue | SpeedDue;
 constexpr uint16_t kOrganismDialogMask = kMessageMask | FileListClick | FileListDoubleClick | FileListHeld |
-                                         OrganismListClick | OrganismListDoubleClick | OrganismListHeld |
-                                         LocateDue | ScrollDue | PointerJumpDue | ZoomDue;
+                                         OrganismListClick | OrganismListDoubleClick | OrganismListHeld | LocateDue |
+                                         ScrollDue | PointerJumpDue | ZoomDue;
 constexpr uint16_t kFileDialogMask = kMessageMask | FileListClick | FileListDoubleClick | FileListHeld;
 static_assert(kMainLoopMask == 0x780C && kStepMask == 0xD80E && kOrganismDialogMask == 0x5FFC &&
               kFileDialogMask == 0x007C && kMessageMask == 0x000C);

@@ -157,8 +157,7 @@ bool HandleCtrlKeys(Program& p) {
     case kKeyE:
       if (EditFromHereOffered(p)) EditFromHere(p);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

@@ -42,9 +42,9 @@ void EditFromHere(Program& p) {
     // The new birth holds, but Ins would not bring it back: say why.
     const CommandSet shown = p.commandSet;
     ShowMessage(p,
-                written == platform::kDiskFull        ? kDiskFullCaption
+                written == platform::kDiskFull ? kDiskFullCaption
                 : written == kSnapshotTooLarge ? kOutOfMemoryCaption
-                                                      : kAccessErrorCaption,
+                                               : kAccessErrorCaption,
                 MessageCommands);
     ConsumeKey(p);
     SetCommandSet(p, shown);

@@ -7,8 +7,8 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
-#include "life/engine.h"
 #include "app/wait.h"
+#include "life/engine.h"
 #include "ui/mouse.h"
 #include "view/field.h"
 
@@ -45,9 +45,7 @@ std::vector<life::Point> LiveCellsWaiting(Program& p) {
   return cells;
 }
 
-EditState CurrentEditState(const Program& p) {
-  return {p.world.Generation64(), p.world.name};
-}
+EditState CurrentEditState(const Program& p) { return {p.world.Generation64(), p.world.name}; }
 
 void SetGenerationAndName(Program& p, const EditState& state) {
   p.world.SetGeneration64(state.generation);

@@ -88,8 +88,8 @@ class EditHistory {
   Step pending_;
   bool pendingValid_ = false;
   bool pendingTooLarge_ = false;  // more cells than the budget: not copied
-  bool runKept_ = false;  // the current run's start is already a step
-  bool strokeOpen_ = false;  // the last undo step is a stroke's, still drawn
+  bool runKept_ = false;          // the current run's start is already a step
+  bool strokeOpen_ = false;       // the last undo step is a stroke's, still drawn
   uint64_t kept_ = 0;
   uint64_t budget_ = uint64_t{1} << 23;
 };

@@ -12,8 +12,8 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
-#include "formats/macrocell.h"
 #include "app/wait.h"
+#include "formats/macrocell.h"
 #include "formats/pattern_names.h"
 #include "formats/pattern_text.h"
 #include "panels/captions.h"
@@ -458,7 +458,7 @@ bool SavePatternAs(Program& p, const std::string& given) {
     }
   }
   if (code != platform::kFileOk) {
-    Tell(p, code == formats::kNoMemory        ? kOutOfMemoryCaption
+    Tell(p, code == formats::kNoMemory    ? kOutOfMemoryCaption
             : code == platform::kDiskFull ? kDiskFullCaption
                                           : kAccessErrorCaption);
     return false;

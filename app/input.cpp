@@ -150,9 +150,7 @@ int32_t RowUnderPointer(const Program& p, const ListBox& list) {
   return list.Top + (p.mouse.MouseY - list.Bounds.y1) / 15;
 }
 
-bool SecondOnRow(const Program& p, int32_t row) {
-  return p.ClickCountdown != 0 && row != 0 && row == p.ClickRow;
-}
+bool SecondOnRow(const Program& p, int32_t row) { return p.ClickCountdown != 0 && row != 0 && row == p.ClickRow; }
 
 }  // namespace
 
@@ -202,7 +200,6 @@ void MiddleDragPan(Program& p) {
     RequestScroll(p, dx, dy);
 }
 
-
 void PanelPress(Program& p) {
   if (p.NewPress) {
     // The button under the pointer now: the highlight may still show the one
@@ -224,7 +221,7 @@ void PanelPress(Program& p) {
       Raise(p, SecondOnRow(p, row) ? OrganismListDoubleClick : OrganismListClick);
     } else if (FileDialogOpen(p)) {
       row = RowUnderPointer(p, p.DialogRequest >= kOpenDialog ? static_cast<const ListBox&>(p.browser.list)
-                                                               : static_cast<const ListBox&>(p.fileList));
+                                                              : static_cast<const ListBox&>(p.fileList));
       Raise(p, SecondOnRow(p, row) ? FileListDoubleClick : FileListClick);
     } else if (p.commandSet == RunningCommands && PointInRect(p.mouse, p.speed.thumb)) {
       p.speed.anchor = p.mouse.MouseX;

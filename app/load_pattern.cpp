@@ -77,24 +77,17 @@ bool LoadPattern(Program& p, const std::string& path) {
       Clear(p);
   }
   switch (status) {
-    case formats::ReadStatus::NotFound:
-      Tell(p, kFileNotFoundCaption);
-      break;
-    case formats::ReadStatus::AccessError:
-      Tell(p, kAccessErrorCaption);
-      break;
+    case formats::ReadStatus::NotFound: Tell(p, kFileNotFoundCaption); break;
+    case formats::ReadStatus::AccessError: Tell(p, kAccessErrorCaption); break;
     case formats::ReadStatus::TooShort:
-    case formats::ReadStatus::Invalid:
-      Tell(p, kInvalidFileCaption);
-      break;
+    case formats::ReadStatus::Invalid: Tell(p, kInvalidFileCaption); break;
     case formats::ReadStatus::OtherRule:
       // As an invalid file, but saying why.
       ShowMessage(p, RuleCaption(otherRule), MessageCommands);
       ConsumeKey(p);
       break;
     case formats::ReadStatus::Stopped:
-    case formats::ReadStatus::Ok:
-      break;
+    case formats::ReadStatus::Ok: break;
   }
   return false;
 }

@@ -130,7 +130,6 @@ void UpdateHighlight(Program& p) {
   HidePointer(p.mouse);
   if (p.HighlightedButton != kNoButton) EraseFrame(p.gfx, GetMenuButton(p.HighlightedButton).caption.rect);
   p.HighlightedButton = p.PointedButton;
-  if (p.HighlightedButton != kNoButton)
-    DrawRaisedFrame(p.gfx, GetMenuButton(p.HighlightedButton).caption.rect, kBrown);
+  if (p.HighlightedButton != kNoButton) DrawRaisedFrame(p.gfx, GetMenuButton(p.HighlightedButton).caption.rect, kBrown);
   ShowPointer(p.mouse);
 }

@@ -54,8 +54,8 @@ constexpr CommandSet BirthCommands =
 constexpr CommandSet EvolvedCommands =
     Offering(kHelpButton, kFindButton, kClearButton, kNextButton, kAutoButton, kQuitButton);
 constexpr CommandSet RunningCommands = Offering(kClearButton, kStopButton, kQuitButton);
-constexpr CommandSet OutOfMemoryCommands = Offering(kHelpButton, kSaveButton, kLoadButton, kRemoveButton,
-                                                    kFindButton, kLanguageButton, kClearButton, kQuitButton);
+constexpr CommandSet OutOfMemoryCommands = Offering(kHelpButton, kSaveButton, kLoadButton, kRemoveButton, kFindButton,
+                                                    kLanguageButton, kClearButton, kQuitButton);
 constexpr CommandSet MainMenuCommands =
     Offering(kHelpButton, kSaveButton, kLoadButton, kRemoveButton, kFindButton, kLanguageButton, kClearButton,
              kBirthButton, kNextButton, kStopButton, kAutoButton, kQuitButton);
@@ -65,10 +65,10 @@ constexpr CommandSet FileDialogNamedCommands = Offering(kSelectButton, kExecuteB
 constexpr CommandSet ConfirmCommands = Offering(kYesButton, kCancelButton);
 constexpr CommandSet MessageCommands = Offering(kCancelButton);
 static_assert(EmptyFieldCommands.bits == 0x08AD && BirthCommands.bits == 0x0DFF && EvolvedCommands.bits == 0x0D51 &&
-              RunningCommands.bits == 0x0A40 && OutOfMemoryCommands.bits == 0x087F &&
-              MainMenuCommands.bits == 0x0FFF && ListDialogCommands.bits == 0xA000 &&
-              FileDialogCommands.bits == 0x9000 && FileDialogNamedCommands.bits == 0xB000 &&
-              ConfirmCommands.bits == 0xC000 && MessageCommands.bits == 0x8000);
+              RunningCommands.bits == 0x0A40 && OutOfMemoryCommands.bits == 0x087F && MainMenuCommands.bits == 0x0FFF &&
+              ListDialogCommands.bits == 0xA000 && FileDialogCommands.bits == 0x9000 &&
+              FileDialogNamedCommands.bits == 0xB000 && ConfirmCommands.bits == 0xC000 &&
+              MessageCommands.bits == 0x8000);
 
 // The Zoom slider is shown with the main menu (Quit stands for it) and in the organism list.
 inline bool ZoomSliderShown(CommandSet set) { return set.Has(kQuitButton) || set == ListDialogCommands; }

@@ -10,8 +10,7 @@
 #include "panels/organism_list.h"
 #include "platform/colours.h"
 
-Program::Program(platform::Machine& m, life::World::MakeFn engine)
-    : machine(m), gfx(m.Screen()), world({}, engine) {
+Program::Program(platform::Machine& m, life::World::MakeFn engine) : machine(m), gfx(m.Screen()), world({}, engine) {
   // The undo steps may keep half as many cells as the store may have nodes.
   const uint64_t nodes = world.NodeCap();
   if (nodes != UINT64_MAX) history.SetCellBudget(std::max<uint64_t>(nodes / 2, 1));

@@ -22,9 +22,9 @@ struct Program;
 // The wait under way, in the program record; the tick and the progress
 // action read it.
 struct WaitState {
-  int depth = 0;                // Waits alive; 0: none
-  volatile uint8_t ticks = 0;   // ticks seen since the outermost began, counted up to 2
-  bool barMoved = false;        // the bar is to be emptied when the wait ends
+  int depth = 0;               // Waits alive; 0: none
+  volatile uint8_t ticks = 0;  // ticks seen since the outermost began, counted up to 2
+  bool barMoved = false;       // the bar is to be emptied when the wait ends
   // The span of the bar the work now going on fills, in 1/256 of a pixel of
   // its 128, and how far that work has come.
   uint32_t from = 0, to = 0;
@@ -64,7 +64,7 @@ class Wait : public formats::Progress {
   bool Serve(bool eachCell);
   Program& p_;
   bool outermost_;
-  uint32_t from_, to_;  // the span given to this wait
+  uint32_t from_, to_;     // the span given to this wait
   uint64_t done_, total_;  // the outer part's progress, put back at the end
   std::optional<HoldRunKeys> held_;
   std::unique_ptr<Host> host_;

@@ -35,9 +35,8 @@ namespace fs = std::filesystem;
 
 // A soup as a cell-list file: side x side cells at the given percentage.
 std::string SoupFile(int side, int percent, uint32_t seed) {
-  const fs::path path = fs::temp_directory_path() /
-                        ("lifeplane-bench-soup-" + std::to_string(side) + "-" + std::to_string(percent) + "-" +
-                         std::to_string(getpid()) + ".lif");
+  const fs::path path = fs::temp_directory_path() / ("lifeplane-bench-soup-" + std::to_string(side) + "-" +
+                                                     std::to_string(percent) + "-" + std::to_string(getpid()) + ".lif");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::mt19937 rng(seed);
   for (int y = 0; y < side; ++y)
@@ -193,8 +192,7 @@ void BM_EditorTenMillionCells(benchmark::State& state) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.SetLabel(std::string(kind) + ", " + std::to_string(loaded) + " cells loaded, " +
-                 std::to_string(e.p.world.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) +
-                 " MiB");
+                 std::to_string(e.p.world.population) + " now, peak " + std::to_string(u.ru_maxrss / 1024) + " MiB");
 }
 BENCHMARK(BM_EditorTenMillionCells)
     ->ArgsProduct({{0, 1}})

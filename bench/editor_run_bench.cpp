@@ -47,11 +47,11 @@ class SessionMachine final : public platform::HeadlessMachine {
   Phase phase = Phase::Loading;
   Clock::time_point start = Clock::now(), runStart, listStart;
   double loadSeconds = 0, runSeconds = 0, listSeconds = 0;
-  int64_t reached = 0;        // the generation when the run's time was taken
-  int64_t atThreeSeconds = -1; // the generation 3 s after keypad Enter (-1: the run was over sooner)
-  int32_t populationAt = 0;   // the population then
-  int32_t progressBefore = 0; // the progress bar's fill seen before the list's first page
-  int64_t listPolls = 0;      // poll points between F7 and the first page
+  int64_t reached = 0;          // the generation when the run's time was taken
+  int64_t atThreeSeconds = -1;  // the generation 3 s after keypad Enter (-1: the run was over sooner)
+  int32_t populationAt = 0;     // the population then
+  int32_t progressBefore = 0;   // the progress bar's fill seen before the list's first page
+  int64_t listPolls = 0;        // poll points between F7 and the first page
 
   void Idle() override {
     idle_ = true;

@@ -111,7 +111,6 @@ struct CountingSink : formats::CellSink {
   int64_t n = 0;
 };
 
-
 void BM_ReadOnly(benchmark::State& state, bool rle) {
   const std::string& path = PatternFile(rle, state.range(0));
   int64_t cells = 0;
@@ -121,7 +120,8 @@ void BM_ReadOnly(benchmark::State& state, bool rle) {
     cells = sink.n;
   }
   state.counters["cells"] = static_cast<double>(cells);
-  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LoadIntoStore(benchmark::State& state, bool rle) {
@@ -136,7 +136,8 @@ void BM_LoadIntoStore(benchmark::State& state, bool rle) {
     cells = u.population;
   }
   state.counters["cells"] = static_cast<double>(cells);
-  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK_CAPTURE(BM_ReadOnly, CellList, false)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -193,7 +194,8 @@ void BM_LoadShape(benchmark::State& state, bool row) {
     cells = u.population;
   }
   state.counters["cells"] = static_cast<double>(cells);
-  state.counters["cells_per_s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK_CAPTURE(BM_LoadShape, Row, true)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -39,9 +39,7 @@ void BM_OrderCatchUp(benchmark::State& state) {
     for (int64_t g = 0; g < state.range(0); ++g) {
       struct Counting final : life::StepHost {
         bool Quiet() const override { return true; }
-        life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override {
-          return life::SurvivorReports::None;
-        }
+        life::SurvivorReports SurvivorsWanted(life::CellWindow&) const override { return life::SurvivorReports::None; }
         void GenerationCounted() override { changes += uint32_t(w->changeCount); }
         const life::World* w = nullptr;
         uint64_t changes = 0;

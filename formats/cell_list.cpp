@@ -53,8 +53,7 @@ int WriteCellListRecords(const std::string& path, const life::World& u, life::Po
         Put32(record + 4, int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
         code = out->Write(record, sizeof record);
         // A writing goes on whatever the answer: no file is left half-written.
-        if (++written % kTellEvery == 0 && progress && total != 0)
-          progress->Advance(std::min(written, total), total);
+        if (++written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
       }
     }
     platform::SafeWriter* out = nullptr;

@@ -24,8 +24,7 @@ bool WriteCellListFile(const std::string& path, const life::World& u);
 // next() yields one cell a call and false when there are no more. With a
 // progress and the number of cells to come, it is told the cells written.
 using CellSource = std::function<bool(int32_t& x, int32_t& y)>;
-int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress = nullptr,
-                     uint64_t total = 0);
+int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress = nullptr, uint64_t total = 0);
 // The live cells may be written moved by minus a shift (a save writes them as
 // recentring will place them); progress: the cells written of the population.
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0},

@@ -45,8 +45,7 @@ ReadStatus ReadLife105(LineReader& lines, CellSink& sink) {
       if (line.size() < 2) return ReadStatus::Invalid;
       switch (line[1]) {
         case 'D':
-        case 'N':
-          break;
+        case 'N': break;
         case 'R':
           // The third character is not looked at.
           if (line.size() <= 3 || line.compare(3, std::string::npos, "23/3") != 0) return OtherRuleOr(line, sink);
@@ -54,8 +53,7 @@ ReadStatus ReadLife105(LineReader& lines, CellSink& sink) {
         case 'P':
           if (!ParseBlockLine(line, originX, row)) return ReadStatus::Invalid;
           break;
-        default:
-          return ReadStatus::Invalid;
+        default: return ReadStatus::Invalid;
       }
       continue;
     }

@@ -30,8 +30,7 @@ ReadStatus ReadLife106(LineReader& lines, CellSink& sink) {
     size_t second = gap;
     while (second < t.size() && IsBlank(t[second])) ++second;
     int32_t x, y;
-    if (gap == t.size() || !ParseInt32(t, 0, gap, x) || !ParseInt32(t, second, t.size(), y))
-      return ReadStatus::Invalid;
+    if (gap == t.size() || !ParseInt32(t, 0, gap, x) || !ParseInt32(t, second, t.size(), y)) return ReadStatus::Invalid;
     if (!sink.Add(x, y)) return ReadStatus::Ok;
   }
   return ReadStatus::Ok;

@@ -36,8 +36,7 @@ bool ParseRule(const std::string& given, unsigned& birth, unsigned& survival) {
   if (r.find_first_of("bs") == std::string::npos) {
     // Survival before birth: "23/3".
     size_t slash = r.find('/');
-    return slash != std::string::npos && DigitSet(r.substr(0, slash), survival) &&
-           DigitSet(r.substr(slash + 1), birth);
+    return slash != std::string::npos && DigitSet(r.substr(0, slash), survival) && DigitSet(r.substr(slash + 1), birth);
   }
   // "B3/S23", "S23/B3", with or without the slash; a side left out has no
   // counts ("B234" is "B234/S").

@@ -153,9 +153,9 @@ Leaf FromQuarters(const uint64_t q[4]) {
 class Reader {
  public:
   Reader(ByteSource& source, CellSink& sink, uint64_t nodeCap, Progress* progress)
-      : lines_(source, sink, progress), sink_(sink), budget_(nodeCap > UINT64_MAX / life::BytesPerListNode()
-                                                        ? UINT64_MAX
-                                                        : nodeCap * life::BytesPerListNode()) {}
+      : lines_(source, sink, progress),
+        sink_(sink),
+        budget_(nodeCap > UINT64_MAX / life::BytesPerListNode() ? UINT64_MAX : nodeCap * life::BytesPerListNode()) {}
 
   ReadStatus Read() { return ReadAll(); }
 
@@ -165,9 +165,7 @@ class Reader {
     sink_.Problem(why);
     return ReadStatus::Invalid;
   }
-  ReadStatus AtLine(const std::string& why) {
-    return Refuse("line " + std::to_string(lines_.number) + ": " + why);
-  }
+  ReadStatus AtLine(const std::string& why) { return Refuse("line " + std::to_string(lines_.number) + ": " + why); }
   ReadStatus NoMemory() {
     sink_.ReaderOutOfMemory();
     return ReadStatus::Ok;
@@ -364,8 +362,7 @@ class Reader {
     if (!squares_.empty()) {
       for (size_t k = 0; k + 1 < squares_.size(); ++k)
         if (!squares_[k].used)
-          return Refuse("square " + std::to_string(k + 1) +
-                        " is no part of the pattern: the file may be cut short");
+          return Refuse("square " + std::to_string(k + 1) + " is no part of the pattern: the file may be cut short");
       const uint32_t root = uint32_t(squares_.size());
       const Square& top = squares_[root - 1];
       if (top.empty) {
@@ -403,7 +400,8 @@ class Reader {
       if (plane == kNone) return Out();
       // Only a plane full of cells has 2^64, which no count holds.
       bool full = true;
-      for (int q = 0; q < 4; ++q) full = full && store_->Population(store_->Child(plane, q), kPlaneLevel - 1) == uint64_t{1} << 62;
+      for (int q = 0; q < 4; ++q)
+        full = full && store_->Population(store_->Child(plane, q), kPlaneLevel - 1) == uint64_t{1} << 62;
       if (full) return Refuse("a plane full of live cells: more than 64 bits count");
     }
     sink_.Generation(generation_);
@@ -614,7 +612,7 @@ bool TreeOf(const life::World& w, std::unique_ptr<NodeStore>& own, const NodeSto
   const uint64_t cap = w.NodeCap(), used = w.NodesInUse();
   const uint64_t spare = cap > used ? cap - used : 0;
   own = std::make_unique<NodeStore>(spare > UINT64_MAX / life::BytesPerListNode() ? UINT64_MAX
-                                                                                   : spare * life::BytesPerListNode());
+                                                                                  : spare * life::BytesPerListNode());
   life::hash::LeafBatch batch;
   bool ok = true;
   life::ForEachCell(w, [&](life::Point c) {

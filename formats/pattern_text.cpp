@@ -43,9 +43,9 @@ void SortRows(std::vector<PatternCell>& cells, ProgressParts& parts, size_t part
       parts.Advance(done);
     }
   }
-  cells.erase(std::unique(cells.begin(), cells.end(),
-                          [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }),
-              cells.end());
+  cells.erase(
+      std::unique(cells.begin(), cells.end(), [](PatternCell a, PatternCell b) { return a.x == b.x && a.y == b.y; }),
+      cells.end());
 }
 
 // Runs go out as items that are never split across lines.
@@ -122,8 +122,8 @@ std::string RleOfSorted(const std::vector<PatternCell>& cells, ProgressParts& pa
   return out;
 }
 
-bool PlaintextOfSorted(const std::vector<PatternCell>& cells, std::string& out, uint64_t maxBytes,
-                       ProgressParts& parts, size_t part) {
+bool PlaintextOfSorted(const std::vector<PatternCell>& cells, std::string& out, uint64_t maxBytes, ProgressParts& parts,
+                       size_t part) {
   parts.Begin(part, cells.size());
   out.clear();
   if (cells.empty()) {
@@ -193,15 +193,19 @@ OutputFormat FormatForName(const std::string& path) {
 }
 
 bool ParseFormat(const std::string& word, OutputFormat& format) {
-  if (word == "rle") format = OutputFormat::Rle;
-  else if (word == "cells") format = OutputFormat::Plaintext;
-  else if (word == "list") format = OutputFormat::CellList;
-  else return false;
+  if (word == "rle")
+    format = OutputFormat::Rle;
+  else if (word == "cells")
+    format = OutputFormat::Plaintext;
+  else if (word == "list")
+    format = OutputFormat::CellList;
+  else
+    return false;
   return true;
 }
 
-int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells,
-                     bool gzip, Progress* progress) {
+int WritePatternFile(const std::string& path, OutputFormat format, const std::vector<PatternCell>& cells, bool gzip,
+                     Progress* progress) {
   if (format == OutputFormat::CellList && !gzip) {
     size_t i = 0;
     return WriteCellRecords(

@@ -121,9 +121,7 @@ ReadStatus ReadRleRuns(Input& in, Placement& place, int64_t posX, int64_t posY) 
     int64_t n = count < 0 ? 1 : count;
     count = -1;
     switch (c) {
-      case 'b':
-        x = Saturate(x + n);
-        break;
+      case 'b': x = Saturate(x + n); break;
       case 'o':
         if (!place.Run(x, y, n)) return ReadStatus::Ok;
         x = Saturate(x + n);
@@ -132,10 +130,8 @@ ReadStatus ReadRleRuns(Input& in, Placement& place, int64_t posX, int64_t posY) 
         y = Saturate(y + n);
         x = posX;
         break;
-      case '!':
-        return place.measuring ? EndOfRle(in) : ReadStatus::Ok;
-      default:
-        return ReadStatus::Invalid;
+      case '!': return place.measuring ? EndOfRle(in) : ReadStatus::Ok;
+      default: return ReadStatus::Invalid;
     }
   }
 }

@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   far.SetNodeCap(kNodeCap);
   bool farFull = false;
   const formats::ReadStatus s = Load(far, bytes, farFull);
-  if (s == formats::ReadStatus::NotFound || s == formats::ReadStatus::AccessError)
-    Fail("open errors from memory");
+  if (s == formats::ReadStatus::NotFound || s == formats::ReadStatus::AccessError) Fail("open errors from memory");
   if (s != formats::ReadStatus::Ok || farFull) return 0;
   if (!far.SelfCheck().empty()) Fail(far.SelfCheck().c_str());
   if (far.population != int32_t(uint32_t(far.Population64()))) Fail("the 32-bit population");

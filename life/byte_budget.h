@@ -66,7 +66,7 @@ inline void* BudgetNew(ByteBudget* b, size_t n, size_t align, bool mayRefuse) {
     }
   }
   void* p = align > alignof(std::max_align_t) ? ::operator new(n, std::align_val_t(align), std::nothrow)
-                                               : ::operator new(n, std::nothrow);
+                                              : ::operator new(n, std::nothrow);
   if (!p && b) b->Give(n);
   return p;
 }

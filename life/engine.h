@@ -17,8 +17,7 @@ class World;
 struct Offset {
   int32_t dx, dy;
 };
-constexpr Offset NeighbourOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                        {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+constexpr Offset NeighbourOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 // Which survivors a host wants to see as DrawCell(x, y, 0). Every one (the
 // default); or, for a host that only notices survivors outside its window, at
@@ -192,7 +191,7 @@ struct CallEach : LiveVisitor {
 
 // Live cells in list order, of a World or of an engine.
 template <typename Store, typename F>
-  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
+requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
 void ForEachLive(const Store& s, F&& f) {
   detail::CallEach<F> v(f);
   s.VisitLive(v);
@@ -200,7 +199,7 @@ void ForEachLive(const Store& s, F&& f) {
 
 // Live cells in no particular order.
 template <typename Store, typename F>
-  requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
+requires std::is_same_v<Store, World> || std::is_base_of_v<Engine, Store>
 void ForEachCell(const Store& s, F&& f) {
   detail::CallEach<F> v(f);
   s.VisitCells(v);

@@ -125,7 +125,8 @@ class Pool {
       // On a busy machine the thread that holds a piece may need this core.
       if (spins > 256) std::this_thread::yield();
 #if defined(__x86_64__) || defined(__i386__)
-      else __builtin_ia32_pause();
+      else
+        __builtin_ia32_pause();
 #endif
     }
     std::unique_lock<std::mutex> lock(mu_);

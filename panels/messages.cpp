@@ -22,9 +22,7 @@ void DrawHelpPage(Screen& s, uint8_t language) {
   ShowPointer(s.mouse);
 }
 
-void DrawMessage(platform::Surface& g, int number, uint8_t language) {
-  DrawMessage(g, GetCaption(number), language);
-}
+void DrawMessage(platform::Surface& g, int number, uint8_t language) { DrawMessage(g, GetCaption(number), language); }
 
 void DrawMessage(platform::Surface& g, const CaptionText& caption, uint8_t language) {
   FillRect(g, caption.rect, platform::kWhite);

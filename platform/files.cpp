@@ -67,24 +67,18 @@ int MissingCode(const std::string& path) {
 
 int CodeFromErrno(int e, const std::string& path) {
   switch (e) {
-    case ENOENT:
-      return MissingCode(path);
-    case ENOTDIR:
-      return kPathNotFound;
+    case ENOENT: return MissingCode(path);
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY:
-      return kFileAccessDenied;
+    case ETXTBSY: return kFileAccessDenied;
     case ENOSPC:
-    case EDQUOT:
-      return kDiskFull;
+    case EDQUOT: return kDiskFull;
     case EFBIG:
-    case EIO:
-      return kFileWriteFault;
-    default:
-      return kFileAccessDenied;
+    case EIO: return kFileWriteFault;
+    default: return kFileAccessDenied;
   }
 }
 

@@ -21,7 +21,10 @@ class HeadlessMachine : public Machine {
   int MouseReset() override { return mousePresent_ ? 3 : 0; }
   void MouseShow() override { pointerShown_ = true; }
   void MouseHide() override { pointerShown_ = false; }
-  void MouseSetShape(const PointerImage& image) override { shape_ = image; ++shapeChanges_; }
+  void MouseSetShape(const PointerImage& image) override {
+    shape_ = image;
+    ++shapeChanges_;
+  }
   void Idle() override;
   bool CloseRequested() const override { return closeRequested_; }
 

@@ -151,12 +151,12 @@ class Machine {
   enum class EventKind : uint8_t { KeyUnit, Mouse, Drop, Text };
   struct RawEvent {
     EventKind kind = EventKind::KeyUnit;
-    double time = 0;       // in ticks, on this machine's clock
-    uint8_t prefix = 0;    // 0xE0 or 0xE1 before the key byte, 0 for none
-    uint8_t byte = 0;      // scan code byte (make, or make | 0x80)
+    double time = 0;     // in ticks, on this machine's clock
+    uint8_t prefix = 0;  // 0xE0 or 0xE1 before the key byte, 0 for none
+    uint8_t byte = 0;    // scan code byte (make, or make | 0x80)
     uint16_t condition = 0, buttons = 0;
     int16_t x = 0, y = 0;
-    std::string path;      // a dropped file, or typed text
+    std::string path;  // a dropped file, or typed text
   };
 
   // The current time in ticks (fractional).
@@ -195,9 +195,9 @@ class Machine {
   std::deque<RawEvent> queue_;
   double nextTick_ = 1.0;
   uint64_t ticksDelivered_ = 0;
-  bool makeOutstanding_ = false;  // a make was delivered and no tick has seen it yet
-  uint32_t keyChances_ = 0;       // polls after a tick since the last make went out
-  uint64_t chanceTick_ = 0;       // ticksDelivered_ when a chance was last counted
+  bool makeOutstanding_ = false;     // a make was delivered and no tick has seen it yet
+  uint32_t keyChances_ = 0;          // polls after a tick since the last make went out
+  uint64_t chanceTick_ = 0;          // ticksDelivered_ when a chance was last counted
   bool buttonsOutstanding_ = false;  // a press or release no tick has seen yet
   uint16_t lastButtons_ = 0;
   int pollCountdown_ = 1;

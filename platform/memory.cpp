@@ -50,7 +50,8 @@ std::vector<std::string> Lines(const std::string& path) {
 std::vector<std::string> Split(const std::string& s, char by) {
   std::vector<std::string> parts;
   size_t from = 0;
-  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + 1) parts.push_back(s.substr(from, at - from));
+  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + 1)
+    parts.push_back(s.substr(from, at - from));
   if (from < s.size()) parts.push_back(s.substr(from));
   return parts;
 }

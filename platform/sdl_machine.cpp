@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -261,7 +261,7 @@ struct SdlMachine::Impl {
   bool shown = true;
   uint16_t buttons = 0;
   uint32_t lastDown[SDL_NUM_SCANCODES] = {};  // time of each key's last press or repeat, in ms
-  uint32_t serverTime = 0;                     // the window system's time of the last press
+  uint32_t serverTime = 0;                    // the window system's time of the last press
   bool serverTimeValid = false;
 
   bool handlersInstalled = false;
@@ -297,8 +297,7 @@ struct SdlMachine::Impl {
   void UpdateCursor() {
     if (!haveShape || (cursor && cursorScale == box.scale)) return;
     const CursorBits bits = CursorFromPointer(shape, box.scale);
-    SDL_Cursor* next = SDL_CreateCursor(bits.data.data(), bits.mask.data(), bits.size, bits.size,
-                                        bits.hotX, bits.hotY);
+    SDL_Cursor* next = SDL_CreateCursor(bits.data.data(), bits.mask.data(), bits.size, bits.size, bits.hotX, bits.hotY);
     if (!next) return;
     SDL_SetCursor(next);
     if (cursor) SDL_FreeCursor(cursor);
@@ -336,8 +335,7 @@ bool SdlMachine::OpenGraphics() {
   // who names one of them gets it.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
-      !(asked && *asked)) {
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !(asked && *asked)) {
     error_ = "no display";
     return false;
   }
@@ -347,8 +345,8 @@ bool SdlMachine::OpenGraphics() {
   const char* askedScale = std::getenv("LIFEPLANE_SCALE");
   std::string warning;
   int scale = ChooseScale(askedScale, FitSurface(usable.w, usable.h).scale, warning);
-  m.window = SDL_CreateWindow("lifeplane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+  m.window = SDL_CreateWindow("lifeplane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                              kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (!m.window) {
     error_ = SDL_GetError();
     return false;
@@ -375,8 +373,8 @@ bool SdlMachine::OpenGraphics() {
     error_ = SDL_GetError();
     return false;
   }
-  m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                kScreenWidth, kScreenHeight);
+  m.texture =
+      SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (!m.texture) {
     error_ = SDL_GetError();
     return false;
@@ -434,24 +432,17 @@ double SdlMachine::Now() {
 void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
   Impl& m = *impl_;
   switch (e.type) {
-    case SDL_QUIT:
-      closeRequested_ = true;
-      break;
+    case SDL_QUIT: closeRequested_ = true; break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          closeRequested_ = true;
-          break;
+        case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           m.UpdateLayout();
           m.UpdateCursor();
           m.forcePresent = true;
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          m.forcePresent = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_EXPOSED: m.forcePresent = true; break;
+        default: break;
       }
       break;
     case SDL_KEYDOWN:
@@ -474,15 +465,13 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         const size_t sc = size_t(e.key.keysym.scancode) % SDL_NUM_SCANCODES;
         const bool typedFast = at - m.lastDown[sc] < kFastRepeatMs;
         m.lastDown[sc] = at;
-        if (!e.key.repeat || typedFast || !HasQueuedKeyMake(key.make, prefix))
-          QueueKey(time, prefix, key.make);
+        if (!e.key.repeat || typedFast || !HasQueuedKeyMake(key.make, prefix)) QueueKey(time, prefix, key.make);
       }
       break;
     }
     case SDL_SYSWMEVENT:
 #if defined(SDL_VIDEO_DRIVER_X11)
-      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-          e.syswm.msg->msg.x11.event.type == KeyPress) {
+      if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == KeyPress) {
         m.serverTime = uint32_t(e.syswm.msg->msg.x11.event.xkey.time);
         m.serverTimeValid = true;
       }
@@ -494,12 +483,8 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
         SDL_free(e.drop.file);
       }
       break;
-    case SDL_TEXTINPUT:
-      QueueText(time, e.text.text);
-      break;
-    case SDL_DROPTEXT:
-      SDL_free(e.drop.file);
-      break;
+    case SDL_TEXTINPUT: QueueText(time, e.text.text); break;
+    case SDL_DROPTEXT: SDL_free(e.drop.file); break;
     case SDL_MOUSEMOTION: {
       int16_t x, y;
       WindowToSurface(m.box, e.motion.x, e.motion.y, x, y);
@@ -540,8 +525,7 @@ void SdlMachine::HandleEvent(const SDL_Event& e, double time) {
       QueueMouse(time, uint16_t(1u << (1 + 2 * bit + (down ? 0 : 1))), m.buttons, x, y);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -598,8 +582,7 @@ void SdlMachine::Present() {
   }
   SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
   SDL_RenderClear(m.renderer);
-  const SDL_Rect target{m.box.offsetX, m.box.offsetY, kScreenWidth * m.box.scale,
-                        kScreenHeight * m.box.scale};
+  const SDL_Rect target{m.box.offsetX, m.box.offsetY, kScreenWidth * m.box.scale, kScreenHeight * m.box.scale};
   SDL_RenderCopy(m.renderer, m.texture, nullptr, &target);
   SDL_RenderPresent(m.renderer);
   m.presentedVersion = surface_.Version();

@@ -18,8 +18,7 @@ void Surface::Bar(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
-  for (int y = y1; y <= y2; ++y)
-    std::memset(&pixels_[size_t(y) * kScreenWidth + x1], fill_, size_t(x2 - x1 + 1));
+  for (int y = y1; y <= y2; ++y) std::memset(&pixels_[size_t(y) * kScreenWidth + x1], fill_, size_t(x2 - x1 + 1));
   ++version_;
 }
 
@@ -31,8 +30,14 @@ void Surface::ThinLine(int x1, int y1, int x2, int y2) {
     Plot(x1, y1);
     if (x1 == x2 && y1 == y2) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
   }
 }
 
@@ -60,9 +65,7 @@ void Surface::Rectangle(int x1, int y1, int x2, int y2) {
   Line(x1, y2, x1, y1);
 }
 
-int Surface::TextWidth(std::string_view text) const {
-  return font_ ? int(text.size()) * font_->Width() : 0;
-}
+int Surface::TextWidth(std::string_view text) const { return font_ ? int(text.size()) * font_->Width() : 0; }
 
 void Surface::OutText(int x, int y, std::string_view text) {
   if (!font_ || text.empty()) return;

@@ -100,9 +100,7 @@ struct X11Clipboard::Impl {
 
   void Dispatch(XEvent& e) {
     switch (e.type) {
-      case SelectionRequest:
-        Answer(e.xselectionrequest);
-        break;
+      case SelectionRequest: Answer(e.xselectionrequest); break;
       case SelectionClear:
         // A clear from an ownership before the present one leaves the text.
         if (e.xselectionclear.window == w && e.xselectionclear.selection == clipboard &&
@@ -112,8 +110,7 @@ struct X11Clipboard::Impl {
       case PropertyNotify:
         if (e.xproperty.state == PropertyDelete) NextPiece(e.xproperty.window, e.xproperty.atom);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -181,8 +178,8 @@ struct X11Clipboard::Impl {
     const auto before = transfers.size();
     std::erase_if(transfers, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
     if (transfers.size() == before) return;
-    const bool watched = std::any_of(transfers.begin(), transfers.end(),
-                                     [&](const Transfer& t) { return t.requestor == requestor; });
+    const bool watched =
+        std::any_of(transfers.begin(), transfers.end(), [&](const Transfer& t) { return t.requestor == requestor; });
     if (!watched) XSelectInput(d, requestor, NoEventMask);
   }
 
@@ -222,8 +219,8 @@ struct X11Clipboard::Impl {
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* got = nullptr;
-      if (XGetWindowProperty(d, w, incoming, offset, kReadUnits, False, AnyPropertyType, &type, &format, &count,
-                             &after, &got) != Success)
+      if (XGetWindowProperty(d, w, incoming, offset, kReadUnits, False, AnyPropertyType, &type, &format, &count, &after,
+                             &got) != Success)
         return false;
       // Freed also when the text cannot grow (std::bad_alloc).
       const std::unique_ptr<unsigned char, int (*)(void*)> bytes(got, XFree);
@@ -334,10 +331,10 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open(const char* displayName) {
   impl->d = d;
   impl->w = XCreateSimpleWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(d, impl->w, PropertyChangeMask);
-  char* names[] = {const_cast<char*>("CLIPBOARD"), const_cast<char*>("TARGETS"),
-                   const_cast<char*>("TIMESTAMP"), const_cast<char*>("UTF8_STRING"),
-                   const_cast<char*>("TEXT"),      const_cast<char*>("INCR"),
-                   const_cast<char*>("LIFEPLANE_CLIPBOARD"), const_cast<char*>("LIFEPLANE_TIME")};
+  char* names[] = {
+      const_cast<char*>("CLIPBOARD"),           const_cast<char*>("TARGETS"),       const_cast<char*>("TIMESTAMP"),
+      const_cast<char*>("UTF8_STRING"),         const_cast<char*>("TEXT"),          const_cast<char*>("INCR"),
+      const_cast<char*>("LIFEPLANE_CLIPBOARD"), const_cast<char*>("LIFEPLANE_TIME")};
   Atom atoms[8] = {};
   XInternAtoms(d, names, 8, False, atoms);
   impl->clipboard = atoms[0];

@@ -92,7 +92,10 @@ TEST_F(Browser, OfferedWithLoadAndWithTheMainMenuOutsideARun) {
   std::vector<std::pair<Probe, uint8_t>> seen;
   const auto probe = [&](Probe pr) {
     for (const bool save : {false, true}) {
-      if (save) SaveAs(); else Open();
+      if (save)
+        SaveAs();
+      else
+        Open();
       extra.Check([&, pr, save] {
         const uint8_t want = save ? (pr.saveAs ? kSaveAsDialog : kNoDialog) : (pr.open ? kOpenDialog : kNoDialog);
         EXPECT_EQ(p.DialogRequest, want) << pr.state << (save ? " Save as" : " Open");
@@ -153,8 +156,8 @@ TEST_F(Browser, ListsFoldersThenPatternsAndTabShowsEveryFile) {
   for (const char* d : {"zeta", "Alpha", ".git"}) fs::create_directory(d);
   Open();
   extra.Check([&] {
-    EXPECT_EQ(RowNames(p), (std::vector<std::string>{"../", "Alpha/", "zeta/", "A.LIF", "b.rle", "c.cells",
-                                                     "d.rle.gz", "e.Cells.GZ"}));
+    EXPECT_EQ(RowNames(p), (std::vector<std::string>{"../", "Alpha/", "zeta/", "A.LIF", "b.rle", "c.cells", "d.rle.gz",
+                                                     "e.Cells.GZ"}));
     EXPECT_EQ(p.browser.folder, fs::current_path().string());
     EXPECT_EQ(p.browser.list.ItemText(1), "..");
     EXPECT_EQ(p.browser.list.ItemText(2), "Alpha/");
@@ -162,8 +165,8 @@ TEST_F(Browser, ListsFoldersThenPatternsAndTabShowsEveryFile) {
   });
   extra.Key(scan::kTab);
   extra.Check([&] {
-    EXPECT_EQ(RowNames(p), (std::vector<std::string>{"../", "Alpha/", "zeta/", "A.LIF", "b.rle", "c.cells",
-                                                     "d.rle.gz", "e.Cells.GZ", "notes.txt", "x.gz"}));
+    EXPECT_EQ(RowNames(p), (std::vector<std::string>{"../", "Alpha/", "zeta/", "A.LIF", "b.rle", "c.cells", "d.rle.gz",
+                                                     "e.Cells.GZ", "notes.txt", "x.gz"}));
     EXPECT_TRUE(ShowsOwn(s, kAllFilesCaption));
   });
   extra.Key(scan::kTab);
@@ -268,8 +271,8 @@ TEST_F(Browser, NamesWithSpacesAndOtherLetters) {
   extra.Check([&] {
     ASSERT_EQ(p.browser.list.entries.size(), 2u);
     EXPECT_EQ(p.browser.list.entries[1].name, name);
-    std::string shown = platform::Utf8ToCp866("Жизнь и caf") + platform::kUnshownMark + " " +
-                        platform::kUnshownMark + platform::kUnshownMark + ".rle";
+    std::string shown = platform::Utf8ToCp866("Жизнь и caf") + platform::kUnshownMark + " " + platform::kUnshownMark +
+                        platform::kUnshownMark + ".rle";
     EXPECT_EQ(p.browser.list.ItemText(2), shown);
   });
   extra.Grey(scan::kDown);  // the file: its name goes into the field
@@ -338,9 +341,7 @@ void UnreadableFolderScenario() {
   extra.Ctrl(scan::kO);
   extra.Grey(scan::kDown);  // "locked"
   extra.Key(scan::kEnter);
-  extra.Check([&] {
-    EXPECT_TRUE(Shows(s, kAccessErrorCaption));
-  });
+  extra.Check([&] { EXPECT_TRUE(Shows(s, kAccessErrorCaption)); });
   extra.Key(scan::kEsc);
   extra.Check([&] {
     EXPECT_EQ(p.DialogRequest, kOpenDialog);
@@ -356,9 +357,7 @@ void UnreadableFolderScenario() {
   // Opening again in a folder that became unreadable: an empty list with "..", and the message.
   extra.Check([&] { chmod(dir.path().c_str(), 0300); });
   extra.Ctrl(scan::kO);
-  extra.Check([&] {
-    EXPECT_TRUE(Shows(s, kAccessErrorCaption));
-  });
+  extra.Check([&] { EXPECT_TRUE(Shows(s, kAccessErrorCaption)); });
   extra.Key(scan::kEsc);
   extra.Check([&] {
     EXPECT_EQ(RowNames(p), (std::vector<std::string>{"../"}));
@@ -395,11 +394,11 @@ TEST(BrowserAccess, AFolderThatCannotBeReadIsSaidAndTheBrowserStaysUsable) {
 }
 
 struct FormatCase {
-  const char* name;   // as typed
-  const char* file;   // as written
-  const char* begins; // the file's first bytes
+  const char* name;    // as typed
+  const char* file;    // as written
+  const char* begins;  // the file's first bytes
   bool gzip;
-  bool ordered;       // the cell list keeps the live cells' order
+  bool ordered;  // the cell list keeps the live cells' order
 };
 
 class SaveAsFormats : public Browser, public ::testing::WithParamInterface<FormatCase> {};
@@ -452,24 +451,23 @@ TEST_P(SaveAsFormats, WritesWhereTheCellsAreAndOpensBackTheSame) {
   EXPECT_TRUE(extra.RunToQuit());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SaveAsFormats,
-    ::testing::Values(FormatCase{"a.rle", "a.rle", "#CXRLE Pos=", false, false},
-                      FormatCase{"b.cells", "b.cells", "!Position=", false, false},
-                      FormatCase{"c.lif", "c.lif", "", false, true},
-                      FormatCase{"d.rle.gz", "d.rle.gz", "", true, false},
-                      FormatCase{"e.cells.gz", "e.cells.gz", "", true, false},
-                      FormatCase{"f.lif.gz", "f.lif.gz", "", true, true},
-                      FormatCase{"no extension", "no extension.rle", "#CXRLE Pos=", false, false},
-                      FormatCase{"g.txt", "g.txt.rle", "#CXRLE Pos=", false, false},
-                      FormatCase{"h.gz", "h.rle.gz", "", true, false},
-                      FormatCase{"Жизнь.RLE", "Жизнь.RLE", "#CXRLE Pos=", false, false}),
-    [](const auto& info) {
-      std::string n = info.param.file;
-      for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, SaveAsFormats,
+                         ::testing::Values(FormatCase{"a.rle", "a.rle", "#CXRLE Pos=", false, false},
+                                           FormatCase{"b.cells", "b.cells", "!Position=", false, false},
+                                           FormatCase{"c.lif", "c.lif", "", false, true},
+                                           FormatCase{"d.rle.gz", "d.rle.gz", "", true, false},
+                                           FormatCase{"e.cells.gz", "e.cells.gz", "", true, false},
+                                           FormatCase{"f.lif.gz", "f.lif.gz", "", true, true},
+                                           FormatCase{"no extension", "no extension.rle", "#CXRLE Pos=", false, false},
+                                           FormatCase{"g.txt", "g.txt.rle", "#CXRLE Pos=", false, false},
+                                           FormatCase{"h.gz", "h.rle.gz", "", true, false},
+                                           FormatCase{"Жизнь.RLE", "Жизнь.RLE", "#CXRLE Pos=", false, false}),
+                         [](const auto& info) {
+                           std::string n = info.param.file;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 // Over an existing file Save as asks "REPLASE?": anything but Y keeps the file
 // and the browser open; Y replaces it. A read-only file is not replaced.

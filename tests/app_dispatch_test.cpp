@@ -30,11 +30,20 @@ struct KeyCase {
   bool extended;
 };
 const KeyCase kKeys[] = {
-    {"Space", scan::kSpace, false},   {"grey Ins", scan::kIns, true}, {"right Shift", scan::kRightShift, false},
-    {"F1", scan::kF1, false},         {"F2", scan::kF2, false},       {"F3", scan::kF3, false},
-    {"F7", scan::kF7, false},         {"F8", scan::kF8, false},       {"Enter", scan::kEnter, false},
-    {"keypad Enter", scan::kEnter, true}, {"grey Del", scan::kDel, true}, {"comma", scan::kComma, false},
-    {"full stop", scan::kPeriod, false},  {"F10", scan::kF10, false},
+    {"Space", scan::kSpace, false},
+    {"grey Ins", scan::kIns, true},
+    {"right Shift", scan::kRightShift, false},
+    {"F1", scan::kF1, false},
+    {"F2", scan::kF2, false},
+    {"F3", scan::kF3, false},
+    {"F7", scan::kF7, false},
+    {"F8", scan::kF8, false},
+    {"Enter", scan::kEnter, false},
+    {"keypad Enter", scan::kEnter, true},
+    {"grey Del", scan::kDel, true},
+    {"comma", scan::kComma, false},
+    {"full stop", scan::kPeriod, false},
+    {"F10", scan::kF10, false},
 };
 
 struct SetCase {
@@ -43,12 +52,9 @@ struct SetCase {
   const char* acts;  // one mark per key above: x acts, - does nothing
 };
 const SetCase kSets[] = {
-    {"EmptyField", EmptyFieldCommands, "xxxx-x-x-----x"},
-    {"Birth", BirthCommands, "xxxxxxxxxxx--x"},
-    {"Evolved", EvolvedCommands, "---x--x-xxx--x"},
-    {"Running", RunningCommands, "--------xxxxxx"},
-    {"OutOfMemory", OutOfMemoryCommands, "x-xxxxxx--x--x"},
-    {"Message", MessageCommands, "-------------x"},
+    {"EmptyField", EmptyFieldCommands, "xxxx-x-x-----x"},   {"Birth", BirthCommands, "xxxxxxxxxxx--x"},
+    {"Evolved", EvolvedCommands, "---x--x-xxx--x"},         {"Running", RunningCommands, "--------xxxxxx"},
+    {"OutOfMemory", OutOfMemoryCommands, "x-xxxxxx--x--x"}, {"Message", MessageCommands, "-------------x"},
     {"ListDialog", ListDialogCommands, "-------------x"},
 };
 
@@ -138,10 +144,10 @@ TEST_F(DispatchTest, SliderKeysStopAtTheEnds) {
     uint16_t raised;
   };
   const Case cases[] = {
-      {scan::kKeypadPlus, 12, 40, 0},       {scan::kKeypadPlus, 11, 40, ZoomDue},
-      {scan::kKeypadMinus, 1, 40, 0},       {scan::kKeypadMinus, 2, 40, ZoomDue},
-      {scan::kComma, 5, 0, 0},              {scan::kComma, 5, 1, SpeedDue},
-      {scan::kPeriod, 5, 50, 0},            {scan::kPeriod, 5, 49, SpeedDue},
+      {scan::kKeypadPlus, 12, 40, 0}, {scan::kKeypadPlus, 11, 40, ZoomDue},
+      {scan::kKeypadMinus, 1, 40, 0}, {scan::kKeypadMinus, 2, 40, ZoomDue},
+      {scan::kComma, 5, 0, 0},        {scan::kComma, 5, 1, SpeedDue},
+      {scan::kPeriod, 5, 50, 0},      {scan::kPeriod, 5, 49, SpeedDue},
   };
   for (const Case& c : cases) {
     p().zoom.value = c.zoom;

@@ -1,8 +1,7 @@
 // Edit from here (Ctrl+E) as whole-program scenarios on the headless machine:
 // where it is offered, what a new birth offers, the snapshot, Ins and undo.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>

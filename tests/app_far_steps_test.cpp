@@ -53,8 +53,8 @@ bool LoadFile(life::World& w, const std::string& path) {
 
 // What lifeplane-batch says the population is after n generations on the far-in-time engine.
 uint64_t BatchPopulation(const std::string& pattern, uint64_t n) {
-  const std::string command = "'" + kBatch + "' --engine hash --generations " + std::to_string(n) + " '" + pattern +
-                              "' > batch.txt";
+  const std::string command =
+      "'" + kBatch + "' --engine hash --generations " + std::to_string(n) + " '" + pattern + "' > batch.txt";
   if (std::system(command.c_str()) != 0) return 0;
   const std::string out = Slurp("batch.txt");
   const size_t at = out.rfind("population ");
@@ -432,8 +432,8 @@ TEST(FarStepLatency, KeysAnsweredWithinATickDuringAStepOf2To20) {
   };
   const double zoomLatency = answered(scan::kKeypadPlus, [](const Sample& x) { return x.zoom; });
   const double stepLatency = answered(scan::kLeftBracket, [](const Sample& x) { return int32_t(x.step); });
-  std::printf("step of 2^20 from %.2f to %.2f ticks; latency: keypad plus %.3f, [ %.3f\n", enter, stepEnd,
-              zoomLatency, stepLatency);
+  std::printf("step of 2^20 from %.2f to %.2f ticks; latency: keypad plus %.3f, [ %.3f\n", enter, stepEnd, zoomLatency,
+              stepLatency);
   for (double l : {zoomLatency, stepLatency}) {
     EXPECT_GE(l, 0.0);
     EXPECT_LE(l, 1.0 + 1.0 / 32 + 0.02);

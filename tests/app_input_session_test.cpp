@@ -74,7 +74,7 @@ TEST_F(QuickInput, AClickRightAfterMovingOntoAButtonRunsThatButton) {
 }
 
 TEST_F(QuickInput, AClickRightAfterLeavingAButtonRunsNoButton) {
-  m().Mouse(2, 0, 540, 227);  // resting on Language
+  m().Mouse(2, 0, 540, 227);     // resting on Language
   m().Mouse(10.1, 0, 540, 190);  // off every button, and a click at once
   m().Mouse(10.2, 1, 540, 190);
   m().Mouse(10.3, 0, 540, 190);

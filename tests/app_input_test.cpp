@@ -108,9 +108,8 @@ TEST_F(InputTest, PointerZonesAndShapes) {
     uint8_t zone;
   };
   const Case cases[] = {
-      {20, 100, 2}, {21, 100, 1}, {20, 20, 6}, {5, 100, 0},     {439, 439, 1}, {440, 439, 3},
-      {100, 10, 4}, {100, 450, 5}, {450, 10, 7}, {10, 450, 8},  {450, 450, 9}, {451, 450, 0},
-      {540, 227, 0}, {9, 9, 0},
+      {20, 100, 2},  {21, 100, 1}, {20, 20, 6},  {5, 100, 0},   {439, 439, 1}, {440, 439, 3}, {100, 10, 4},
+      {100, 450, 5}, {450, 10, 7}, {10, 450, 8}, {450, 450, 9}, {451, 450, 0}, {540, 227, 0}, {9, 9, 0},
   };
   for (const Case& c : cases) {
     MoveTo(c.x, c.y);
@@ -199,9 +198,12 @@ TEST_F(InputTest, LeftClickInFieldByCommandSet) {
     CommandSet set;
     uint16_t raised;
   };
-  const Case cases[] = {{EmptyFieldCommands, ToggleDue}, {BirthCommands, ToggleDue},
-                        {OutOfMemoryCommands, ToggleDue}, {EvolvedCommands, 0},
-                        {RunningCommands, 0},             {ListDialogCommands, LocateDue}};
+  const Case cases[] = {{EmptyFieldCommands, ToggleDue},
+                        {BirthCommands, ToggleDue},
+                        {OutOfMemoryCommands, ToggleDue},
+                        {EvolvedCommands, 0},
+                        {RunningCommands, 0},
+                        {ListDialogCommands, LocateDue}};
   for (const Case& c : cases) {
     p().commandSet = c.set;
     MoveTo(100, 100);
@@ -263,8 +265,11 @@ TEST_F(InputTest, PanelPressRoutesListClicksByDialog) {
     uint8_t dialog, countdown;
     uint16_t raised;
   };
-  const Case cases[] = {{4, 0, OrganismListClick}, {4, 5, OrganismListDoubleClick}, {1, 0, FileListClick},
-                        {3, 2, FileListDoubleClick}, {0, 0, 0}};
+  const Case cases[] = {{4, 0, OrganismListClick},
+                        {4, 5, OrganismListDoubleClick},
+                        {1, 0, FileListClick},
+                        {3, 2, FileListDoubleClick},
+                        {0, 0, 0}};
   for (const Case& c : cases) {
     p().DialogRequest = c.dialog;
     p().ClickCountdown = c.countdown;

@@ -87,8 +87,7 @@ TEST(Latency, ZoomAndScrollWithinOneTickDuringALargeGeneration) {
     if (s.progress == 0 && updateStart >= 0 && updateEnd < 0) updateEnd = s.t;
   }
   std::printf("neighbour update of %d cells: from %.2f to %.2f ticks\n", int(cells.size()), updateStart, updateEnd);
-  std::printf("latency in ticks: keypad plus %.3f, keypad right %.3f, keypad minus %.3f\n", zoomIn, scroll,
-              zoomOut);
+  std::printf("latency in ticks: keypad plus %.3f, keypad right %.3f, keypad minus %.3f\n", zoomIn, scroll, zoomOut);
   // One tick raises KeyPending, the next poll of the neighbour update serves it;
   // the samples add at most 1/100 tick.
   for (double l : {zoomIn, scroll, zoomOut}) {

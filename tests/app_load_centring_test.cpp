@@ -20,9 +20,9 @@ struct CentringCase {
   const char* name;
   Entry entry;
   std::string text;
-  bool far;  // no cell shows from where the view stands after a load
-  int32_t midX, midY;  // the middle of the cells' bounding box
-  int zoomOut;         // keypad minus presses before the load
+  bool far;                      // no cell shows from where the view stands after a load
+  int32_t midX, midY;            // the middle of the cells' bounding box
+  int zoomOut;                   // keypad minus presses before the load
   int32_t liveX = 0, liveY = 0;  // a live cell
 };
 
@@ -78,13 +78,12 @@ TEST_P(LoadCentring, TheViewGoesToAPatternItWouldNotShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, LoadCentring,
-    ::testing::Values(CentringCase{"command_line", Entry::CommandLine, kFarRle, true, 100001, -49999, 0, 100001, -50000},
-                      CentringCase{"drop", Entry::Drop, kFarRle, true, 100001, -49999, 0, 100001, -50000},
-                      CentringCase{"load_dialog_zoomed_out", Entry::LoadDialog, kFarRle, true, 100001, -49999, 3,
-                                   100001, -50000},
-                      CentringCase{"across_the_edge", Entry::LoadDialog, kAcrossTheEdge, true, INT32_MIN, 6, 0,
-                                   2147483640, 5},
-                      CentringCase{"one_cell_in_view", Entry::LoadDialog, kOneInView, false, 0, 0, 0}),
+    ::testing::Values(
+        CentringCase{"command_line", Entry::CommandLine, kFarRle, true, 100001, -49999, 0, 100001, -50000},
+        CentringCase{"drop", Entry::Drop, kFarRle, true, 100001, -49999, 0, 100001, -50000},
+        CentringCase{"load_dialog_zoomed_out", Entry::LoadDialog, kFarRle, true, 100001, -49999, 3, 100001, -50000},
+        CentringCase{"across_the_edge", Entry::LoadDialog, kAcrossTheEdge, true, INT32_MIN, 6, 0, 2147483640, 5},
+        CentringCase{"one_cell_in_view", Entry::LoadDialog, kOneInView, false, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

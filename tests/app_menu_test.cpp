@@ -65,8 +65,10 @@ TEST_F(MenuTest, SlidersByCommandSet) {
     CommandSet set;
     bool zoom, speed;
   };
-  const Case cases[] = {{EmptyFieldCommands, true, false}, {RunningCommands, true, true},
-                        {ListDialogCommands, true, false}, {FileDialogCommands, false, false},
+  const Case cases[] = {{EmptyFieldCommands, true, false},
+                        {RunningCommands, true, true},
+                        {ListDialogCommands, true, false},
+                        {FileDialogCommands, false, false},
                         {MessageCommands, false, false}};
   for (const Case& c : cases) {
     SetCommandSet(p(), c.set);

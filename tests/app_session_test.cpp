@@ -13,8 +13,8 @@
 #include "app/menu.h"
 #include "app/screen.h"
 #include "panels/layout.h"
-#include "ui/mouse.h"
 #include "tests/harness.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -186,8 +186,7 @@ TEST_F(SessionTest, F1DuringAGenerationIsLost) {
   m().SetTimeLimit(20000);
   bool inGeneration = false;
   bool helpOpened = false;
-  for (int t = 0; t < 600; ++t)
-    m().At(t * 0.5, [&] { helpOpened = helpOpened || p().DialogRequest == 5; });
+  for (int t = 0; t < 600; ++t) m().At(t * 0.5, [&] { helpOpened = helpOpened || p().DialogRequest == 5; });
   double enterAt = 0;
   m().At(30, [&] { enterAt = m().Time(); });
   m().Tap(30, scan::kEnter);
@@ -206,7 +205,7 @@ TEST_F(SessionTest, ProgressBarMovesFor201ChangesAndNotFor200) {
     ScopedTempDir d;
     Session t;
     WriteCellList("p.lif", Blinkers(50, lonely));  // 4 changes a blinker, 1 a lonely cell
-    t.machine.SetPollCost(1.0 / 32);             // the update spans several ticks
+    t.machine.SetPollCost(1.0 / 32);               // the update spans several ticks
     int16_t filled = 0;
     int32_t changes = 0;
     for (int i = 0; i < 400; ++i)
@@ -343,8 +342,10 @@ TEST_F(SessionTest, CloseRequestEndsFromInsideEveryDialog) {
     bool extended;
     const char* what;
   };
-  const Case cases[] = {{scan::kF1, false, "help"}, {scan::kF3, false, "load dialog"},
-                        {scan::kF7, false, "organism list"}, {scan::kF2, false, "save dialog"}};
+  const Case cases[] = {{scan::kF1, false, "help"},
+                        {scan::kF3, false, "load dialog"},
+                        {scan::kF7, false, "organism list"},
+                        {scan::kF2, false, "save dialog"}};
   for (const Case& c : cases) {
     ScopedTempDir d;
     WriteCellList("b.lif", Blinkers(2));
@@ -382,8 +383,8 @@ TEST_F(SessionTest, CloseRequestDuringARun) {
 }
 
 TEST_F(SessionTest, ButtonHeldOnAMenuButtonActsOnce) {
-  m().Mouse(2, 0, 540, 227);  // Language
-  m().Mouse(4, 1, 540, 227);  // pressed ...
+  m().Mouse(2, 0, 540, 227);   // Language
+  m().Mouse(4, 1, 540, 227);   // pressed ...
   m().Mouse(40, 0, 540, 227);  // ... for 36 ticks
   uint8_t language = 9;
   m().At(45, [&] { language = p().Language; });
@@ -495,8 +496,8 @@ TEST_F(SessionTest, GreyUpWithNumLockMovesTheCursorBox) {
   });
   // A fake Shift, then the arrow.
   m().KeyBytes(3, {scan::kExtendedPrefix, scan::kLeftShift, scan::kExtendedPrefix, scan::kUp});
-  m().KeyBytes(4, {scan::kExtendedPrefix, scan::Released(scan::kUp), scan::kExtendedPrefix,
-                  scan::Released(scan::kLeftShift)});
+  m().KeyBytes(
+      4, {scan::kExtendedPrefix, scan::Released(scan::kUp), scan::kExtendedPrefix, scan::Released(scan::kLeftShift)});
   m().At(12, [&] {
     rowAfter = p().field.cursor.row;
     originYAfter = p().field.originY;

@@ -465,7 +465,7 @@ TEST_F(WaitsTest, NothingReadsTheOrderWhileItLags) {
   Type(112, "SAVED");
   machine.Tap(122, scan::kEnter);
   machine.Tap(140, scan::kEnter);  // one generation: the snapshot first
-  Ctrl(160, scan::kZ);  // back to generation 0
+  Ctrl(160, scan::kZ);             // back to generation 0
   machine.Tap(180, scan::kF10);
   ASSERT_EQ(Run({"few.lif"}), 0);
   EXPECT_FALSE(machine.TimedOut());

@@ -41,8 +41,7 @@ class ZoomScenario : public ::testing::Test {
       ASSERT_LE(c, p().field.CellsPerSide);
       ASSERT_LE(r, p().field.CellsPerSide);
       const int s = p().field.CellSize;
-      EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * s + s / 2), int(20 + (r - 1) * s + s / 2)), 4)
-          << x << "," << y;
+      EXPECT_EQ(m().Screen().Pixel(int(20 + (c - 1) * s + s / 2), int(20 + (r - 1) * s + s / 2)), 4) << x << "," << y;
     }
   }
   ScopedTempDir dir;

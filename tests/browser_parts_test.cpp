@@ -20,8 +20,8 @@
 namespace {
 
 TEST(PatternNames, TheFormatsReadAlsoCompressed) {
-  for (const char* yes : {"a.lif", "B.LIF", "c.rle", "d.cells", "e.rle.gz", "f.CELLS.GZ", "g.lif.gz", "a b.rle", "h.mc",
-                          "i.MC.gz"})
+  for (const char* yes :
+       {"a.lif", "B.LIF", "c.rle", "d.cells", "e.rle.gz", "f.CELLS.GZ", "g.lif.gz", "a b.rle", "h.mc", "i.MC.gz"})
     EXPECT_TRUE(formats::IsPatternFileName(yes)) << yes;
   for (const char* no : {"a.txt", "a.gz", "rle", ".rle", "a.rle.bak", "a.mc.zip", "a.rlegz", "x/.rle"})
     EXPECT_FALSE(formats::IsPatternFileName(no)) << no;
@@ -56,8 +56,8 @@ TEST(PatternNames, SaveAsChoosesByExtensionAndAddsRle) {
 
 TEST(PlatformPaths, ResolvedAsTheyRead) {
   const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
-      {{"/a/b", "c.rle"}, "/a/b/c.rle"},  {{"/a/b", "../c"}, "/a/c"},       {{"/a/b", "/x/./y//z/"}, "/x/y/z"},
-      {{"/a/b", "../../../.."}, "/"},     {{"/", "x"}, "/x"},               {{"/a", "."}, "/a"},
+      {{"/a/b", "c.rle"}, "/a/b/c.rle"},        {{"/a/b", "../c"}, "/a/c"}, {{"/a/b", "/x/./y//z/"}, "/x/y/z"},
+      {{"/a/b", "../../../.."}, "/"},           {{"/", "x"}, "/x"},         {{"/a", "."}, "/a"},
       {{"/a", "with space/"}, "/a/with space"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(platform::ResolvePath(in.first, in.second), out) << in.second;
@@ -87,9 +87,15 @@ TEST(BrowserRows, FoldersEndInASlashAndLongNamesKeepTheirEnds) {
   EXPECT_EQ(BrowserRowText({"..", true}, 23), "..");
   EXPECT_EQ(BrowserRowText({"Guns", true}, 23), "Guns/");
   EXPECT_EQ(BrowserRowText({"glider.rle", false}, 23), "glider.rle");
-  EXPECT_EQ(BrowserRowText({"syntheses-of-c2-spaceships.rle.gz", false}, 23), "syntheses-of-c.." ".rle.gz");
+  EXPECT_EQ(BrowserRowText({"syntheses-of-c2-spaceships.rle.gz", false}, 23),
+            "syntheses-of-c.."
+            ".rle.gz");
   EXPECT_EQ(BrowserRowText({"Жизнь.rle", false}, 23), platform::Utf8ToCp866("Жизнь.rle"));
-  EXPECT_EQ(BrowserRowText({"\xff" "a", false}, 23), std::string(1, platform::kUnshownMark) + "a");
+  EXPECT_EQ(BrowserRowText({"\xff"
+                            "a",
+                            false},
+                           23),
+            std::string(1, platform::kUnshownMark) + "a");
 }
 
 TEST(BrowserRows, AFolderLineTooLongKeepsItsLastFoldersWhole) {
@@ -100,7 +106,9 @@ TEST(BrowserRows, AFolderLineTooLongKeepsItsLastFoldersWhole) {
 
 TEST(EditField, EditsWholeCharactersAndShowsWhatTheCodePageLacksAsAMark) {
   EditField f(470, 131);
-  InsertEditText(f, "ab\x01" "Жё日");
+  InsertEditText(f,
+                 "ab\x01"
+                 "Жё日");
   EXPECT_EQ(f.text, "abЖё日");
   EditBackspace(f);
   EXPECT_EQ(f.text, "abЖё");
@@ -111,8 +119,7 @@ TEST(EditField, EditsWholeCharactersAndShowsWhatTheCodePageLacksAsAMark) {
   EXPECT_EQ(f.caret, 2u);
   EditCaretHome(f);
   InsertEditText(f, "日");
-  EXPECT_EQ(platform::ShownCp866(f.text), std::string(1, platform::kUnshownMark) + "ab" +
-                                               platform::Utf8ToCp866("ё"));
+  EXPECT_EQ(platform::ShownCp866(f.text), std::string(1, platform::kUnshownMark) + "ab" + platform::Utf8ToCp866("ё"));
   EditCaretEnd(f);
   EXPECT_EQ(f.caret, f.text.size());
 }
@@ -121,8 +128,8 @@ TEST(GzipWriter, WhatItWritesReadsBackAsTheSameCells) {
   ScopedTempDir dir;
   std::vector<formats::PatternCell> cells;
   for (int i = 0; i < 5000; ++i) cells.push_back({i * 7 % 1000, i / 3});
-  for (formats::OutputFormat f : {formats::OutputFormat::Rle, formats::OutputFormat::Plaintext,
-                                  formats::OutputFormat::CellList}) {
+  for (formats::OutputFormat f :
+       {formats::OutputFormat::Rle, formats::OutputFormat::Plaintext, formats::OutputFormat::CellList}) {
     ASSERT_EQ(formats::WritePatternFile("p.gz", f, cells, true), platform::kFileOk);
     const std::string bytes = pftest::Slurp("p.gz");
     ASSERT_EQ(bytes.substr(0, 2), "\x1f\x8b");

@@ -1,6 +1,7 @@
+#include "panels/captions.h"
+
 #include <gtest/gtest.h>
 
-#include "panels/captions.h"
 #include "platform/font.h"
 
 namespace {

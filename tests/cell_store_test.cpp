@@ -166,11 +166,11 @@ TEST(CellStore, UsableMemoryIsThreeQuartersOfTheMachineAndHalfOfAnyLimit) {
     uint64_t physical, group, address, data, usable;
   };
   const Case cases[] = {
-      {16 * G, 0, 0, 0, 12 * G},        // physical memory only
-      {16 * G, 4 * G, 0, 0, 3 * G},     // a control group's memory limit
-      {16 * G, 32 * G, 0, 0, 12 * G},   // a limit above the machine
-      {16 * G, 0, 2 * G, 0, 1 * G},     // an address-space limit
-      {16 * G, 0, 0, 6 * G, 3 * G},     // a data-size limit
+      {16 * G, 0, 0, 0, 12 * G},       // physical memory only
+      {16 * G, 4 * G, 0, 0, 3 * G},    // a control group's memory limit
+      {16 * G, 32 * G, 0, 0, 12 * G},  // a limit above the machine
+      {16 * G, 0, 2 * G, 0, 1 * G},    // an address-space limit
+      {16 * G, 0, 0, 6 * G, 3 * G},    // a data-size limit
       {16 * G, 4 * G, 40 * G, 2 * G, 1 * G},
   };
   for (const Case& c : cases)

@@ -35,7 +35,8 @@ Picture Take(const Universe& u) {
   }
   p.chains.resize(BucketCount(u));
   for (uint32_t b = 0; b < BucketCount(u); ++b)
-    for (NodeRef r = BucketHead(u, b); r != kNull; r = u.Node(r).bucketNext) p.chains[b].push_back({u.Node(r).x, u.Node(r).y});
+    for (NodeRef r = BucketHead(u, b); r != kNull; r = u.Node(r).bucketNext)
+      p.chains[b].push_back({u.Node(r).x, u.Node(r).y});
   p.inUse = NodesInUse(u);
   p.population = u.population;
   p.generation = u.generation;

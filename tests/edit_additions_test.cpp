@@ -143,7 +143,9 @@ TEST_F(EditAdditions, TextThatIsNoPatternShowsInvalidFileAndChangesNothing) {
   const Case cases[] = {
       {"prose", "Dear all, see you at 5.\n"},
       // The whole text or nothing: the cells before the NUL are no pattern either.
-      {"a NUL byte inside a cell list", std::string("#Life 1.06\n0 1\n1 1\n\0" "2 1\n", 24)},
+      {"a NUL byte inside a cell list", std::string("#Life 1.06\n0 1\n1 1\n\0"
+                                                    "2 1\n",
+                                                    24)},
       {"nothing at all", ""},
   };
   for (const Case& c : cases) {
@@ -388,36 +390,34 @@ TEST_F(EditAdditions, UndoAndRedoOfEachEdit) {
   };
   std::vector<Seen> seen;
   auto look = [&] {
-    script.Check([&] {
-      seen.push_back({LiveCells(p()), p().world.name, p().world.generation, p().commandSet});
-    });
+    script.Check([&] { seen.push_back({LiveCells(p()), p().world.name, p().world.generation, p().commandSet}); });
   };
-  look();                        // 0: three.lif from the command line
+  look();                          // 0: three.lif from the command line
   script.Key(scan::kRight, true);  // the cursor onto (1, 0)
   script.Key(scan::kSpace);        // (1, 0) goes
-  look();                        // 1
+  look();                          // 1
   script.Ctrl(scan::kZ);
-  look();                        // 2: back in its place
+  look();  // 2: back in its place
   script.Ctrl(scan::kY);
-  look();                        // 3: gone again
+  look();  // 3: gone again
   script.Ctrl(scan::kZ);
-  script.Key(scan::kDel, true);    // clear
+  script.Key(scan::kDel, true);  // clear
   look();                        // 4
   script.Ctrl(scan::kZ);
-  look();                        // 5: the pattern is back
+  look();  // 5: the pattern is back
   script.Clipboard("x = 4, y = 1\n4o!");
-  script.Ctrl(scan::kV);               // at (0, 0), where clearing put the cursor: (3, 0) joins
-  look();                        // 6
+  script.Ctrl(scan::kV);  // at (0, 0), where clearing put the cursor: (3, 0) joins
+  look();                 // 6
   script.Ctrl(scan::kZ);
-  look();                        // 7
+  look();  // 7
   script.Key(scan::kF3);
   script.Type("far");
   script.Key(scan::kEnter);
-  look();                        // 8: far.lif loaded
+  look();  // 8: far.lif loaded
   script.Ctrl(scan::kZ);
-  look();                        // 9
+  look();  // 9
   script.Ctrl(scan::kY);
-  look();                        // 10
+  look();  // 10
   ASSERT_TRUE(script.RunToQuit({"three.lif"}));
   ASSERT_EQ(seen.size(), 11u);
   const Points three = {{0, 0}, {1, 0}, {2, 0}};
@@ -734,9 +734,7 @@ TEST(EditAdditionsLarge, EnterDuringAPastesOrARedosCountsStartsNoRun) {
   e.Key(scan::kSpace);
   e.Clipboard(formats::RleText(rows));
   std::vector<std::pair<int32_t, CommandSet>> stages;
-  auto stage = [&] {
-    e.Check([&] { stages.push_back({one.program.world.generation, one.program.commandSet}); });
-  };
+  auto stage = [&] { e.Check([&] { stages.push_back({one.program.world.generation, one.program.commandSet}); }); };
   e.Ctrl(scan::kV);
   e.Key(scan::kEnter);
   e.Wait(400);

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -62,27 +62,30 @@ struct Window {
 
 // Field windows around where a sequence's pattern lives, of the sizes the zoom gives and smaller.
 std::vector<Window> WindowsAround(Point a) {
-  return {{Add(a.x, -4), Add(a.y, -4), 8},     {Add(a.x, -20), Add(a.y, -20), 40}, {a.x, a.y, 105},
-          {Add(a.x, -210), Add(a.y, -210), 420}, {Add(a.x, -60), Add(a.y, 10), 70}};
+  return {{Add(a.x, -4), Add(a.y, -4), 8},
+          {Add(a.x, -20), Add(a.y, -20), 40},
+          {a.x, a.y, 105},
+          {Add(a.x, -210), Add(a.y, -210), 420},
+          {Add(a.x, -60), Add(a.y, 10), 70}};
 }
 
 // ---- What the host is told ----
 
 enum class Call : uint8_t { BeginPasses, EndPasses, Stop, Counted, UpdateStarted, Handled, UpdateFinished, NoMemory };
 const char* Name(Call c) {
-  static const char* names[] = {"BeginCellPasses", "EndCellPasses",   "RequestStop",    "GenerationCounted",
-                                "UpdateStarted",   "CellHandled",     "UpdateFinished", "OutOfMemory"};
+  static const char* names[] = {"BeginCellPasses", "EndCellPasses", "RequestStop",    "GenerationCounted",
+                                "UpdateStarted",   "CellHandled",   "UpdateFinished", "OutOfMemory"};
   return names[int(c)];
 }
 
 // What the World answers while the host has control: what a scroll, a zoom
 // or a redraw served there would see. A field is 0 where it was not asked.
 struct Answers {
-  uint64_t isLive = 0;       // bit k: IsLive of the k-th probed cell
-  uint64_t counts = 0;       // CountLiveIn over the field windows, mixed
-  uint64_t blocks = 0;       // MarkOccupiedBlocks over a few views, mixed
-  uint64_t cells = 0;        // VisitCells as a set (order-free), mixed
-  int32_t cx = 0, cy = 0;    // FindCentre, with a live cell
+  uint64_t isLive = 0;     // bit k: IsLive of the k-th probed cell
+  uint64_t counts = 0;     // CountLiveIn over the field windows, mixed
+  uint64_t blocks = 0;     // MarkOccupiedBlocks over a few views, mixed
+  uint64_t cells = 0;      // VisitCells as a set (order-free), mixed
+  int32_t cx = 0, cy = 0;  // FindCentre, with a live cell
   bool operator==(const Answers&) const = default;
 };
 
@@ -226,7 +229,8 @@ class Probe final : public life::StepHost {
     changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
     probed_.clear();
     for (size_t k = 0; k < changed_.size(); ++k)
-      if (k < 24 || k + 24 >= changed_.size()) probed_.push_back({int32_t(changed_[k] >> 32), int32_t(uint32_t(changed_[k]))});
+      if (k < 24 || k + 24 >= changed_.size())
+        probed_.push_back({int32_t(changed_[k] >> 32), int32_t(uint32_t(changed_[k]))});
     for (const Window& win : windows_) probed_.push_back({win.x0, win.y0});
   }
 
@@ -367,8 +371,8 @@ struct State {
   uint64_t checks = 0;
 };
 
-std::string CompareWorlds(const World& ref, const World& other, const std::vector<Window>& windows,
-                          bool countsExact, State& state) {
+std::string CompareWorlds(const World& ref, const World& other, const std::vector<Window>& windows, bool countsExact,
+                          State& state) {
   ++state.checks;
   state.live = Live(ref);
   const std::vector<Point>& live = state.live;
@@ -394,8 +398,8 @@ std::string CompareWorlds(const World& ref, const World& other, const std::vecto
     std::ostringstream o;
     o << "counters (population, generation, changeCount, progressCount, name): reference " << ref.population << " "
       << ref.generation << " " << ref.changeCount << " " << ref.progressCount << " '" << ref.name << "', other "
-      << other.population << " " << other.generation << " " << other.changeCount << " " << other.progressCount
-      << " '" << other.name << "'";
+      << other.population << " " << other.generation << " " << other.changeCount << " " << other.progressCount << " '"
+      << other.name << "'";
     return o.str();
   }
   if (uint32_t(ref.population) != live.size()) return "the population is not the number of live cells";
@@ -463,8 +467,7 @@ std::string CompareWorlds(const World& ref, const World& other, const std::vecto
   }
   if (ref.population != 0) {
     const life::Centre a = ref.FindCentre(), b = other.FindCentre();
-    if (a.x != b.x || a.y != b.y)
-      return "FindCentre: reference " + Str({a.x, a.y}) + ", other " + Str({b.x, b.y});
+    if (a.x != b.x || a.y != b.y) return "FindCentre: reference " + Str({a.x, a.y}) + ", other " + Str({b.x, b.y});
   }
   return {};
 }
@@ -476,9 +479,9 @@ struct Pair {
   World other;
   std::vector<Window> windows;
   State state;
-  std::vector<Point> birth;    // generation 0 as a run starting there would save it
-  bool countsExact = true;     // false after out of memory, until a clear
-  std::vector<Point> kept;     // for undo
+  std::vector<Point> birth;  // generation 0 as a run starting there would save it
+  bool countsExact = true;   // false after out of memory, until a clear
+  std::vector<Point> kept;   // for undo
   int32_t keptGeneration = 0;
   Pair(std::string_view kind, Point anchor) : other(kind), windows(WindowsAround(anchor)) {}
   Pair(World::MakeFn make, Point anchor) : other("planted", make), windows(WindowsAround(anchor)) {}
@@ -710,7 +713,8 @@ Op LoadWith(std::string what, std::function<formats::ReadStatus(formats::CellSin
 }
 
 Op LoadText(std::string what, std::string bytes) {
-  return LoadWith(what, [bytes = std::move(bytes)](formats::CellSink& s) { return formats::ReadPatternBytes(bytes, s); });
+  return LoadWith(what,
+                  [bytes = std::move(bytes)](formats::CellSink& s) { return formats::ReadPatternBytes(bytes, s); });
 }
 
 Op ReturnToBirth() {
@@ -870,8 +874,8 @@ std::vector<Point> Picture(Point at, const std::vector<std::string>& rows) {
   return v;
 }
 
-const std::vector<std::string> kGlider = {".O.", "..O", "OOO"};       // moves +x, +y
-const std::vector<std::string> kGliderNW = {"OOO", "O..", ".O."};     // moves -x, -y
+const std::vector<std::string> kGlider = {".O.", "..O", "OOO"};    // moves +x, +y
+const std::vector<std::string> kGliderNW = {"OOO", "O..", ".O."};  // moves -x, -y
 const std::vector<std::string> kRPentomino = {".OO", "OO.", ".O."};
 const std::vector<std::string> kLwss = {".O..O", "O....", "O...O", "OOOO."};  // moves -x
 
@@ -903,8 +907,9 @@ std::string Life106(const std::vector<Point>& cells) {
 }
 
 std::string Rle(Point at, const std::vector<std::string>& rows) {
-  std::string s = "#CXRLE Pos=" + std::to_string(at.x) + "," + std::to_string(at.y) + "\nx = " +
-                  std::to_string(rows[0].size()) + ", y = " + std::to_string(rows.size()) + ", rule = B3/S23\n";
+  std::string s = "#CXRLE Pos=" + std::to_string(at.x) + "," + std::to_string(at.y) +
+                  "\nx = " + std::to_string(rows[0].size()) + ", y = " + std::to_string(rows.size()) +
+                  ", rule = B3/S23\n";
   for (size_t y = 0; y < rows.size(); ++y) {
     for (size_t x = 0; x < rows[y].size();) {
       size_t e = x;
@@ -924,7 +929,8 @@ std::string Stars(std::string row) {
 }
 
 std::string Life105(Point at, const std::vector<std::string>& rows) {
-  std::string s = "#Life 1.05\r\n#D made by the test\r\n#P " + std::to_string(at.x) + " " + std::to_string(at.y) + "\r\n";
+  std::string s =
+      "#Life 1.05\r\n#D made by the test\r\n#P " + std::to_string(at.x) + " " + std::to_string(at.y) + "\r\n";
   for (const std::string& r : rows) s += Stars(r) + "\r\n";
   return s;
 }
@@ -974,8 +980,9 @@ std::vector<Sequence> Sequences() {
     std::mt19937 rng(40);
     const std::vector<std::string>* shapes[] = {&kGlider, &kGliderNW, &kRPentomino, &kLwss};
     for (int k = 0; k < 120; ++k) {
-      const Point at = k < 90 ? Point{int32_t(rng()), int32_t(rng())}
-                              : Point{int32_t(64 * int(rng() % 5) - 130 - int(rng() % 4)), int32_t(64 * int(rng() % 5) - 130)};
+      const Point at =
+          k < 90 ? Point{int32_t(rng()), int32_t(rng())}
+                 : Point{int32_t(64 * int(rng() % 5) - 130 - int(rng() % 4)), int32_t(64 * int(rng() % 5) - 130)};
       for (const Point& c : Picture(at, *shapes[rng() % 4])) scattered.push_back(c);
     }
   }
@@ -989,12 +996,10 @@ std::vector<Sequence> Sequences() {
       {"soup_256_35", {-128, 0}, {LoadCells("soup", Soup(11, {-128, 0}, 256, 35)), Step(25)}},
       {"order_far_behind",
        {0, 0},
-       {LoadCells("soup", Soup(12, {0, 0}, 120, 35)), StepReadingAtRandom(500, 12), Toggle({1, 1}),
-        StepUnwatched(200), StepReadingAtRandom(300, 13)}},
+       {LoadCells("soup", Soup(12, {0, 0}, 120, 35)), StepReadingAtRandom(500, 12), Toggle({1, 1}), StepUnwatched(200),
+        StepReadingAtRandom(300, 13)}},
       {"scattered_gliders", {-130, -130}, {LoadCells("gliders", scattered), Step(90), Recentre(), Step(5)}},
-      {"soup_across_the_corner",
-       corner,
-       {LoadCells("soup", Soup(6, corner, 40, 35)), Step(150), Recentre(), Step(20)}},
+      {"soup_across_the_corner", corner, {LoadCells("soup", Soup(6, corner, 40, 35)), Step(150), Recentre(), Step(20)}},
       {"soups_on_the_edges",
        {kMin, 0},
        {LoadCells("soups", Join({Soup(7, {Add(kMin, -10), -20}, 24, 40), Soup(8, {30, Add(kMin, -12)}, 24, 40),
@@ -1006,10 +1011,12 @@ std::vector<Sequence> Sequences() {
                                    Picture({kMin + 2, 40}, kLwss), Picture({kMax - 30, kMin + 2}, kGlider)})),
         Step(120), Recentre(), Step(10)}},
       {"row_of_cells", {-10, 0}, {LoadCells("a row of 1500", rowOfCells), Step(30)}},
-      {"unwatched_soup", {0, 0},
+      {"unwatched_soup",
+       {0, 0},
        {LoadCells("soup", Soup(21, {0, 0}, 80, 35)), StepUnwatched(150), Step(2), StepUnwatched(1), Recentre(),
         StepUnwatched(60), Toggle({3, 3}), StepUnwatched(40), Step(1)}},
-      {"unwatched_across_the_edges", {kMax - 20, kMax - 20},
+      {"unwatched_across_the_edges",
+       {kMax - 20, kMax - 20},
        {LoadCells("soup", Soup(22, {kMax - 20, kMax - 20}, 40, 40)), StepUnwatched(200)}},
       {"still_lifes_and_blinkers",
        {0, 0},
@@ -1039,15 +1046,27 @@ std::vector<Sequence> Sequences() {
         TogglePicked(Pick::Candidate, 15, 5)}},
       {"formats",
        {-3, 7},
-       {LoadText("cell-list records", Records(Soup(16, {-3, 7}, 20, 40))), Step(20),
+       {LoadText("cell-list records", Records(Soup(16, {-3, 7}, 20, 40))),
+        Step(20),
         LoadText("Life 1.06 with repeats", Life106(Join({Soup(17, {-3, 7}, 20, 40), Soup(17, {-3, 7}, 20, 40)}))),
-        Step(20), LoadText("Life 1.05", Life105({-3, 7}, rows)), Step(20),
-        LoadText("overlapping Life 1.05 blocks", Life105({-3, 7}, rows) + "#P 2 9\r\n" + Stars(rows[3]) + "\r\n" + Stars(rows[5])),
-        Step(5), LoadText("run-length", Rle({-3, 7}, rows)), Step(20), LoadText("plaintext", Plaintext(rows)),
-        Step(20), LoadText("Life 1.06 across the edges", Life106(Soup(18, {kMax - 6, kMax - 6}, 12, 50))), Step(20),
+        Step(20),
+        LoadText("Life 1.05", Life105({-3, 7}, rows)),
+        Step(20),
+        LoadText("overlapping Life 1.05 blocks",
+                 Life105({-3, 7}, rows) + "#P 2 9\r\n" + Stars(rows[3]) + "\r\n" + Stars(rows[5])),
+        Step(5),
+        LoadText("run-length", Rle({-3, 7}, rows)),
+        Step(20),
+        LoadText("plaintext", Plaintext(rows)),
+        Step(20),
+        LoadText("Life 1.06 across the edges", Life106(Soup(18, {kMax - 6, kMax - 6}, 12, 50))),
+        Step(20),
         LoadText("Life 1.06 broken after some cells", "#Life 1.06\n1 1\n2 1\n3 1\nx\n"),
         LoadText("records at the edges", Records({{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMax, kMin}, {kMax, 0}})),
-        Step(3), LoadText("too short", "#Life"), LoadText("an empty pattern", "#Life 1.06\n"), Step(1)}},
+        Step(3),
+        LoadText("too short", "#Life"),
+        LoadText("an empty pattern", "#Life 1.06\n"),
+        Step(1)}},
       {"recentre_clear_return_to_birth",
        {5, 5},
        {LoadCells("r-pentomino and soup", Join({Picture({1000, 1000}, kRPentomino), Soup(19, {5, 5}, 30, 30)})),
@@ -1055,9 +1074,10 @@ std::vector<Sequence> Sequences() {
         Step(1), TogglePicked(Pick::Lonely, 20, 3), Step(5), ReturnToBirth(), Step(5), Undo(), Step(3)}},
       {"paste",
        {0, 0},
-       {Paste("a soup on an empty field", Soup(21, {0, 0}, 30, 40)), Paste("a glider over it", Picture({5, 5}, kGlider)),
-        Paste("an overlapping soup", Soup(22, {15, 15}, 30, 30)), Paste("nothing new", Soup(21, {0, 0}, 30, 40)),
-        Paste("across the edges", Picture({kMax - 1, kMax - 1}, rows)), Step(40)}},
+       {Paste("a soup on an empty field", Soup(21, {0, 0}, 30, 40)),
+        Paste("a glider over it", Picture({5, 5}, kGlider)), Paste("an overlapping soup", Soup(22, {15, 15}, 30, 30)),
+        Paste("nothing new", Soup(21, {0, 0}, 30, 40)), Paste("across the edges", Picture({kMax - 1, kMax - 1}, rows)),
+        Step(40)}},
   };
 
   // The store handed from the tiles to the list and back, at each place where
@@ -1097,15 +1117,15 @@ std::vector<Sequence> Sequences() {
   // would have handed it over.
   s.push_back({"kept_where_the_list_has_no_room",
                {0, 0},
-               {ListRoom(0), Allow(0, 0, 1), LoadCells("soup", Soup(61, {0, 0}, 50, 35)), ExpectOnList(false),
-                Step(15), StepQuietly(10), Step(3), StepQuietly(8), TogglePicked(Pick::Lonely, 62, 3),
+               {ListRoom(0), Allow(0, 0, 1), LoadCells("soup", Soup(61, {0, 0}, 50, 35)), ExpectOnList(false), Step(15),
+                StepQuietly(10), Step(3), StepQuietly(8), TogglePicked(Pick::Lonely, 62, 3),
                 Paste("a glider", Picture({30, 30}, kGlider)), Recentre(), Step(5), ExpectOnList(false),
                 ListRoom(UINT64_MAX), Step(1), ExpectOnList(true), Step(3)}});
   for (uint64_t margin : {0u, 5u, 150u})
     s.push_back({"handed_over_near_the_cap_" + std::to_string(margin),
                  {0, 0},
-                 {LoadCells("soup", Soup(30, {0, 0}, 36, 35)), Cap(margin, true), Step(5), Allow(0, 0, 1),
-                  Step(200), TogglePicked(Pick::Candidate, 59, 6), Clear(), AllowDefault(), Cap(0),
+                 {LoadCells("soup", Soup(30, {0, 0}, 36, 35)), Cap(margin, true), Step(5), Allow(0, 0, 1), Step(200),
+                  TogglePicked(Pick::Candidate, 59, 6), Clear(), AllowDefault(), Cap(0),
                   LoadCells("soup again", Soup(30, {0, 0}, 36, 35)), Step(2)}});
 
   // The node cap at many sizes: loading, toggling, pasting and stepping each
@@ -1133,22 +1153,18 @@ std::vector<Sequence> Sequences() {
                  {0, 0},
                  {LoadCells("soup", soup), Cap(margin, true), StepUnwatched(200)}});
   for (uint64_t margin : {0u, 3u, 9u, 30u})
-    s.push_back({"cap_above_" + std::to_string(margin) + "_edits",
-                 {0, 0},
-                 {LoadCells("glider", Picture({0, 0}, kGlider)), Cap(margin, true), TogglePicked(Pick::Candidate, 33, 8),
-                  TogglePicked(Pick::Lonely, 34, 4), TogglePicked(Pick::Live, 35, 4),
-                  Paste("a soup", Soup(36, {-5, -5}, 12, 40)), Clear(), Toggle({1, 1})}});
+    s.push_back(
+        {"cap_above_" + std::to_string(margin) + "_edits",
+         {0, 0},
+         {LoadCells("glider", Picture({0, 0}, kGlider)), Cap(margin, true), TogglePicked(Pick::Candidate, 33, 8),
+          TogglePicked(Pick::Lonely, 34, 4), TogglePicked(Pick::Live, 35, 4),
+          Paste("a soup", Soup(36, {-5, -5}, 12, 40)), Clear(), Toggle({1, 1})}});
 
   // Real patterns.
   const std::vector<std::pair<std::string, int>> files = {
-      {"Methuselahs/acorn.lif", 400},
-      {"Breeders/breeder.lif", 30},
-      {"Guns/period-52-glider-gun.rle", 120},
-      {"Puffers/puffer-train.rle", 150},
-      {"Spaceships/orthogonal.rle", 40},
-      {"Oscillators/low-period.rle", 10},
-      {"Still-Lifes/random.rle", 4},
-      {"Rakes/weekender-distaff.rle.gz", 12},
+      {"Methuselahs/acorn.lif", 400},    {"Breeders/breeder.lif", 30},           {"Guns/period-52-glider-gun.rle", 120},
+      {"Puffers/puffer-train.rle", 150}, {"Spaceships/orthogonal.rle", 40},      {"Oscillators/low-period.rle", 10},
+      {"Still-Lifes/random.rle", 4},     {"Rakes/weekender-distaff.rle.gz", 12},
   };
   for (const auto& [file, gens] : files) {
     std::string name = std::filesystem::path(file).stem().string();
@@ -1417,9 +1433,7 @@ struct AnswersLate : Passed {
     late = false;
     return r;
   }
-  bool Was(int32_t x, int32_t y) const {
-    return std::find(before.begin(), before.end(), Point{x, y}) != before.end();
-  }
+  bool Was(int32_t x, int32_t y) const { return std::find(before.begin(), before.end(), Point{x, y}) != before.end(); }
 };
 
 struct ToggleReachesIsLiveLate : AnswersLate {

@@ -106,7 +106,8 @@ TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCe
     EXPECT_TRUE(p.OutOfMemory);
     EXPECT_EQ(p.world.generation, 39);
     const uint32_t side = uint32_t(p.field.CellsPerSide);
-    const uint64_t shown = p.world.CountLiveIn(int32_t(uint32_t(p.field.originX) + 1u), int32_t(uint32_t(p.field.originY) + 1u), side, side);
+    const uint64_t shown = p.world.CountLiveIn(int32_t(uint32_t(p.field.originX) + 1u),
+                                               int32_t(uint32_t(p.field.originY) + 1u), side, side);
     EXPECT_EQ(shown, 96u);
     EXPECT_EQ(RedInField(s), int(16 * shown));
   });

@@ -14,8 +14,8 @@ struct ZoomRow {
 
 TEST_F(FieldTest, ZoomValuesGiveCellSizeCellsAndScrollStep) {
   const ZoomRow rows[] = {
-      {1, 1, 420, 5, 210}, {2, 2, 210, 3, 105}, {3, 3, 140, 2, 70}, {4, 4, 105, 2, 52},
-      {5, 5, 84, 1, 42},   {6, 6, 70, 1, 35},   {7, 7, 60, 1, 30},  {8, 10, 42, 1, 21},
+      {1, 1, 420, 5, 210}, {2, 2, 210, 3, 105}, {3, 3, 140, 2, 70},  {4, 4, 105, 2, 52},
+      {5, 5, 84, 1, 42},   {6, 6, 70, 1, 35},   {7, 7, 60, 1, 30},   {8, 10, 42, 1, 21},
       {9, 12, 35, 1, 17},  {10, 14, 30, 1, 15}, {11, 15, 28, 1, 14}, {12, 20, 21, 1, 10},
   };
   for (const ZoomRow& r : rows) {
@@ -75,8 +75,8 @@ TEST_F(FieldTest, GridLinesStayBetweenLiveCells) {
     EXPECT_EQ(gfx.Pixel(between, y), 7);
     EXPECT_EQ(gfx.Pixel(between - 1, y), 4);
     EXPECT_EQ(gfx.Pixel(between + 1, y), 4);
-    EXPECT_EQ(gfx.Pixel(20 + 2 * s, y), 7);      // left line of column 3
-    EXPECT_EQ(gfx.Pixel(20 + 2 * s + 1, y), 4);  // first inside pixel
+    EXPECT_EQ(gfx.Pixel(20 + 2 * s, y), 7);               // left line of column 3
+    EXPECT_EQ(gfx.Pixel(20 + 2 * s + 1, y), 4);           // first inside pixel
     EXPECT_EQ(gfx.Pixel(20 + 3 * s - 1, 20 + 2 * s), 7);  // top line of row 3
     p.world.Clear();
   }
@@ -171,7 +171,7 @@ TEST_F(FieldTest, CellTouchingTheBoxIsKeptUnderIt) {
   const FieldCursor& c = p.field.cursor;
   const int boxX2 = c.boxX2, boxY2 = c.boxY2;
   DrawCell(p.field, c.planeX + 1, c.planeY + 1, 4);
-  EXPECT_EQ(gfx.Pixel(boxX2, boxY2), 1);      // the box stays on top
+  EXPECT_EQ(gfx.Pixel(boxX2, boxY2), 1);  // the box stays on top
   EXPECT_EQ(gfx.Pixel(boxX2 + 1, boxY2 + 1), 4);
   MoveCursor(p.field, -2, -2);
   // The saved block held the new picture: red comes back, not the old light cyan.

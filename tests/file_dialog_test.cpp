@@ -38,8 +38,7 @@ class FileListTest : public ::testing::Test {
 };
 
 TEST_F(FileListTest, ListsThePatternFilesSortedWithoutRegardToCase) {
-  for (const char* f : {"beta.LIF", "Alpha.lif", "GAMMA.Lif", "notes.txt", ".hidden.lif", "toolongname.lif"})
-    Touch(f);
+  for (const char* f : {"beta.LIF", "Alpha.lif", "GAMMA.Lif", "notes.txt", ".hidden.lif", "toolongname.lif"}) Touch(f);
   std::filesystem::create_directory("folder.lif");
   std::filesystem::create_symlink("folder.lif", "link.lif");
   EXPECT_EQ(Items(), (std::vector<std::string>{"Alpha", "beta", "GAMMA"}));

@@ -1,9 +1,10 @@
+#include "platform/font.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/font.h"
 #include "tests/scoped_env.h"
 
 using platform::Cp866ToUnicode;
@@ -25,10 +26,10 @@ TEST(Cp866, KnownBytes) {
     char32_t cp;
   };
   const Case cases[] = {
-      {0x01, U'☺'}, {0x1F, U'▼'}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x80, U'А'}, {0x8F, U'П'},
-      {0x9F, U'Я'}, {0xA0, U'а'}, {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'},
-      {0xC9, U'╔'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'}, {0xF0, U'Ё'},
-      {0xF1, U'ё'}, {0xF2, U'Є'}, {0xF7, U'ў'}, {0xF8, U'°'}, {0xF9, U'∙'}, {0xFA, U'·'},
+      {0x01, U'☺'}, {0x1F, U'▼'}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x80, U'А'},      {0x8F, U'П'},
+      {0x9F, U'Я'}, {0xA0, U'а'}, {0xAF, U'п'}, {0xB0, U'░'}, {0xB3, U'│'},      {0xC4, U'─'},
+      {0xC9, U'╔'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'},      {0xF0, U'Ё'},
+      {0xF1, U'ё'}, {0xF2, U'Є'}, {0xF7, U'ў'}, {0xF8, U'°'}, {0xF9, U'∙'},      {0xFA, U'·'},
       {0xFB, U'√'}, {0xFC, U'№'}, {0xFD, U'¤'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp866ToUnicode(c.byte), c.cp) << "byte " << int(c.byte);
@@ -37,16 +38,22 @@ TEST(Cp866, KnownBytes) {
 TEST(Cp866, CaptionsConvertCharacterByCharacter) {
   EXPECT_EQ(Utf8ToCp866("Справка"), "\x91\xAF\xE0\xA0\xA2\xAA\xA0");
   EXPECT_EQ(Utf8ToCp866("Справка").size(), 7u);
-  EXPECT_EQ(Utf8ToCp866("ЁЖ ёж №1"), "\xF0\x86 \xF1\xA6 \xFC" "1");
+  EXPECT_EQ(Utf8ToCp866("ЁЖ ёж №1"),
+            "\xF0\x86 \xF1\xA6 \xFC"
+            "1");
   EXPECT_EQ(Cp866ToUtf8("\x91\xAF\xE0\xA0\xA2\xAA\xA0"), "Справка");
 }
 
 TEST(Cp866, CharactersWithoutAByteAndBrokenUtf8BecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp866("a€b"), "a?b");
-  EXPECT_EQ(Utf8ToCp866("\xFF" "x"), "?x");          // not a lead byte
-  EXPECT_EQ(Utf8ToCp866("x\xD0"), "x?");             // cut short at the end
-  EXPECT_EQ(Utf8ToCp866("\xD0" "A"), "?A");          // continuation missing
-  EXPECT_EQ(Utf8ToCp866("\xC0\x80"), "??");          // overlong
+  EXPECT_EQ(Utf8ToCp866("\xFF"
+                        "x"),
+            "?x");                        // not a lead byte
+  EXPECT_EQ(Utf8ToCp866("x\xD0"), "x?");  // cut short at the end
+  EXPECT_EQ(Utf8ToCp866("\xD0"
+                        "A"),
+            "?A");                           // continuation missing
+  EXPECT_EQ(Utf8ToCp866("\xC0\x80"), "??");  // overlong
 }
 
 TEST(Font, PackagedFontGivesSixByTwelveGlyphs) {
@@ -60,7 +67,7 @@ TEST(Font, PackagedFontGivesSixByTwelveGlyphs) {
     return n;
   };
   EXPECT_EQ(ink(' '), 0);
-  EXPECT_EQ(ink(0xFF), 0);  // no-break space
+  EXPECT_EQ(ink(0xFF), 0);   // no-break space
   EXPECT_EQ(ink(0xDB), 72);  // full block fills the whole cell
   for (uint8_t code : {uint8_t('A'), uint8_t(0x91), uint8_t(0xAF), uint8_t(0xF0), uint8_t(0xC4)})
     EXPECT_GT(ink(code), 5) << "code " << int(code);

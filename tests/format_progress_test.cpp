@@ -83,10 +83,10 @@ TEST_F(FormatProgress, ReadingTellsTheBytesOfEveryReadingToTheEnd) {
     formats::OutputFormat format;
     bool gzip;
   };
-  for (const Case& c : {Case{"soup.lif", formats::OutputFormat::CellList, false},
-                        Case{"soup.rle", formats::OutputFormat::Rle, false},
-                        Case{"soup.cells", formats::OutputFormat::Plaintext, false},
-                        Case{"soup.rle.gz", formats::OutputFormat::Rle, true}}) {
+  for (const Case& c :
+       {Case{"soup.lif", formats::OutputFormat::CellList, false}, Case{"soup.rle", formats::OutputFormat::Rle, false},
+        Case{"soup.cells", formats::OutputFormat::Plaintext, false},
+        Case{"soup.rle.gz", formats::OutputFormat::Rle, true}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(formats::WritePatternFile(c.name, c.format, soup, c.gzip), 0);
     const uint64_t size = std::filesystem::file_size(c.name);
@@ -141,8 +141,10 @@ TEST_F(FormatProgress, AReadingStopsWhenTold) {
 
 TEST_F(FormatProgress, WritingTellsHowFarItHasComeInEveryFormat) {
   const std::vector<formats::PatternCell> soup = Soup(300000, 3);
-  for (auto [format, gzip] : {std::pair{formats::OutputFormat::CellList, false}, {formats::OutputFormat::CellList, true},
-                              {formats::OutputFormat::Rle, false}, {formats::OutputFormat::Rle, true},
+  for (auto [format, gzip] : {std::pair{formats::OutputFormat::CellList, false},
+                              {formats::OutputFormat::CellList, true},
+                              {formats::OutputFormat::Rle, false},
+                              {formats::OutputFormat::Rle, true},
                               {formats::OutputFormat::Plaintext, false}}) {
     SCOPED_TRACE(int(format) * 2 + gzip);
     Recorder r;

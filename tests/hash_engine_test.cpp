@@ -2,6 +2,8 @@
 // generation, on soups and gliders across the 32-bit edges; its counts past
 // 32 bits; its memory; the World's Advance on the other engines; and the
 // queries the program makes of any engine.
+#include "life/hash/hash_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,21 +16,20 @@
 
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "life/hash/hash_engine.h"
 #include "life/list/universe.h"
 #include "life/world.h"
 #include "tests/life_check.h"
 
 namespace {
 
+using life::Point;
+using life::World;
 using lifetest::Add;
 using lifetest::Cell;
 using lifetest::CellSet;
 using lifetest::LiveOrder;
 using lifetest::LiveSet;
 using lifetest::RandomSoup;
-using life::Point;
-using life::World;
 
 constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
 
@@ -68,7 +69,8 @@ std::vector<Cell> Concat(std::vector<std::vector<Cell>> parts) {
 // The canonical order: by y, then x, as signed numbers.
 std::vector<Cell> Canonical(const CellSet& s) {
   std::vector<Cell> v(s.begin(), s.end());
-  std::sort(v.begin(), v.end(), [](Cell a, Cell b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  std::sort(v.begin(), v.end(),
+            [](Cell a, Cell b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
   return v;
 }
 
@@ -85,7 +87,8 @@ std::vector<Sequence> Sequences() {
       {"gliders_across_every_edge",
        Concat({Glider(Add(kMax, -3), 10, 1, 1), Glider(kMin + 2, -40, -1, 1), Glider(50, Add(kMax, -2), 1, 1),
                Glider(-70, kMin + 1, 1, -1), Glider(Add(kMax, -1), Add(kMax, -1), 1, 1)})},
-      {"r_pentomino_on_the_corner", {{kMax, kMax}, {kMin, kMax}, {Add(kMax, -1), kMin}, {kMax, kMin}, {kMax, kMin + 1}}},
+      {"r_pentomino_on_the_corner",
+       {{kMax, kMax}, {kMin, kMax}, {Add(kMax, -1), kMin}, {kMax, kMin}, {kMax, kMin + 1}}},
   };
 }
 
@@ -136,7 +139,8 @@ TEST(HashEngine, OneStepTellsTheHostWhatTheListTellsIt) {
     std::set<std::tuple<int32_t, int32_t, uint8_t>> changes;
     int stops = 0;
   };
-  for (const auto& cells : {RandomSoup(7, Add(kMax, -5), -5, 12, 40), std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}) {
+  for (const auto& cells :
+       {RandomSoup(7, Add(kMax, -5), -5, 12, 40), std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}) {
     World list("list"), far("hash");
     ASSERT_TRUE(lifetest::Load(list, cells));
     ASSERT_TRUE(lifetest::Load(far, cells));
@@ -175,7 +179,8 @@ TEST(HashEngine, AWindowedHostHearsOfItsWindowAndOneCellOutside) {
   World list("list"), far("hash");
   ASSERT_TRUE(lifetest::Load(list, soup));
   ASSERT_TRUE(lifetest::Load(far, soup));
-  for (const life::CellWindow w : {life::CellWindow{Add(kMax, -10), -10, 25, 25}, life::CellWindow{-1000, -1000, 3000, 3000}}) {
+  for (const life::CellWindow w :
+       {life::CellWindow{Add(kMax, -10), -10, 25, 25}, life::CellWindow{-1000, -1000, 3000, 3000}}) {
     for (int g = 0; g < 3; ++g) {
       Windowed a, b;
       a.window = b.window = w;
@@ -389,7 +394,7 @@ TEST(HashEngine, ALongComputationPollsTheHost) {
 // Populations past 32 bits: a still life of blocks over 2^19 x 2^19 cells and a blinker.
 TEST(HashEngine, PopulationsPast32Bits) {
   std::string mc = "[M2]\n#R B3/S23\n**$**$\n";  // 1: a block in the corner of an 8 x 8 leaf
-  mc += "4 1 1 1 1\n";                          // 2
+  mc += "4 1 1 1 1\n";                           // 2
   for (int level = 5, n = 2; level <= 19; ++level, ++n) {
     const std::string k = std::to_string(n);
     mc += std::to_string(level) + " " + k + " " + k + " " + k + " " + k + "\n";
@@ -491,7 +496,8 @@ TEST(HashEngine, AGenerationPast32BitsOfCellsOrChanges) {
 // the centre and recentring (as the list does them).
 TEST(HashEngine, QueriesAnswerAsTheCellsSay) {
   const std::vector<Cell> cells = Concat({RandomSoup(21, Add(kMax, -40), Add(kMax, -40), 80, 20),
-                                          RandomSoup(22, 1000, -5000, 50, 30), {{0, 0}, {kMin, kMin}}});
+                                          RandomSoup(22, 1000, -5000, 50, 30),
+                                          {{0, 0}, {kMin, kMin}}});
   World w("hash"), list("list");
   ASSERT_TRUE(lifetest::Load(w, cells));
   ASSERT_TRUE(lifetest::Load(list, cells));
@@ -532,7 +538,8 @@ TEST(HashEngine, QueriesAnswerAsTheCellsSay) {
       w.MarkOccupiedBlocks(o.x, o.y, shift, bw, bh, ours.data());
       list.MarkOccupiedBlocks(o.x, o.y, shift, bw, bh, reference.data());
       for (const Cell& c : set) {
-        const uint64_t i = (uint32_t(c.first) - uint32_t(o.x)) >> shift, j = (uint32_t(c.second) - uint32_t(o.y)) >> shift;
+        const uint64_t i = (uint32_t(c.first) - uint32_t(o.x)) >> shift,
+                       j = (uint32_t(c.second) - uint32_t(o.y)) >> shift;
         if (i < uint64_t(bw) && j < uint64_t(bh)) want[j * bw + i] = 1;
       }
       EXPECT_EQ(ours, want) << "shift " << shift;

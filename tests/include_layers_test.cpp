@@ -54,9 +54,8 @@ std::vector<Include> ReadIncludes(const fs::path& root) {
       }
     }
   }
-  std::sort(found.begin(), found.end(), [](const Include& a, const Include& b) {
-    return a.file != b.file ? a.file < b.file : a.line < b.line;
-  });
+  std::sort(found.begin(), found.end(),
+            [](const Include& a, const Include& b) { return a.file != b.file ? a.file < b.file : a.line < b.line; });
   return found;
 }
 

@@ -132,7 +132,7 @@ TEST(Letterbox, WholeScaleCentredAndPositionsMappedBack) {
     int w, h, scale, ox, oy;
   };
   const Case cases[] = {
-      {640, 480, 1, 0, 0}, {1280, 960, 2, 0, 0}, {1920, 1080, 2, 320, 60},
+      {640, 480, 1, 0, 0},       {1280, 960, 2, 0, 0},      {1920, 1080, 2, 320, 60},
       {1000, 2000, 1, 180, 760}, {300, 200, 1, -170, -140},
   };
   for (const Case& c : cases) {
@@ -169,10 +169,20 @@ TEST(WindowScale, TakesAWholeNumberThatFitsAndOtherwiseSaysSoAndFits) {
     bool warned;
   };
   const Case cases[] = {
-      {nullptr, 3, 3, false}, {"", 3, 3, false},    {"1", 3, 1, false},   {"3", 3, 3, false},
-      {"2", 1, 1, true},      {"16", 2, 2, true},   {"0", 2, 2, true},    {"-1", 2, 2, true},
-      {"2.5", 3, 3, true},    {"two", 2, 2, true},  {" 2", 3, 3, true},   {"2x", 3, 3, true},
-      {"99999999999999999999", 2, 2, true},        {"1", 0, 1, false},
+      {nullptr, 3, 3, false},
+      {"", 3, 3, false},
+      {"1", 3, 1, false},
+      {"3", 3, 3, false},
+      {"2", 1, 1, true},
+      {"16", 2, 2, true},
+      {"0", 2, 2, true},
+      {"-1", 2, 2, true},
+      {"2.5", 3, 3, true},
+      {"two", 2, 2, true},
+      {" 2", 3, 3, true},
+      {"2x", 3, 3, true},
+      {"99999999999999999999", 2, 2, true},
+      {"1", 0, 1, false},
   };
   for (const Case& c : cases) {
     std::string warning = "stale";

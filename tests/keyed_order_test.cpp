@@ -2,6 +2,8 @@
 // after each the same live cells in the same order, the same counters and
 // nodes, and the same calls into the host (the draws of one generation in
 // any order).
+#include "life/tiles/keyed_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <tuple>
 #include <vector>
 
-#include "life/tiles/keyed_order.h"
 #include "life/tiles/tiles_engine.h"
 #include "life/world.h"
 #include "life_check.h"
@@ -33,8 +34,8 @@ struct Journal : life::StepHost {
 
   void Note(const char* what) {
     std::ostringstream s;
-    s << what << " p" << w->population << " c" << w->changeCount << " g" << w->generation << " q"
-      << w->progressCount << " n" << w->NodesInUse();
+    s << what << " p" << w->population << " c" << w->changeCount << " g" << w->generation << " q" << w->progressCount
+      << " n" << w->NodesInUse();
     calls.push_back(s.str());
   }
   // The draws since the last call, in a fixed order, then the call.
@@ -155,9 +156,7 @@ TEST(KeyedOrder, TogglesStepsAndRecentresLikeTheList) {
     for (int round = 0; round < 6; ++round) {
       for (int k = 0; k < 60; ++k) {
         const int32_t x = lifetest::Add(pl.x, int32_t(rng() % 24)), y = lifetest::Add(pl.y, int32_t(rng() % 24));
-        p.Both([&](life::World& w, Journal& j) {
-          j.calls.push_back(std::to_string(int(w.Toggle(x, y, j))));
-        });
+        p.Both([&](life::World& w, Journal& j) { j.calls.push_back(std::to_string(int(w.Toggle(x, y, j)))); });
         p.Expect("toggle");
       }
       for (int g = 0; g < 15; ++g) {

@@ -123,8 +123,8 @@ TEST_F(LayoutTest, StatusKeepsTheLabelsAndTheMenuArea) {
   // Only the four text strips change.
   for (int y = 0; y < platform::kScreenHeight; ++y)
     for (int x = 0; x < platform::kScreenWidth; ++x) {
-      const bool strip = x >= 450 && ((y <= 15) || (y >= 39 && y <= 54) || (y >= 72 && y <= 87) ||
-                                      (y >= 460 && y <= 476));
+      const bool strip =
+          x >= 450 && ((y <= 15) || (y >= 39 && y <= 54) || (y >= 72 && y <= 87) || (y >= 460 && y <= 476));
       if (!strip) {
         ASSERT_EQ(after[size_t(y) * 640 + x], before[size_t(y) * 640 + x]) << x << "," << y;
       }

@@ -1,3 +1,5 @@
+#include "ui/list_box.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include "app/program.h"
 #include "platform/headless.h"
 #include "platform/scan_codes.h"
-#include "ui/list_box.h"
 
 namespace {
 
@@ -98,23 +99,26 @@ TEST_P(ListBoxKeys, MoveTheWindowAndTheSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ListBoxKeys,
-    ::testing::Values(
-        KeyCase{"PgDnMovesByTheVisibleRows", 40, {kPageDown}, 16, 30, 16},
-        KeyCase{"PgDnNearTheEndStopsAtTheLastFullPage", 40, {kPageDown, kPageDown}, 26, 40, 31},
-        KeyCase{"PgDnAtTheLastPageSelectsTheLastItem", 40, {kPageDown, kPageDown, kPageDown}, 26, 40, 40},
-        KeyCase{"PgUpBackToTheFirstPage", 40, {kPageDown, kPageUp}, 1, 15, 1},
-        KeyCase{"EndShowsTheLastPage", 40, {kEnd}, 26, 40, 40},
-        KeyCase{"HomeShowsTheFirstPage", 40, {kEnd, kHome}, 1, 15, 1},
-        KeyCase{"DownOnTheLastRowScrollsByOneRow", 40, std::vector<uint8_t>(15, kDown), 2, 16, 16},
-        KeyCase{"DownOnTheLastItemChangesNothing", 40, {kEnd, kDown}, 26, 40, 40},
-        KeyCase{"UpOnTheFirstItemChangesNothing", 40, {kUp}, 1, 15, 1},
-        KeyCase{"UpArrowAtTopOneMovesTheSelection", 40, {kDown, kDown, kUpArrowCode}, 1, 15, 2},
-        KeyCase{"DownArrowScrollsWindowAndSelection", 40, {kDown, kDownArrowCode}, 2, 16, 3},
-        KeyCase{"DownArrowAtTheEndMovesTheSelection", 40, {kEnd, kUp, kUp, kDownArrowCode}, 26, 40, 39},
-        KeyCase{"ShortListEndAndPgDn", 5, {kEnd, kPageDown, kDownArrowCode}, 1, 5, 5},
-        KeyCase{"ShortListHome", 5, {kEnd, kHome, kUpArrowCode}, 1, 5, 1},
-        KeyCase{"EmptyListEveryKey", 0, {kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kUpArrowCode, kDownArrowCode}, 1,
-                0, 1}),
+    ::testing::Values(KeyCase{"PgDnMovesByTheVisibleRows", 40, {kPageDown}, 16, 30, 16},
+                      KeyCase{"PgDnNearTheEndStopsAtTheLastFullPage", 40, {kPageDown, kPageDown}, 26, 40, 31},
+                      KeyCase{"PgDnAtTheLastPageSelectsTheLastItem", 40, {kPageDown, kPageDown, kPageDown}, 26, 40, 40},
+                      KeyCase{"PgUpBackToTheFirstPage", 40, {kPageDown, kPageUp}, 1, 15, 1},
+                      KeyCase{"EndShowsTheLastPage", 40, {kEnd}, 26, 40, 40},
+                      KeyCase{"HomeShowsTheFirstPage", 40, {kEnd, kHome}, 1, 15, 1},
+                      KeyCase{"DownOnTheLastRowScrollsByOneRow", 40, std::vector<uint8_t>(15, kDown), 2, 16, 16},
+                      KeyCase{"DownOnTheLastItemChangesNothing", 40, {kEnd, kDown}, 26, 40, 40},
+                      KeyCase{"UpOnTheFirstItemChangesNothing", 40, {kUp}, 1, 15, 1},
+                      KeyCase{"UpArrowAtTopOneMovesTheSelection", 40, {kDown, kDown, kUpArrowCode}, 1, 15, 2},
+                      KeyCase{"DownArrowScrollsWindowAndSelection", 40, {kDown, kDownArrowCode}, 2, 16, 3},
+                      KeyCase{"DownArrowAtTheEndMovesTheSelection", 40, {kEnd, kUp, kUp, kDownArrowCode}, 26, 40, 39},
+                      KeyCase{"ShortListEndAndPgDn", 5, {kEnd, kPageDown, kDownArrowCode}, 1, 5, 5},
+                      KeyCase{"ShortListHome", 5, {kEnd, kHome, kUpArrowCode}, 1, 5, 1},
+                      KeyCase{"EmptyListEveryKey",
+                              0,
+                              {kUp, kDown, kPageUp, kPageDown, kHome, kEnd, kUpArrowCode, kDownArrowCode},
+                              1,
+                              0,
+                              1}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ListBoxTest, EscStaysForTheDialogLoopAndEveryOtherKeyIsConsumed) {

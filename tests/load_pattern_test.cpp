@@ -1,9 +1,10 @@
+#include "app/load_pattern.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "app/load_pattern.h"
 #include "life/list/universe.h"
 #include "tests/pattern_files_fixture.h"
 
@@ -15,9 +16,15 @@ using pftest::Spit;
 
 TEST(PatternName, FromPath) {
   const std::pair<const char*, const char*> cases[] = {
-      {"C:\\LIFE\\GLIDER.LIF", "GLIDER"}, {"dir/sub/acorn.lif", "acorn"}, {"A:x.lif", "x"},
-      {"LongerName12.lif", "LongerNa"},   {"noext", "noext"},             {"a.b.c", "a"},
-      {"dir.x/name", "name"},             {".hidden", ""},                {"MixedCase.LIF", "MixedCas"},
+      {"C:\\LIFE\\GLIDER.LIF", "GLIDER"},
+      {"dir/sub/acorn.lif", "acorn"},
+      {"A:x.lif", "x"},
+      {"LongerName12.lif", "LongerNa"},
+      {"noext", "noext"},
+      {"a.b.c", "a"},
+      {"dir.x/name", "name"},
+      {".hidden", ""},
+      {"MixedCase.LIF", "MixedCas"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(PatternNameFromPath(path), name) << path;
 }

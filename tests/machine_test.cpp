@@ -18,9 +18,9 @@ struct Sink : platform::InterruptSink {
   uint8_t pending = 0;
   uint16_t buttons = 0;
   std::vector<std::string> log;
-  std::vector<uint8_t> seenByTick;     // pending make codes as each tick found them
+  std::vector<uint8_t> seenByTick;  // pending make codes as each tick found them
   std::vector<uint16_t> buttonsAtTick;
-  std::vector<uint64_t> makeTicks;     // tick count when each make arrived
+  std::vector<uint64_t> makeTicks;  // tick count when each make arrived
 
   void KeyboardInterrupt(uint8_t byte) override {
     log.push_back("k" + std::to_string(byte));
@@ -94,8 +94,8 @@ TEST_F(Feeder, ExtendedKeyKeepsItsPrefixBeforeMakeAndRelease) {
 
 TEST_F(Feeder, EachMakeWaitsUntilThePreviousOneWasTaken) {
   // Three keys typed faster than the tick: none is lost or overwritten.
-  m.KeyBytes(0.1,
-             {scan::kA, scan::Released(scan::kA), scan::kB, scan::Released(scan::kB), scan::kC, scan::Released(scan::kC)});
+  m.KeyBytes(0.1, {scan::kA, scan::Released(scan::kA), scan::kB, scan::Released(scan::kB), scan::kC,
+                   scan::Released(scan::kC)});
   EXPECT_EQ(RunConsuming(12), (std::vector<uint8_t>{scan::kA, scan::kB, scan::kC}));
   // With a consumer each key took a tick of its own, not more.
   ASSERT_EQ(sink.makeTicks.size(), 3u);
@@ -159,8 +159,7 @@ TEST_F(Feeder, EventsKeepTimeOrderAmongThemselvesAndWithTicks) {
   RunConsuming(3);
   // The release of Space waits for the tick that sees its press, and the
   // motion behind it keeps its place in the queue.
-  EXPECT_EQ(sink.log, (std::vector<std::string>{"m0@5", "k57", "t", "k185", "m0@6", "m0@7", "t",
-                                                "m0@9", "t"}));
+  EXPECT_EQ(sink.log, (std::vector<std::string>{"m0@5", "k57", "t", "k185", "m0@6", "m0@7", "t", "m0@9", "t"}));
 }
 
 // A scripted drop is delivered at a poll point in its place among the other

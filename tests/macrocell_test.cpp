@@ -1,6 +1,8 @@
 // Macrocell files: read and written in the peer's position convention,
 // every pattern of the peer's collection run as the peer runs it (cells and
 // places), the hostile cases, and loads into every engine.
+#include "formats/macrocell.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zlib.h>
@@ -17,7 +19,6 @@
 #include "formats/cell_list.h"
 #include "formats/readers.h"
 #include "formats/store_sink.h"
-#include "formats/macrocell.h"
 #include "life/hash/hash_engine.h"
 #include "life/hash/plane.h"
 #include "life/world.h"
@@ -29,11 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using life::World;
 using lifetest::Cell;
 using lifetest::CellSet;
 using lifetest::LiveOrder;
 using lifetest::LiveSet;
-using life::World;
 
 const fs::path kHashLife = "/usr/share/golly/Patterns/HashLife";
 
@@ -97,8 +98,8 @@ std::vector<Cell> Normalised(std::vector<Cell> v) {
 }
 
 // The same cells in two trees of two stores, square by square.
-bool SameSquares(const life::hash::NodeStore& a, life::hash::Ref x, const life::hash::NodeStore& b,
-                 life::hash::Ref y, int level, std::set<std::pair<uint32_t, uint32_t>>& seen) {
+bool SameSquares(const life::hash::NodeStore& a, life::hash::Ref x, const life::hash::NodeStore& b, life::hash::Ref y,
+                 int level, std::set<std::pair<uint32_t, uint32_t>>& seen) {
   if (a.IsEmpty(x, level) || b.IsEmpty(y, level)) return a.IsEmpty(x, level) && b.IsEmpty(y, level);
   if (level == life::hash::kLeafLevel) return a.leaf(x) == b.leaf(y);
   if (!seen.insert({x, y}).second) return true;
@@ -150,8 +151,8 @@ class PeerMacrocell : public ::testing::Test {
   // What the peer writes after running a file for generations (power of two) with its hash engine.
   bool Peer(const fs::path& file, uint64_t generations, const std::string& out) {
     const std::string g = std::to_string(generations);
-    const std::string cmd = "bgolly -a HashLife -q -q -m " + g + " -i " + g + " -o '" + out + "' '" + file.string() +
-                            "' >/dev/null 2>&1";
+    const std::string cmd =
+        "bgolly -a HashLife -q -q -m " + g + " -i " + g + " -o '" + out + "' '" + file.string() + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 && fs::exists(out);
   }
   ScopedTempDir scratch;
@@ -164,9 +165,10 @@ TEST_F(PeerMacrocell, CellsLieWhereThePeerPutsThem) {
   struct Case {
     const char* rle;
   };
-  for (const char* rle : {"#CXRLE Pos=0,0\nx = 1, y = 1\no!\n", "#CXRLE Pos=-1,-1\nx = 1, y = 1\no!\n",
-                          "#CXRLE Pos=5,7\nx = 3, y = 3\nbo$2bo$3o!\n", "#CXRLE Pos=-1000003,77777\nx = 3, y = 2\no$b2o!\n",
-                          "#CXRLE Pos=123456789,-987654321\nx = 2, y = 2\n2o$2o!\n"}) {
+  for (const char* rle :
+       {"#CXRLE Pos=0,0\nx = 1, y = 1\no!\n", "#CXRLE Pos=-1,-1\nx = 1, y = 1\no!\n",
+        "#CXRLE Pos=5,7\nx = 3, y = 3\nbo$2bo$3o!\n", "#CXRLE Pos=-1000003,77777\nx = 3, y = 2\no$b2o!\n",
+        "#CXRLE Pos=123456789,-987654321\nx = 2, y = 2\n2o$2o!\n"}) {
     SCOPED_TRACE(rle);
     std::ofstream("in.rle") << rle;
     ASSERT_EQ(std::system("bgolly -a HashLife -q -q -m 0 -o out.mc in.rle >/dev/null 2>&1"), 0);
@@ -245,10 +247,11 @@ TEST_P(PeerCollection, RunsAsThePeerRunsIt) {
   // gives (where its writer is quick: a box up to 2^20 wide).
   const std::vector<Cell> mine = LiveOrder(ours);
   EXPECT_EQ(mine, LiveOrder(theirs));
-  const auto [left, right] = std::minmax_element(mine.begin(), mine.end(), [](Cell a, Cell b) { return a.first < b.first; });
+  const auto [left, right] =
+      std::minmax_element(mine.begin(), mine.end(), [](Cell a, Cell b) { return a.first < b.first; });
   if (!mine.empty() && int64_t(right->first) - left->first > (1 << 20)) return;
-  ASSERT_EQ(std::system(("bgolly -a HashLife -q -q -m 0 -o '" + peerRle + "' '" + peerMc + "' >/dev/null 2>&1").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("bgolly -a HashLife -q -q -m 0 -o '" + peerRle + "' '" + peerMc + "' >/dev/null 2>&1").c_str()), 0);
   World shape("hash");
   ASSERT_EQ(LoadFile(shape, peerRle), formats::ReadStatus::Ok);
   EXPECT_EQ(Normalised(mine), Normalised(LiveOrder(shape)));
@@ -283,7 +286,8 @@ TEST_F(PeerMacrocell, ThePeerReadsOurFiles) {
   for (const char* name : {"ours.mc", "ours.mc.gz"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(formats::WriteMacrocellFile(name, w, std::string(name).ends_with(".gz")), 0);
-    ASSERT_EQ(std::system((std::string("bgolly -a HashLife -q -q -m 0 -o back.mc ") + name + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string("bgolly -a HashLife -q -q -m 0 -o back.mc ") + name + " >/dev/null 2>&1").c_str()), 0);
     World back("list");
     Sink sink(back);
     ASSERT_EQ(LoadFile(back, "back.mc", &sink), formats::ReadStatus::Ok);
@@ -353,8 +357,10 @@ TEST(Macrocell, OtherEnginesGetTheCanonicalOrder) {
 // Records of a cell list may begin with the bytes "[M2]": they still load as the cells they are.
 TEST(Macrocell, RecordsThatBeginLikeAMacrocellFileAreACellList) {
   ScopedTempDir dir;
-  auto word = [](const char* four) { return int32_t(uint32_t(uint8_t(four[0])) | uint32_t(uint8_t(four[1])) << 8 |
-                                                    uint32_t(uint8_t(four[2])) << 16 | uint32_t(uint8_t(four[3])) << 24); };
+  auto word = [](const char* four) {
+    return int32_t(uint32_t(uint8_t(four[0])) | uint32_t(uint8_t(four[1])) << 8 | uint32_t(uint8_t(four[2])) << 16 |
+                   uint32_t(uint8_t(four[3])) << 24);
+  };
   // One that is not macrocell text before its first byte that no text has, one that is but for such bytes.
   const std::vector<std::vector<Cell>> lists = {
       {{word("[M2]"), word("\nxx\n")}, {word("4 1 "), word("0 0 ")}, {word("0\n\n\n"), 0}},
@@ -362,12 +368,12 @@ TEST(Macrocell, RecordsThatBeginLikeAMacrocellFileAreACellList) {
   for (const std::vector<Cell>& cells : lists) {
     size_t i = 0;
     ASSERT_EQ(formats::WriteCellRecords("records.lif",
-                                      [&](int32_t& x, int32_t& y) {
-                                        if (i == cells.size()) return false;
-                                        x = cells[i].first;
-                                        y = cells[i++].second;
-                                        return true;
-                                      }),
+                                        [&](int32_t& x, int32_t& y) {
+                                          if (i == cells.size()) return false;
+                                          x = cells[i].first;
+                                          y = cells[i++].second;
+                                          return true;
+                                        }),
               0);
     World w("list");
     ASSERT_EQ(LoadFile(w, "records.lif"), formats::ReadStatus::Ok);
@@ -464,7 +470,8 @@ std::vector<Hostile> HostileCases() {
       {"itself_as_child", head + "*$\n4 1 0 0 0\n5 3 0 0 0\n", formats::ReadStatus::Invalid, "not defined before"},
       {"child_of_the_wrong_level", head + "*$\n4 1 0 0 0\n5 1 0 0 0\n", formats::ReadStatus::Invalid,
        "of level 3 in a node of level 5"},
-      {"leaf_as_a_large_node", head + "*$\n6 1 1 1 1\n", formats::ReadStatus::Invalid, "of level 3 in a node of level 6"},
+      {"leaf_as_a_large_node", head + "*$\n6 1 1 1 1\n", formats::ReadStatus::Invalid,
+       "of level 3 in a node of level 6"},
       {"level_of_a_leaf", head + "*$\n3 1 0 0 0\n", formats::ReadStatus::Invalid, "node of level 3"},
       {"level_one_of_many_states", head + "1 0 1 0 1\n", formats::ReadStatus::Invalid, "node of level 1"},
       {"level_beyond_any_tree", head + "*$\n4 1 0 0 0\n4294967301 2 0 0 0\n", formats::ReadStatus::Invalid,
@@ -483,8 +490,7 @@ std::vector<Hostile> HostileCases() {
       {"another_rule", "[M2]\n#R B36/S23\n*$\n", formats::ReadStatus::OtherRule, "rule B36/S23"},
       {"a_line_of_neither", head + "*$\nhello\n", formats::ReadStatus::Invalid, "neither"},
       {"a_line_too_long", head + std::string(5000, '.') + "\n", formats::ReadStatus::Invalid, "longer than 4096"},
-      {"cut_short_after_its_leaves", head + "$$$$$$*$.*$\n.......*$\n**$\n", formats::ReadStatus::Invalid,
-       "cut short"},
+      {"cut_short_after_its_leaves", head + "$$$$$$*$.*$\n.......*$\n**$\n", formats::ReadStatus::Invalid, "cut short"},
       {"cut_short_within_its_nodes", head + "*$\n.*$\n4 1 0 0 0\n4 0 2 0 0\n5 3 0 0 0\n", formats::ReadStatus::Invalid,
        "cut short"},
       {"no_header", "#R B3/S23\n[M2]\n*$\n", formats::ReadStatus::Invalid, ""},
@@ -584,9 +590,9 @@ TEST_F(BatchMacrocell, FarCountsAndEveryFormat) {
   std::ofstream("glider.rle") << "#CXRLE Pos=-1,-1\nx = 3, y = 3\nbo$2bo$3o!\n";
   std::string out, err;
   // 2^63 - 1 generations: the glider wraps round the plane.
-  EXPECT_EQ(Run("--engine hash --generations 9223372036854775807 --every 4611686018427387904 --output g.mc glider.rle",
-                &out),
-            0);
+  EXPECT_EQ(
+      Run("--engine hash --generations 9223372036854775807 --every 4611686018427387904 --output g.mc glider.rle", &out),
+      0);
   EXPECT_EQ(out, "generation 4611686018427387904 population 5\ngeneration 9223372036854775807 population 5\n");
   EXPECT_EQ(Run("--engine hash --generations 9223372036854775808 glider.rle"), 1);
   EXPECT_EQ(Run("--engine hash --generations 99999999999999999999 glider.rle"), 1);

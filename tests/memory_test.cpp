@@ -1,5 +1,7 @@
 // Memory and the cell store: a load far too large for the machine, a load the
 // user breaks off by closing the window, and what is offered while out of memory.
+#include "platform/memory.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,7 +16,6 @@
 #include "formats/store_sink.h"
 #include "life/tiles/tiles_engine.h"
 #include "life/world.h"
-#include "platform/memory.h"
 #include "tests/pattern_files_fixture.h"
 
 namespace {
@@ -207,7 +208,9 @@ TEST(GroupLimit, ReadsBothInterfacesAndTheGroupsAbove) {
        {{"proc/self/cgroup", v2Line}, {"proc/self/mountinfo", mountV2}, {v2Dir + "memory.max", "max\n"}},
        0},
       {"v1: the group's own limit",
-       {{"proc/self/cgroup", v1Line}, {"proc/self/mountinfo", mountV1}, {v1Dir + "memory.limit_in_bytes", "2147483648\n"}},
+       {{"proc/self/cgroup", v1Line},
+        {"proc/self/mountinfo", mountV1},
+        {v1Dir + "memory.limit_in_bytes", "2147483648\n"}},
        2048 * M},
       {"v1: unlimited",
        {{"proc/self/cgroup", v1Line}, {"proc/self/mountinfo", mountV1}, {v1Dir + "memory.limit_in_bytes", v1Unlimited}},
@@ -222,7 +225,8 @@ TEST(GroupLimit, ReadsBothInterfacesAndTheGroupsAbove) {
        {{"proc/self/cgroup", v1Line},
         {"proc/self/mountinfo", mountV1},
         {v1Dir + "memory.limit_in_bytes", v1Unlimited},
-        {v1Dir + "memory.stat", "cache 0\nrss 4096\nhierarchical_memory_limit 805306368\nhierarchical_memsw_limit 9\n"}},
+        {v1Dir + "memory.stat",
+         "cache 0\nrss 4096\nhierarchical_memory_limit 805306368\nhierarchical_memsw_limit 9\n"}},
        768 * M},
       {"both: the tighter of the two",
        {{"proc/self/cgroup", "4:memory:/process_api/abc\n0::/user.slice/app.scope\n"},
@@ -250,9 +254,7 @@ TEST(GroupLimit, ReadsBothInterfacesAndTheGroupsAbove) {
         {"proc/self/mountinfo", "30 25 0:26 / /sys/fs/my\\040groups rw - cgroup2 cgroup2 rw\n"},
         {"sys/fs/my groups/a/memory.max", "134217728\n"}},
        128 * M},
-      {"nothing mounted: the usual place",
-       {{"sys/fs/cgroup/memory.max", "67108864\n"}},
-       64 * M},
+      {"nothing mounted: the usual place", {{"sys/fs/cgroup/memory.max", "67108864\n"}}, 64 * M},
       {"no files at all", {}, 0},
   };
   for (const Case& c : cases) {

@@ -33,9 +33,7 @@ TEST(OrganismText, NumbersAreRightAlignedInSixAndACutIsMarked) {
 class OrganismListTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(s.Start()); }
-  void AddLive(int32_t x, int32_t y) {
-    ASSERT_TRUE(p.world.AddLoaded(x, y));
-  }
+  void AddLive(int32_t x, int32_t y) { ASSERT_TRUE(p.world.AddLoaded(x, y)); }
   ScopedTempDir dir;
   Session s;
   Program& p = s.program;

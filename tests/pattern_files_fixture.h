@@ -37,8 +37,7 @@ inline std::string Records(const std::vector<lifetest::Cell>& cells) {
 
 // The pixels of a message box showing the caption (or of the caption in other
 // colours), drawn on a separate surface.
-inline std::vector<uint8_t> CaptionPixels(const CaptionText& c, uint8_t language, uint8_t paper = 15,
-                                          uint8_t ink = 0) {
+inline std::vector<uint8_t> CaptionPixels(const CaptionText& c, uint8_t language, uint8_t paper = 15, uint8_t ink = 0) {
   Session ref;
   ref.Start();
   ref.program.Language = language;

@@ -1,5 +1,7 @@
 // The output formats and compressed input: every file written loads back as
 // the same cells; gzip-compressed files load as the file they hold.
+#include "formats/pattern_text.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,7 +12,6 @@
 #include <set>
 #include <sstream>
 
-#include "formats/pattern_text.h"
 #include "formats/readers.h"
 #include "tests/harness.h"
 
@@ -128,8 +129,7 @@ TEST(OutputFormats, FormatWordsAndExtensions) {
 }
 
 TEST(OutputFormats, RunLengthTextOfAGliderIsTheUsualOne) {
-  EXPECT_EQ(formats::RleText(Moved(kGlider, -1, -1)),
-            "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+  EXPECT_EQ(formats::RleText(Moved(kGlider, -1, -1)), "#CXRLE Pos=-1,-1\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
 }
 
 TEST(OutputFormats, PlaintextKeepsThePositionAndEmptyRows) {
@@ -161,9 +161,7 @@ std::string Gzip(const std::string& data) {
   return out;
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(CompressedFiles, LoadAsTheFileTheyHold) {
   ScopedTempDir dir;

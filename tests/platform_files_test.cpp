@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Put(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string Get(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,3 +1,5 @@
+#include "formats/readers.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 
 #include "formats/cell_list.h"
 #include "formats/life_rule.h"
-#include "formats/readers.h"
 #include "tests/harness.h"
 
 namespace {
@@ -75,7 +76,7 @@ struct Case {
   const char* what;
   std::string bytes;
   ReadStatus status;
-  Cells cells;  // only looked at when status is Ok
+  Cells cells;            // only looked at when status is Ok
   std::string rule = {};  // the rule named when status is OtherRule
 };
 
@@ -105,8 +106,7 @@ std::vector<Case> Cases() {
       {"block with a space after y", L("#P 5 5 \r\n"), ReadStatus::Invalid, {}},
       {"block with several spaces before y and signs", L("#P +7    -8\r\n*\r\n"), ReadStatus::Ok, {{7, -8}}},
       {"block number out of 32 bits", L("#P 2147483648 0\r\n"), ReadStatus::Invalid, {}},
-      {"block at the 32-bit limits", L("#P -2147483648 2147483647\r\n*\r\n"), ReadStatus::Ok,
-       {{INT32_MIN, INT32_MAX}}},
+      {"block at the 32-bit limits", L("#P -2147483648 2147483647\r\n*\r\n"), ReadStatus::Ok, {{INT32_MIN, INT32_MAX}}},
       {"block sign without digits", L("#P - 1\r\n"), ReadStatus::Invalid, {}},
       {"block line with nothing after P", L("#P 4 4\r\n*\r\n#P\r\n*\r\n"), ReadStatus::Ok, {{4, 4}, {0, 0}}},
       {"lower-case directive", L("#d text\r\n"), ReadStatus::Invalid, {}},
@@ -127,32 +127,38 @@ std::vector<Case> Cases() {
       {"records: Life 1.06 header, NULs in a comment", kNulsInAComment, ReadStatus::Ok, CellsOf(kNulsInAComment)},
       {"records: mark, header, Ctrl-Z", kMarkHeaderCtrlZ, ReadStatus::Ok, CellsOf(kMarkHeaderCtrlZ)},
       {"records: control bytes in a description", kBinaryDescription, ReadStatus::Ok, CellsOf(kBinaryDescription)},
-      {"records: control bytes past column 255", kBinaryPastColumn255, ReadStatus::Ok,
-       CellsOf(kBinaryPastColumn255)},
+      {"records: control bytes past column 255", kBinaryPastColumn255, ReadStatus::Ok, CellsOf(kBinaryPastColumn255)},
       // Not whole records: text, as it always was.
       {"control bytes in a description", L("#D \x01\x02\r\n*\r\n"), ReadStatus::Ok, {{0, 0}}},
       {"zeros after a Ctrl-Z", L("*\r\n\x1a\0\0"), ReadStatus::Ok, {{0, 0}}},
       {"Life 1.06, NULs in a comment", std::string("#Life 1.06\n#\0\n1 2\n", 17), ReadStatus::Ok, {{1, 2}}},
       {"bare LF line ends", "#Life 1.05\n#P 1 1\n**\n", ReadStatus::Ok, {{1, 1}, {2, 1}}},
       {"bare CR line ends", "#Life 1.05\r#P 1 1\r*\r*", ReadStatus::Ok, {{1, 1}, {1, 2}}},
-      {"overlapping blocks name a cell twice", L("#P 0 0\r\n**\r\n#P 1 0\r\n**\r\n"), ReadStatus::Ok,
+      {"overlapping blocks name a cell twice",
+       L("#P 0 0\r\n**\r\n#P 1 0\r\n**\r\n"),
+       ReadStatus::Ok,
        {{0, 0}, {1, 0}, {2, 0}}},
       {"header with trailing text", "#Life 1.05 \r\n*\n", ReadStatus::Invalid, {}},
       // Not a header, so eight-byte records like any other file of that size.
-      {"header with trailing text in 16 bytes is a list", "#Life 1.05 \r\n*\r\n", ReadStatus::Ok,
+      {"header with trailing text in 16 bytes is a list",
+       "#Life 1.05 \r\n*\r\n",
+       ReadStatus::Ok,
        {{0x66694C23, 0x2E312065}, {0x0D203530, 0x0A0D2A0A}}},
       {"header in other case", "#life 1.05\r\n*\r\n", ReadStatus::Invalid, {}},
       {"other version", "#Life 1.02\r\n*\r\n", ReadStatus::Invalid, {}},
       // Cell lists.
       {"cell list of 8 bytes", Record(3, -4), ReadStatus::Ok, {{3, -4}}},
-      {"cell list keeps order", Record(5, 5) + Record(-1, 0) + Record(0, -1), ReadStatus::Ok,
+      {"cell list keeps order",
+       Record(5, 5) + Record(-1, 0) + Record(0, -1),
+       ReadStatus::Ok,
        {{5, 5}, {-1, 0}, {0, -1}}},
       {"cell list of 12 bytes", Record(1, 1) + std::string(4, '\0'), ReadStatus::Invalid, {}},
       {"cell list of 20 bytes", Record(1, 1) + Record(2, 2) + std::string(4, '\0'), ReadStatus::Invalid, {}},
-      {"cell list naming a cell twice", Record(1, 2) + Record(1, 2) + Record(0, 0), ReadStatus::Ok,
-       {{1, 2}, {0, 0}}},
-      {"first cell x = 1718176803, y = 774971493 (\"#Life 1.\") stays a list", Record(1718176803, 774971493),
-       ReadStatus::Ok, {{1718176803, 774971493}}},
+      {"cell list naming a cell twice", Record(1, 2) + Record(1, 2) + Record(0, 0), ReadStatus::Ok, {{1, 2}, {0, 0}}},
+      {"first cell x = 1718176803, y = 774971493 (\"#Life 1.\") stays a list",
+       Record(1718176803, 774971493),
+       ReadStatus::Ok,
+       {{1718176803, 774971493}}},
       {"cell list whose first byte is '#'", Record(35, 0) + Record(-221, 7), ReadStatus::Ok, {{35, 0}, {-221, 7}}},
       // Text of no kind that is read: records when it has their size, else invalid.
       {"16 bytes of prose", "hello, world 16\n", ReadStatus::Ok, {{0x6C6C6568, 0x77202C6F}, {0x646C726F, 0x0A363120}}},
@@ -161,40 +167,61 @@ std::vector<Case> Cases() {
       {"UTF-8 comment in the first bytes", "#N Caf\xC3\xA9\nx = 1, y = 1\no!", ReadStatus::Ok, {{0, 0}}},
       {"byte-order mark before Life 1.05", "\xEF\xBB\xBF#Life 1.05\n*\n", ReadStatus::Ok, {{0, 0}}},
       {"byte-order mark before RLE", "\xEF\xBB\xBFx = 1, y = 1\n2o!", ReadStatus::Ok, {{0, 0}, {1, 0}}},
-      {"first cell of printable bytes stays a list", Record(0x20202020, 0x41414141) + Record(0, 0), ReadStatus::Ok,
+      {"first cell of printable bytes stays a list",
+       Record(0x20202020, 0x41414141) + Record(0, 0),
+       ReadStatus::Ok,
        {{0x20202020, 0x41414141}, {0, 0}}},
-      {"first cell with an 0x0A byte stays a list", Record(0x0A000000, 0x7F000000), ReadStatus::Ok,
+      {"first cell with an 0x0A byte stays a list",
+       Record(0x0A000000, 0x7F000000),
+       ReadStatus::Ok,
        {{0x0A000000, 0x7F000000}}},
       // Life 1.06.
       {"Life 1.06", "#Life 1.06\n0 0\n-3 7\n  12\t-1 \n", ReadStatus::Ok, {{0, 0}, {-3, 7}, {12, -1}}},
       {"Life 1.06 with rule and comment", "#Life 1.06\r\n#D glider\r\n#R B3/S23\r\n1 1\r\n", ReadStatus::Ok, {{1, 1}}},
       {"Life 1.06 with another rule", "#Life 1.06\n#R B36/S23\n1 1\n", ReadStatus::OtherRule, {}, "B36/S23"},
-      {"Life 1.06 with a rule of its own name", "#Life 1.06\n#R HighLife\n1 1\n", ReadStatus::OtherRule, {},
+      {"Life 1.06 with a rule of its own name",
+       "#Life 1.06\n#R HighLife\n1 1\n",
+       ReadStatus::OtherRule,
+       {},
        "HighLife"},
       {"Life 1.06 with one number", "#Life 1.06\n1\n", ReadStatus::Invalid, {}},
       {"Life 1.06 with junk", "#Life 1.06\n1 2 3\n", ReadStatus::Invalid, {}},
       // Run-length.
       // Without a position, the middle of the bounding box lands at (0, 0).
-      {"RLE glider", "#N Glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n", ReadStatus::Ok,
+      {"RLE glider",
+       "#N Glider\nx = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n",
+       ReadStatus::Ok,
        {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
-      {"RLE placed by its cells, not by its header", "x = 9, y = 9\n3$4b2o$4bo!", ReadStatus::Ok,
+      {"RLE placed by its cells, not by its header",
+       "x = 9, y = 9\n3$4b2o$4bo!",
+       ReadStatus::Ok,
        {{0, 0}, {1, 0}, {0, 1}}},
-      {"RLE of even width and height", "x = 4, y = 2\n4o$4o!", ReadStatus::Ok,
+      {"RLE of even width and height",
+       "x = 4, y = 2\n4o$4o!",
+       ReadStatus::Ok,
        {{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}}},
-      {"RLE as wide as the plane holds", "x = 1, y = 1\no2147483647b2147483645bo!", ReadStatus::Ok,
+      {"RLE as wide as the plane holds",
+       "x = 1, y = 1\no2147483647b2147483645bo!",
+       ReadStatus::Ok,
        {{-2147483646, 0}, {2147483647, 0}}},
       {"RLE wider than the plane", "x = 1, y = 1\no2147483647b2147483647bo!", ReadStatus::Invalid, {}},
-      {"RLE position", "#CXRLE Pos=-10,20 Gen=4\nx = 2, y = 2\n2o$bo!", ReadStatus::Ok,
+      {"RLE position",
+       "#CXRLE Pos=-10,20 Gen=4\nx = 2, y = 2\n2o$bo!",
+       ReadStatus::Ok,
        {{-10, 20}, {-9, 20}, {-9, 21}}},
       {"RLE rule 23/3", "x = 1, y = 1, rule = 23/3\no!", ReadStatus::Ok, {{0, 0}}},
       {"RLE rule lower case", "x=1,y=1,rule=b3/s23\r\no!\r\n", ReadStatus::Ok, {{0, 0}}},
       {"RLE rule S/B", "x = 1, y = 1, rule = S23/B3\no!", ReadStatus::Ok, {{0, 0}}},
       {"RLE another rule", "x = 1, y = 1, rule = B36/S23\no!", ReadStatus::OtherRule, {}, "B36/S23"},
       {"RLE another rule, S/B", "x = 1, y = 1, rule = 23/36\no!", ReadStatus::OtherRule, {}, "B36/S23"},
-      {"RLE another rule with a bad position", "#CXRLE Pos=1\nx = 1, y = 1, rule = B36/S23\no!", ReadStatus::Invalid,
+      {"RLE another rule with a bad position",
+       "#CXRLE Pos=1\nx = 1, y = 1, rule = B36/S23\no!",
+       ReadStatus::Invalid,
        {}},
       {"RLE bounded rule", "x = 1, y = 1, rule = B3/S23:T10,10\no!", ReadStatus::OtherRule, {}, "B3/S23:T10,10"},
-      {"RLE runs across lines", "x = 5, y = 3\n5o$\n2$\n3b2o!", ReadStatus::Ok,
+      {"RLE runs across lines",
+       "x = 5, y = 3\n5o$\n2$\n3b2o!",
+       ReadStatus::Ok,
        {{-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {1, 2}, {2, 2}}},
       {"RLE without the closing !", "x = 1, y = 1\no", ReadStatus::Invalid, {}},
       {"RLE other state letter", "x = 1, y = 1\nA!", ReadStatus::Invalid, {}},
@@ -204,11 +231,19 @@ std::vector<Case> Cases() {
       {"RLE huge dead run is no memory", "x = 1, y = 1\n2000000000b$o!", ReadStatus::Ok, {{0, 0}}},
       {"RLE with an 8-bit comment", "#C Caf\xE9\nx = 1, y = 1\no!\n#C d\xE9j\xE0", ReadStatus::Ok, {{0, 0}}},
       // Records that only begin like run-length text: the control bytes after "!" are no text.
-      {"records spelling an RLE header", std::string("x=1,y=1\no!\0\0\0\0\0\0", 16), ReadStatus::Ok,
+      {"records spelling an RLE header",
+       std::string("x=1,y=1\no!\0\0\0\0\0\0", 16),
+       ReadStatus::Ok,
        {{0x2C313D78, 0x0A313D79}, {0x216F, 0}}},
-      {"RLE of another rule with commas in it", "x = 1, y = 1, rule = B3/S23:T72,48\no!", ReadStatus::OtherRule, {},
+      {"RLE of another rule with commas in it",
+       "x = 1, y = 1, rule = B3/S23:T72,48\no!",
+       ReadStatus::OtherRule,
+       {},
        "B3/S23:T72,48"},
-      {"RLE of another rule in 40 bytes", "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!", ReadStatus::OtherRule, {},
+      {"RLE of another rule in 40 bytes",
+       "x = 1, y = 1, rule = B36/S23\no!o!o!o!oo!",
+       ReadStatus::OtherRule,
+       {},
        "B36/S23"},
       // Plaintext.
       {"plaintext", "!Name: glider\n!\n.O\n..O\nOOO\n", ReadStatus::Ok, {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}},
@@ -234,9 +269,8 @@ TEST(Readers, TableOfFiles) {
 
 TEST(Readers, RuleNamesInBirthsAndSurvivals) {
   const std::pair<std::string, std::string> cases[] = {
-      {"23/36", "B36/S23"},   {"b36s23", "B36/S23"},   {"S23/B36", "B36/S23"}, {"B234", "B234/S"},
-      {"B3/S23", "B3/S23"},   {"/3", "B3/S"},          {" HighLife ", "HighLife"},
-      {"B3/S23:T10,10", "B3/S23:T10,10"},
+      {"23/36", "B36/S23"}, {"b36s23", "B36/S23"}, {"S23/B36", "B36/S23"},     {"B234", "B234/S"},
+      {"B3/S23", "B3/S23"}, {"/3", "B3/S"},        {" HighLife ", "HighLife"}, {"B3/S23:T10,10", "B3/S23:T10,10"},
   };
   for (const auto& [rule, name] : cases) EXPECT_EQ(formats::RuleName(rule), name) << rule;
 }
@@ -273,8 +307,8 @@ TEST(Readers, OutOfMemoryStopsReadingAndStillAccepts) {
 TEST(Readers, LifeRuleNotations) {
   for (const char* yes : {"23/3", "32/3", "B3/S23", "b3/s23", "B3S23", "s23/b3", "S23B3", "B3/S32"})
     EXPECT_TRUE(formats::IsLifeRule(yes)) << yes;
-  for (const char* no : {"", "23", "3/23", "B3", "B3/S23/", "B3/S2", "B36/S23", "B3/S233", "life", "B3/B23",
-                         "B3/S23:P10,10", " B3/S23"})
+  for (const char* no :
+       {"", "23", "3/23", "B3", "B3/S23/", "B3/S2", "B36/S23", "B3/S233", "life", "B3/B23", "B3/S23:P10,10", " B3/S23"})
     EXPECT_FALSE(formats::IsLifeRule(no)) << no;
 }
 
@@ -332,13 +366,13 @@ TEST(Readers, WhatTheWriterWritesLoadsBackAsTheSameCellsInOrder) {
     SCOPED_TRACE(what);
     size_t k = 0;
     ASSERT_EQ(formats::WriteCellRecords("p.lif",
-                                      [&](int32_t& x, int32_t& y) {
-                                        if (k == cells.size()) return false;
-                                        x = cells[k].first;
-                                        y = cells[k].second;
-                                        ++k;
-                                        return true;
-                                      }),
+                                        [&](int32_t& x, int32_t& y) {
+                                          if (k == cells.size()) return false;
+                                          x = cells[k].first;
+                                          y = cells[k].second;
+                                          ++k;
+                                          return true;
+                                        }),
               0);
     RecordingSink sink;
     EXPECT_EQ(formats::ReadPatternFile("p.lif", sink), ReadStatus::Ok);

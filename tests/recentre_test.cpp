@@ -13,16 +13,13 @@ using lifetest::CellSet;
 using lifetest::ExpectSound;
 using lifetest::Shifted;
 
-
 TEST(Recentre, CentreIsTheTruncatedMean) {
   struct Case {
     std::vector<Cell> cells;
     Centre centre;
   } cases[] = {
-      {{{5, -7}}, {5, -7}},
-      {{{0, 0}, {1, 0}}, {0, 0}},
-      {{{-1, 0}, {-2, 0}}, {-1, 0}},
-      {{{1, 0}, {2, 0}, {4, 0}}, {2, 0}},
+      {{{5, -7}}, {5, -7}},           {{{0, 0}, {1, 0}}, {0, 0}},
+      {{{-1, 0}, {-2, 0}}, {-1, 0}},  {{{1, 0}, {2, 0}, {4, 0}}, {2, 0}},
       {{{-7, -7}, {0, 0}}, {-3, -3}},
   };
   for (const Case& c : cases) {
@@ -91,8 +88,8 @@ TEST(Recentre, SumsWrapAroundAndTheShapeSurvives) {
   Universe u;
   CellSet start{{INT32_MAX, 5}, {INT32_MIN, 5}, {INT32_MIN + 1, 5}};
   ASSERT_TRUE(lifetest::Load(u, {start.begin(), start.end()}));
-  uint32_t sx = static_cast<uint32_t>(INT32_MAX) + static_cast<uint32_t>(INT32_MIN) +
-                static_cast<uint32_t>(INT32_MIN + 1);
+  uint32_t sx =
+      static_cast<uint32_t>(INT32_MAX) + static_cast<uint32_t>(INT32_MIN) + static_cast<uint32_t>(INT32_MIN + 1);
   int32_t expectX = (static_cast<int32_t>(sx * 2u) / 3) / 2;
   Centre c = FindCentre(u);
   EXPECT_EQ(c.x, expectX);

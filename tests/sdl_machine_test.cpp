@@ -1,3 +1,5 @@
+#include "platform/sdl_machine.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/scan_codes.h"
-#include "platform/sdl_machine.h"
 #include "tests/scoped_env.h"
 
 // The window machine on SDL's dummy driver: events pushed into SDL come

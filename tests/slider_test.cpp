@@ -1,3 +1,5 @@
+#include "ui/slider.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "tests/harness.h"
 #include "tests/view_fixture.h"
 #include "ui/rect.h"
-#include "ui/slider.h"
 
 namespace {
 
@@ -28,16 +29,11 @@ struct DragRow {
 
 TEST_F(SliderTest, DragArithmetic) {
   const DragRow rows[] = {
-      {"zoom +10 px", true, 10, 1, 6, 9},
-      {"zoom +9 px", true, 9, 0, 5, 0},
-      {"zoom -10 px", true, -10, -1, 4, -9},
-      {"zoom +20 px", true, 20, 2, 7, 18},
-      {"zoom far right", true, 300, 7, 12, 63},
-      {"zoom far left", true, -300, -4, 1, -36},
-      {"speed +1 px", false, 1, 0, 40, 0},
-      {"speed +2 px", false, 2, 1, 41, 2},
-      {"speed -2 px", false, -2, -1, 39, -2},
-      {"speed far right", false, 200, 10, 50, 20},
+      {"zoom +10 px", true, 10, 1, 6, 9},           {"zoom +9 px", true, 9, 0, 5, 0},
+      {"zoom -10 px", true, -10, -1, 4, -9},        {"zoom +20 px", true, 20, 2, 7, 18},
+      {"zoom far right", true, 300, 7, 12, 63},     {"zoom far left", true, -300, -4, 1, -36},
+      {"speed +1 px", false, 1, 0, 40, 0},          {"speed +2 px", false, 2, 1, 41, 2},
+      {"speed -2 px", false, -2, -1, 39, -2},       {"speed far right", false, 200, 10, 50, 20},
       {"speed far left", false, -400, -40, 0, -80},
   };
   for (const DragRow& r : rows) {
@@ -188,7 +184,7 @@ TEST_F(SliderTest, HidePointerNearUsesSixteenPixels) {
   const struct {
     int16_t x, y;
     bool hides;
-  } rows[] = {{84, 200, true},  {83, 200, false}, {166, 220, true}, {167, 220, false},
+  } rows[] = {{84, 200, true},  {83, 200, false},  {166, 220, true}, {167, 220, false},
               {120, 184, true}, {120, 183, false}, {120, 236, true}, {120, 237, false}};
   ResetMouse(p.mouse);
   for (const auto& row : rows) {

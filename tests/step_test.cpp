@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "life/list/step.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 
-#include "life/list/step.h"
 #include "life/list/toggle.h"
 #include "tests/life_check.h"
 
@@ -13,9 +13,8 @@ using namespace life;
 using lifetest::Cell;
 using lifetest::CellSet;
 using lifetest::ExpectSound;
-using lifetest::Shifted;
 using lifetest::RecordingHost;
-
+using lifetest::Shifted;
 
 TEST(Step, BlinkerOscillatesWithFourChanges) {
   Universe u;
@@ -103,8 +102,8 @@ TEST(Step, GliderMovesOneCellDiagonallyEveryFourGenerations) {
 TEST(Step, CountsWrapAroundTheEdgesOfThePlane) {
   Universe u;
   // A blinker lying across x = INT32_MAX | INT32_MIN and a glider across y's edge.
-  CellSet start{{INT32_MAX, 5}, {INT32_MIN, 5}, {INT32_MIN + 1, 5},
-                {11, INT32_MAX - 1}, {12, INT32_MAX}, {10, INT32_MIN}, {11, INT32_MIN}, {12, INT32_MIN}};
+  CellSet start{{INT32_MAX, 5},  {INT32_MIN, 5},  {INT32_MIN + 1, 5}, {11, INT32_MAX - 1},
+                {12, INT32_MAX}, {10, INT32_MIN}, {11, INT32_MIN},    {12, INT32_MIN}};
   ASSERT_TRUE(lifetest::Load(u, {start.begin(), start.end()}));
   CellSet ref = start;
   RecordingHost host;

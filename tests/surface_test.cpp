@@ -1,9 +1,10 @@
+#include "platform/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/font.h"
-#include "platform/surface.h"
 
 using platform::kScreenHeight;
 using platform::kScreenWidth;
@@ -142,7 +143,7 @@ TEST(Surface, ThinLinesDrawBothEnds) {
     int x1, y1, x2, y2, pixels;
   };
   const Case cases[] = {
-      {10, 10, 20, 10, 11}, {20, 10, 10, 10, 11}, {5, 5, 5, 30, 26},  {5, 30, 5, 5, 26},
+      {10, 10, 20, 10, 11}, {20, 10, 10, 10, 11}, {5, 5, 5, 30, 26},   {5, 30, 5, 5, 26},
       {0, 0, 9, 9, 10},     {9, 0, 0, 9, 10},     {40, 40, 40, 40, 1}, {0, 100, 30, 110, 31},
   };
   for (const Case& c : cases) {

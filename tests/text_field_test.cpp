@@ -1,3 +1,5 @@
+#include "ui/text_field.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "app/program.h"
 #include "platform/headless.h"
 #include "platform/scan_codes.h"
-#include "ui/text_field.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The tile kernel, both paths, against a cell-by-cell count of neighbours on
 // random neighbourhoods of nine tiles.
+#include "life/kernel/tile_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
 #include <random>
 #include <string>
-
-#include "life/kernel/tile_rows.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ TEST(TileRows, BothPathsCountEveryCellsNeighbours) {
       for (size_t r = 0; r < 64; ++r) {
         uint64_t row = 0;
         for (int b = 0; b < 64; ++b) row |= uint64_t(std::bernoulli_distribution(p)(rng)) << b;
-        if (shape == 1 && r != 0 && r != 63) row = 0;                             // top and bottom rows only
-        if (shape == 2) row &= 0x8000000000000001u;                               // the side columns only
+        if (shape == 1 && r != 0 && r != 63) row = 0;  // top and bottom rows only
+        if (shape == 2) row &= 0x8000000000000001u;    // the side columns only
         n.tiles[t][r] = row;
       }
     }
@@ -104,11 +104,14 @@ TEST(TileRows, BothPathsCountEveryCellsNeighbours) {
     const life::tilerows::TileSums expected = Expected(n, lo, hi, countDilated, want);
     life::tilerows::TileSums got{};
     life::tilerows::NextPortable(rows, lo, hi, countDilated, portable.data(), got);
-    ASSERT_EQ(Differences(got, expected, portable, want), "") << "portable, round " << round << " rows " << lo << ".." << hi;
+    ASSERT_EQ(Differences(got, expected, portable, want), "")
+        << "portable, round " << round << " rows " << lo << ".." << hi;
     life::tilerows::Next(rows, lo, hi, countDilated, best.data(), got);
-    ASSERT_EQ(Differences(got, expected, best, want), "") << "best path, round " << round << " rows " << lo << ".." << hi;
+    ASSERT_EQ(Differences(got, expected, best, want), "")
+        << "best path, round " << round << " rows " << lo << ".." << hi;
   }
-  if (!life::tilerows::HasVectorPath()) GTEST_SKIP() << "no vector path on this processor: the portable one was tested twice";
+  if (!life::tilerows::HasVectorPath())
+    GTEST_SKIP() << "no vector path on this processor: the portable one was tested twice";
 }
 
 }  // namespace

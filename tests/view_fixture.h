@@ -46,9 +46,7 @@ class ViewTest : public ::testing::Test {
   }
 
   // A live cell in the store only (neighbour counts play no part in drawing).
-  void AddLive(int32_t x, int32_t y) {
-    ASSERT_TRUE(p.world.AddLoaded(x, y));
-  }
+  void AddLive(int32_t x, int32_t y) { ASSERT_TRUE(p.world.AddLoaded(x, y)); }
 
   // The pixel in the middle of the square of window cell (c, r).
   uint8_t WindowCellPixel(int c, int r) const {
@@ -68,9 +66,9 @@ class ViewTest : public ::testing::Test {
     const auto now = Snapshot();
     for (size_t i = 0; i < now.size(); ++i)
       if (now[i] != before[i])
-        return ::testing::AssertionFailure() << "pixel (" << i % platform::kScreenWidth << ", "
-                                             << i / platform::kScreenWidth << ") is " << int(now[i])
-                                             << ", was " << int(before[i]);
+        return ::testing::AssertionFailure()
+               << "pixel (" << i % platform::kScreenWidth << ", " << i / platform::kScreenWidth << ") is "
+               << int(now[i]) << ", was " << int(before[i]);
     return ::testing::AssertionSuccess();
   }
 
@@ -87,9 +85,8 @@ class ViewTest : public ::testing::Test {
     for (int py = y1; py <= y2; ++py)
       for (int px = x1; px <= x2; ++px)
         if (ref.Pixel(px, py) != gfx.Pixel(px, py))
-          return ::testing::AssertionFailure()
-                 << "pixel (" << px << ", " << py << ") is " << int(gfx.Pixel(px, py)) << ", expected "
-                 << int(ref.Pixel(px, py));
+          return ::testing::AssertionFailure() << "pixel (" << px << ", " << py << ") is " << int(gfx.Pixel(px, py))
+                                               << ", expected " << int(ref.Pixel(px, py));
     return ::testing::AssertionSuccess();
   }
 };

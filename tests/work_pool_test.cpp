@@ -1,6 +1,8 @@
 // The pool of work threads, and the default engine's generations shared over
 // it: every piece runs once on a thread of its own numbering, and a large
 // pattern gives the same cells, order and counters on any number of threads.
+#include "life/work_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "life/work_pool.h"
 #include "life/world.h"
 #include "life_check.h"
 

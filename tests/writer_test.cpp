@@ -327,7 +327,7 @@ struct RemoveCase {
   const char* name;
   const char* file;  // what exists before (empty: nothing)
   bool readOnly;
-  uint8_t answer;    // 0: a message, not a question
+  uint8_t answer;  // 0: a message, not a question
   int caption;
   bool remains;
 };
@@ -356,14 +356,13 @@ TEST_P(RemoveScenario, AsksOrTellsAndRemovesOnlyOnYes) {
   EXPECT_TRUE(RunWith(kFar));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RemoveScenario,
-    ::testing::Values(RemoveCase{"missing", "", false, 0, 20, false},
-                      RemoveCase{"readonly", "GLIDER.LIF", true, 0, 25, true},
-                      RemoveCase{"declined", "GLIDER.LIF", false, scan::kEnter, 19, true},
-                      RemoveCase{"confirmed", "GLIDER.LIF", false, scan::kY, 19, false},
-                      RemoveCase{"confirmed_any_case", "Glider.lif", false, scan::kY, 19, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RemoveScenario,
+                         ::testing::Values(RemoveCase{"missing", "", false, 0, 20, false},
+                                           RemoveCase{"readonly", "GLIDER.LIF", true, 0, 25, true},
+                                           RemoveCase{"declined", "GLIDER.LIF", false, scan::kEnter, 19, true},
+                                           RemoveCase{"confirmed", "GLIDER.LIF", false, scan::kY, 19, false},
+                                           RemoveCase{"confirmed_any_case", "Glider.lif", false, scan::kY, 19, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The snapshot is written by a step from generation 0 only.
 TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
@@ -565,8 +564,7 @@ TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
       }
     }
     // Only the named file and possibly the killed writer's hidden temporary remain.
-    for (const auto& name : Entries())
-      EXPECT_TRUE(name == "BIG.LIF" || name.rfind(".BIG.LIF.tmp-", 0) == 0) << name;
+    for (const auto& name : Entries()) EXPECT_TRUE(name == "BIG.LIF" || name.rfind(".BIG.LIF.tmp-", 0) == 0) << name;
     for (const auto& e : fs::directory_iterator("."))
       if (e.path().filename() != "BIG.LIF") fs::remove(e.path());
   }

@@ -20,8 +20,8 @@ int32_t TrackY(const Slider& s) { return int32_t(s.frame.y1) + 20; }
 
 }  // namespace
 
-void InitSlider(Slider& s, int16_t x, int16_t y, int16_t length, int32_t minimum, int32_t maximum,
-                int32_t value, const char* russianUtf8, const char* englishUtf8) {
+void InitSlider(Slider& s, int16_t x, int16_t y, int16_t length, int32_t minimum, int32_t maximum, int32_t value,
+                const char* russianUtf8, const char* englishUtf8) {
   s.frame = {x, y, int16_t(x + length), int16_t(y + 30)};
   s.caption.rect = {x, y, int16_t(x + length), int16_t(y + 12)};
   s.caption.russian = platform::Utf8ToCp866(russianUtf8);
@@ -82,8 +82,7 @@ void ApplyDelta(Screen& screen, Slider& s) {
   SetSliderValue(screen.gfx, s, s.value + d);
   ShowPointer(screen.mouse);
   InterruptsOff held;  // the tick reads the anchor while a drag goes on
-  if (s.anchor != 0)
-    s.anchor = int16_t(s.anchor + d * (Length(s) - 20) / (s.maximum - s.minimum));
+  if (s.anchor != 0) s.anchor = int16_t(s.anchor + d * (Length(s) - 20) / (s.maximum - s.minimum));
 }
 
 void Drag(Slider& s, int16_t pointerX) {

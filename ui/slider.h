@@ -15,8 +15,8 @@ struct Slider {
   int32_t delta = 0;   // pending delta
 };
 
-void InitSlider(Slider& s, int16_t x, int16_t y, int16_t length, int32_t minimum, int32_t maximum,
-                int32_t value, const char* russianUtf8, const char* englishUtf8);
+void InitSlider(Slider& s, int16_t x, int16_t y, int16_t length, int32_t minimum, int32_t maximum, int32_t value,
+                const char* russianUtf8, const char* englishUtf8);
 void DrawSlider(platform::Surface& g, Slider& s, uint8_t language);
 void DrawSliderDisabled(platform::Surface& g, Slider& s);
 void SetSliderValue(platform::Surface& g, Slider& s, int32_t v);

@@ -42,9 +42,7 @@ void HandleTextFieldKey(platform::Surface& g, TextField& f, volatile uint8_t& ke
       key = scan::kEsc;  // the dialog's close code
       break;
     case scan::kEsc:
-    case scan::kDel:
-      f.text.clear();
-      break;
+    case scan::kDel: f.text.clear(); break;
     default:
       if (code >= scan::k1 && code <= scan::kM && f.text.size() < kMaxNameLength) {
         const char c = TextFieldCharacter(code);

@@ -195,8 +195,7 @@ class AxisByCounts {
     // A piece of width w holds gaps of at most w - 2: none wider than the widest
     // found (which a gap as wide would not replace), none as wide as the floor.
     const uint64_t width = uint64_t{1} << level;
-    if (level == 0 || width <= best_ + 2 || width <= floor_ + 1)
-      return {true, First(start, level), Last(start, level)};
+    if (level == 0 || width <= best_ + 2 || width <= floor_ + 1) return {true, First(start, level), Last(start, level)};
     const Ends a = Scan(start, level - 1), b = Scan(start + (uint32_t(1) << (level - 1)), level - 1);
     if (!a.any) return b;
     if (!b.any) return a;
@@ -211,8 +210,8 @@ class AxisByCounts {
   const life::World& w_;
   bool x_;
   uint8_t used_[kPieces] = {};
-  uint64_t floor_ = 0;  // no gap is shorter: the widest run of empty pieces
-  uint64_t best_ = 0;  // the widest gap found, of empty coordinates
+  uint64_t floor_ = 0;      // no gap is shorter: the widest run of empty pieces
+  uint64_t best_ = 0;       // the widest gap found, of empty coordinates
   uint32_t bestAfter_ = 0;  // the occupied coordinate it follows
   uint64_t queries_ = 0;
 };

@@ -21,8 +21,8 @@ using platform::kRed;
 // A survivor of the step: already drawn, nothing to paint.
 constexpr uint8_t kSurvivor = platform::kBlack;
 
-constexpr int kWindowLeft = 20;   // first pixel of the window on both axes
-constexpr int kWindowRight = 440; // last grid line
+constexpr int kWindowLeft = 20;    // first pixel of the window on both axes
+constexpr int kWindowRight = 440;  // last grid line
 constexpr uint64_t kPlane = uint64_t(1) << 32;
 
 // Plane cells the window shows on a side at a zoom level.
@@ -42,7 +42,8 @@ void PaintBlocks(FieldView& v) {
   RestoreBox(v);
   platform::Surface& g = v.screen.gfx;
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) g.SetPixel(kWindowLeft + i, kWindowLeft + j, marks[size_t(j) * n + i] ? kRed : kLightCyan);
+    for (int i = 0; i < n; ++i)
+      g.SetPixel(kWindowLeft + i, kWindowLeft + j, marks[size_t(j) * n + i] ? kRed : kLightCyan);
   SaveAndDrawBox(v);
   v.blocksStale = false;
 }

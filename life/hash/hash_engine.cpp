@@ -400,7 +400,8 @@ class HashEngine final : public Engine, public FarEngine {
         (n == cacheBase_ + cache_.size() && cache_.empty()))
       Seek(n);
     else if (n == cacheBase_ + cache_.size())
-      Refill(cacheBase_ + cache_.size(), uint32_t(cache_.back().y) ^ 0x80000000u, cacheBase_ + cache_.size() - rowStart_);
+      Refill(cacheBase_ + cache_.size(), uint32_t(cache_.back().y) ^ 0x80000000u,
+             cacheBase_ + cache_.size() - rowStart_);
     if (n < cacheBase_ || n >= cacheBase_ + cache_.size()) return false;
     out = cache_[n - cacheBase_];
     return true;

@@ -88,8 +88,8 @@ void NodeStore::Reset() {
 }
 
 uint64_t NodeStore::Bytes() const {
-  return nodeBytes_ + leafBytes_ +
-         (nodeHeadCount_ + leafHeadCount_) * sizeof(Ref) + wide_.capacity() * sizeof(uint64_t);
+  return nodeBytes_ + leafBytes_ + (nodeHeadCount_ + leafHeadCount_) * sizeof(Ref) +
+         wide_.capacity() * sizeof(uint64_t);
 }
 
 // The index grows in place (its chains are then built again): no second copy.
@@ -326,7 +326,8 @@ void NodeStore::Collect(bool keepResults) {
     for (uint64_t i = 0; i < nodeHigh_; ++i) {
       Node& n = nodes_[i];
       if (n.level == kFreeLevel || !n.mark || n.step == kNoStep) continue;
-      const bool kept = n.level == kLeafLevel + 1 ? (leaves_[n.result].next & kLeafMark) != 0 : nodes_[n.result].mark != 0;
+      const bool kept =
+          n.level == kLeafLevel + 1 ? (leaves_[n.result].next & kLeafMark) != 0 : nodes_[n.result].mark != 0;
       if (!kept) n.step = kNoStep;
       PollNow();
     }
@@ -413,7 +414,8 @@ std::string NodeStore::SelfCheck() const {
     const uint64_t mask = nodeHeadCount_ - 1;
     for (Ref r = nodeHeads_[HashNode(n.level, n.child[0], n.child[1], n.child[2], n.child[3]) & mask]; r != kNone;
          r = nodes_[r].next) {
-      if (r == i) found = true;
+      if (r == i)
+        found = true;
       else if (std::memcmp(nodes_[r].child, n.child, sizeof n.child) == 0 && nodes_[r].level == n.level)
         return "a node held twice";
     }
@@ -425,8 +427,10 @@ std::string NodeStore::SelfCheck() const {
     ++leaves;
     bool found = false;
     for (Ref r = leafHeads_[HashLeaf(leaves_[i].leaf) & (leafHeadCount_ - 1)]; r != kLeafEnd; r = leaves_[r].next) {
-      if (r == i) found = true;
-      else if (leaves_[r].leaf == leaves_[i].leaf) return "a leaf held twice";
+      if (r == i)
+        found = true;
+      else if (leaves_[r].leaf == leaves_[i].leaf)
+        return "a leaf held twice";
     }
     if (!found) return "a leaf missing from its chain";
   }

@@ -359,7 +359,9 @@ Ref Set(NodeStore& s, Ref r, int level, uint32_t X, uint32_t Y, bool live) {
 }
 }  // namespace
 
-Ref SetCell(NodeStore& s, Ref plane, uint32_t X, uint32_t Y, bool live) { return Set(s, plane, kPlaneLevel, X, Y, live); }
+Ref SetCell(NodeStore& s, Ref plane, uint32_t X, uint32_t Y, bool live) {
+  return Set(s, plane, kPlaneLevel, X, Y, live);
+}
 
 bool WalkRows(const NodeStore& s, Ref plane, uint32_t lo, uint32_t hi, RowVisitor& v) {
   Strips strips(s, lo, hi);

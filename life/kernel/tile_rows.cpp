@@ -24,7 +24,8 @@ inline void RowSums(uint64_t c, uint64_t w, uint64_t e, uint64_t& h0, uint64_t& 
 
 inline uint16_t BandsOf(const uint64_t* rows, int lo, int hi) {
   uint32_t m = 0;
-  for (int g = lo / 4; g < hi / 4; ++g) m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
+  for (int g = lo / 4; g < hi / 4; ++g)
+    m |= uint32_t((rows[4 * g] | rows[4 * g + 1] | rows[4 * g + 2] | rows[4 * g + 3]) != 0) << g;
   return uint16_t(m);
 }
 
@@ -101,14 +102,16 @@ void NextPortable(const uint64_t* const* rows, int lo, int hi, bool countDilated
 namespace {
 
 LIFEPLANE_AVX2 inline __m256i NibbleBits(__m256i v) {
-  const __m256i lut = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2,
-                                       3, 3, 4);
+  const __m256i lut =
+      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
   const __m256i low = _mm256_set1_epi8(0x0f);
   return _mm256_add_epi8(_mm256_shuffle_epi8(lut, _mm256_and_si256(v, low)),
                          _mm256_shuffle_epi8(lut, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
 }
 
-LIFEPLANE_AVX2 inline __m256i Load4(const uint64_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+LIFEPLANE_AVX2 inline __m256i Load4(const uint64_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 
 LIFEPLANE_AVX2 inline uint32_t ByteSum(__m256i v) {
   const __m256i s = _mm256_sad_epu8(v, _mm256_setzero_si256());
@@ -120,7 +123,7 @@ LIFEPLANE_AVX2 inline uint32_t ByteSum(__m256i v) {
 // lookups and the band masks taken in the same pass: the scalar bit counts
 // were most of the cost of a tile with few rows to compute.
 LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool countDilated, uint64_t* next,
-                                    TileSums& out) {
+                             TileSums& out) {
   // Row r's sums at r + 4, so that bands lie on vectors; rows -1 and 64 come from the tiles above and below.
   alignas(32) uint64_t h0[72], h1[72];
   const uint64_t *c = rows[4], *w = rows[3], *e = rows[5];
@@ -140,7 +143,8 @@ LIFEPLANE_AVX2 void NextAvx2(const uint64_t* const* rows, int lo, int hi, bool c
     const __m256i R = _mm256_or_si256(_mm256_srli_epi64(C, 1), _mm256_slli_epi64(E, 63));
     const __m256i X = _mm256_xor_si256(L, R);
     _mm256_store_si256(reinterpret_cast<__m256i*>(h0 + r + 4), _mm256_xor_si256(X, C));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(h1 + r + 4), _mm256_or_si256(_mm256_and_si256(L, R), _mm256_and_si256(X, C)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h1 + r + 4),
+                       _mm256_or_si256(_mm256_and_si256(L, R), _mm256_and_si256(X, C)));
   }
   const __m256i zero = _mm256_setzero_si256();
   __m256i any = zero, cols = zero, born = zero, died = zero;  // byte counts: at most 8 a band, 16 bands

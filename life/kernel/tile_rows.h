@@ -12,9 +12,9 @@ inline uint16_t EdgeMask(uint64_t cols, uint64_t top, uint64_t bottom) {
 
 // Bands of 4 rows: bit g of a band mask stands for rows 4g .. 4g + 3.
 struct TileSums {
-  uint16_t edges;      // EdgeMask of the computed generation
-  uint16_t bands;      // its bands with live cells among those computed, when it changed
-  uint64_t diffRows;   // the rows it changes
+  uint16_t edges;     // EdgeMask of the computed generation
+  uint16_t bands;     // its bands with live cells among those computed, when it changed
+  uint64_t diffRows;  // the rows it changes
   uint32_t births, deaths;
   uint32_t dilated;  // cells of the current generation that are live or next to a live cell (when counted)
   uint64_t anyDiff, firstDiff, lastDiff;  // OR of every row's change, row 0's, row 63's

@@ -164,14 +164,30 @@ class ListEngine final : public Engine {
       e.Pull();
     }
     void DrawCell(int32_t x, int32_t y, uint8_t colour) override { host.DrawCell(x, y, colour); }
-    void BeginCellPasses() override { Call([&] { host.BeginCellPasses(); }); }
-    void EndCellPasses() override { Call([&] { host.EndCellPasses(); }); }
-    void RequestStop() override { Call([&] { host.RequestStop(); }); }
-    void GenerationCounted() override { Call([&] { host.GenerationCounted(); }); }
-    void UpdateStarted() override { Call([&] { host.UpdateStarted(); }); }
-    void CellHandled() override { Call([&] { host.CellHandled(); }); }
-    void UpdateFinished() override { Call([&] { host.UpdateFinished(); }); }
-    void OutOfMemory() override { Call([&] { host.OutOfMemory(); }); }
+    void BeginCellPasses() override {
+      Call([&] { host.BeginCellPasses(); });
+    }
+    void EndCellPasses() override {
+      Call([&] { host.EndCellPasses(); });
+    }
+    void RequestStop() override {
+      Call([&] { host.RequestStop(); });
+    }
+    void GenerationCounted() override {
+      Call([&] { host.GenerationCounted(); });
+    }
+    void UpdateStarted() override {
+      Call([&] { host.UpdateStarted(); });
+    }
+    void CellHandled() override {
+      Call([&] { host.CellHandled(); });
+    }
+    void UpdateFinished() override {
+      Call([&] { host.UpdateFinished(); });
+    }
+    void OutOfMemory() override {
+      Call([&] { host.OutOfMemory(); });
+    }
     ListEngine& e;
     StepHost& host;
   };

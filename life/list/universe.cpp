@@ -14,8 +14,8 @@ namespace life {
 static_assert(kMinNodeCap == kChunkNodes, "the least cap is one pool chunk");
 
 namespace {
-constexpr uint32_t kFirstBits = 4;    // 256 buckets
-constexpr uint32_t kLargestBits = 13; // 4^13 buckets (256 MiB of heads) is as far as the index goes
+constexpr uint32_t kFirstBits = 4;     // 256 buckets
+constexpr uint32_t kLargestBits = 13;  // 4^13 buckets (256 MiB of heads) is as far as the index goes
 // Below about a megabyte of nodes the whole list stays in the caches and its
 // order costs next to nothing; above it, a walk that jumps waits on memory at
 // every jump, and one renumbering (a walk that is still mostly in order, then
@@ -34,24 +34,24 @@ struct Universe::Store {
   // Pool: chunks of kChunkNodes nodes backed as needed inside one reservation.
   // Index 0 is never handed out, so it can stand for null.
   platform::AddressSpace space;
-  uint64_t capacity = 0;       // nodes the reservation can hold
-  uint32_t chunkCount = 0;     // chunks backed, in index order
-  uint64_t highWater = 1;      // first index never handed out
+  uint64_t capacity = 0;    // nodes the reservation can hold
+  uint32_t chunkCount = 0;  // chunks backed, in index order
+  uint64_t highWater = 1;   // first index never handed out
   // Free nodes are marked in one bitmap word per 64 nodes and handed out by a
   // cursor that sweeps upwards, so nodes made one after another (the new
   // candidates of an update, walked in that order by the next step) lie in
   // ascending memory instead of wherever the last frees left holes.
   uint64_t** freeBits = nullptr;  // per chunk, kChunkNodes / 64 words
   uint64_t freeCount = 0;
-  uint64_t sweepWord = 0;         // chunk * words-per-chunk + word
+  uint64_t sweepWord = 0;  // chunk * words-per-chunk + word
   uint64_t inUse = 0;
   uint64_t cap = UINT64_MAX;
 
   // Index. The first size lives here so that clearing can always return to it.
   NodeRef small[1u << (2 * kFirstBits)] = {};
-  NodeRef* large = nullptr;    // the grown table, when bucketBits > kFirstBits
+  NodeRef* large = nullptr;  // the grown table, when bucketBits > kFirstBits
   uint32_t loadPercent = 50;
-  uint64_t growAt = 0;         // grow when inUse passes this
+  uint64_t growAt = 0;  // grow when inUse passes this
 
   // Renumbering: the last step's walk and what triggers it.
   uint64_t walked = 0;
@@ -62,9 +62,7 @@ struct Universe::Store {
 
 namespace {
 
-uint64_t GrowThreshold(uint32_t bits, uint32_t percent) {
-  return (uint64_t{1} << (2 * bits)) * percent / 100;
-}
+uint64_t GrowThreshold(uint32_t bits, uint32_t percent) { return (uint64_t{1} << (2 * bits)) * percent / 100; }
 
 constexpr uint32_t kWordsPerChunk = kChunkNodes / 64;
 
@@ -251,8 +249,7 @@ uint64_t NodeCapacity(const Universe& u) { return u.store->capacity > 0 ? u.stor
 uint64_t NodesInUse(const Universe& u) { return u.store->inUse; }
 uint64_t StoreBytes(const Universe& u) {
   return uint64_t{u.store->chunkCount} * (kChunkBytes + kWordsPerChunk * sizeof(uint64_t)) +
-         (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) +
-         kChunkTableSize * sizeof(uint64_t*);
+         (uint64_t{1} << (2 * u.bucketBits)) * sizeof(NodeRef) + kChunkTableSize * sizeof(uint64_t*);
 }
 uint32_t BucketCount(const Universe& u) { return 1u << (2 * u.bucketBits); }
 NodeRef BucketHead(const Universe& u, uint32_t b) { return u.buckets[b]; }

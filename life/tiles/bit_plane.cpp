@@ -41,7 +41,8 @@ inline uint32_t BandsWith(uint64_t rows) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
-uint64_t DilatedCount(const uint64_t* const (*u)[2]) {
+uint64_t
+DilatedCount(const uint64_t* const (*u)[2]) {
   uint64_t d[66];
   auto spread = [&](int dc, int dw, int de, int r) {
     const uint64_t c = u[dc][0][r] | u[dc][1][r], w = u[dw][0][r] | u[dw][1][r], e = u[de][0][r] | u[de][1][r];
@@ -316,7 +317,8 @@ void BitPlane::CountDilatedFromNow() {
   CountedVector<std::pair<uint32_t, uint32_t>> missing{Counted<std::pair<uint32_t, uint32_t>>(budget_)};
   for (const Tile* t : all_)
     for (int d = 0; d < 9; ++d)
-      if (!t->nb[d] && t->population != 0) missing.push_back({t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u});
+      if (!t->nb[d] && t->population != 0)
+        missing.push_back({t->tx + uint32_t(d % 3) - 1u, t->ty + uint32_t(d / 3) - 1u});
   for (auto [tx, ty] : missing)
     if (!Find(tx, ty) && !Make(tx, ty)) {
       countDilated_ = false;
@@ -342,9 +344,7 @@ uint64_t BitPlane::DilatedUnion(bool computed) const {
   // Both generations at once: the list holds a node for the neighbourhood of
   // either. The other one is the computed generation, or the one before.
   const uint64_t* u[9][2];
-  auto other = [&](const Tile* t) {
-    return computed ? computed_ && t->changed : !computed_ && t->stepped == round_;
-  };
+  auto other = [&](const Tile* t) { return computed ? computed_ && t->changed : !computed_ && t->stepped == round_; };
   auto rowsOf = [&](const Tile* t, const uint64_t** r) {
     r[0] = t ? t->live : kZero;
     r[1] = t && other(t) ? t->next : kZero;
@@ -357,11 +357,13 @@ uint64_t BitPlane::DilatedUnion(bool computed) const {
     n += DilatedCount(u);
     if (t->population == 0 && !other(t)) continue;
     for (int d = 0; d < 9; ++d)
-      if (!t->nb[d]) beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
+      if (!t->nb[d])
+        beyond.insert(TileId((t->tx + uint32_t(d % 3) - 1u) & kTileMask, (t->ty + uint32_t(d / 3) - 1u) & kTileMask));
   }
   for (uint64_t id : beyond) {
     const uint32_t tx = uint32_t(id >> 32), ty = uint32_t(id);
-    for (int d = 0; d < 9; ++d) rowsOf(d == 4 ? nullptr : Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u), u[d]);
+    for (int d = 0; d < 9; ++d)
+      rowsOf(d == 4 ? nullptr : Find(tx + uint32_t(d % 3) - 1u, ty + uint32_t(d / 3) - 1u), u[d]);
     n += DilatedCount(u);
   }
   return n;
@@ -377,7 +379,8 @@ void BitPlane::Report(StepHost& host) const {
       const uint8_t colour = pass == 0 ? 11 : 4;
       for (uint32_t r = 0; r < 64; ++r) {
         uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
-        for (; b; b &= b - 1) host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
+        for (; b; b &= b - 1)
+          host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
       }
     }
   if (want == SurvivorReports::None) return;
@@ -522,11 +525,13 @@ void BitPlane::Discard() {
 void BitPlane::VisitCells(LiveVisitor& v) const { tiles::VisitAll(all_, v); }
 
 void BitPlane::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
-  tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
+  tiles::MarkOccupied(
+      all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
 }
 
 uint64_t BitPlane::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
-  return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
+  return tiles::CountLive(
+      all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
 Centre BitPlane::FindCentre(int32_t population) const { return tiles::MeanPosition(all_, population); }

@@ -78,10 +78,10 @@ class BitPlane {
     // neighbourhood did not change keeps its state.
     uint64_t dirty;
     alignas(64) uint16_t nextBands;  // bands of the computed generation
-    uint16_t edges;    // bits d where the computed generation has live cells next to nb[d]
-    uint16_t changed;  // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
-    uint64_t nextDirty;  // the rows the computed generation changes
-    uint64_t stepped;  // the round that the last generation's change opened: next holds the one before
+    uint16_t edges;                  // bits d where the computed generation has live cells next to nb[d]
+    uint16_t changed;                // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    uint64_t nextDirty;              // the rows the computed generation changes
+    uint64_t stepped;                // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
     uint32_t population;
     uint32_t nextPopulation;
@@ -120,15 +120,15 @@ class BitPlane {
   ByteBudget* budget_;
   CountedMap<uint64_t, Tile*> map_;
   CountedVector<Tile*> all_;
-  CountedVector<Tile*> work_;  // tiles that may change at the next generation
-  CountedVector<Tile*> done_;  // the last work list, kept for its memory
+  CountedVector<Tile*> work_;    // tiles that may change at the next generation
+  CountedVector<Tile*> done_;    // the last work list, kept for its memory
   CountedVector<Tile*> expand_;  // tiles that may lack a neighbour their live cells need
   // A shared generation's advance: for each piece of the work list, the
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
   CountedVector<uint32_t> counts_;  // three a piece
-  size_t sharedPieces_ = 0;  // the computed generation was shared in so many pieces
+  size_t sharedPieces_ = 0;         // the computed generation was shared in so many pieces
   // The advance of a generation shared out: the same work list, tiles grown
   // and freed as the tiles' order gives them one by one.
   void AdvanceShared(size_t pieces);

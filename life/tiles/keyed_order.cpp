@@ -38,26 +38,24 @@ constexpr uint32_t kNoKey = UINT32_MAX;  // never handed out: keys stay below th
 constexpr uint32_t kNoWork = UINT32_MAX;
 
 struct Tile {
-  uint64_t live[64];    // bit i of row r: cell (ox + i, oy + r)
-  uint64_t nodes[64];   // cells the list would hold a node for
-  uint64_t* fresh;      // new candidates while a step places them (64 rows), else null
+  uint64_t live[64];   // bit i of row r: cell (ox + i, oy + r)
+  uint64_t nodes[64];  // cells the list would hold a node for
+  uint64_t* fresh;     // new candidates while a step places them (64 rows), else null
   // Per band of 4 rows (null: no keys there), per 4 x 4 block: 1 + the pool
   // index of its keys, 0 none.
   uint32_t* band[16];
-  Tile* nb[9];            // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
-  uint32_t tx, ty;        // cell coordinates >> 6
+  Tile* nb[9];      // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
+  uint32_t tx, ty;  // cell coordinates >> 6
   uint32_t population;
   uint32_t nodeCount;
-  uint64_t queued;        // the step whose work list holds the tile
-  uint32_t slot;          // place in all_
-  uint32_t work;          // place in the running step's work list
+  uint64_t queued;  // the step whose work list holds the tile
+  uint32_t slot;    // place in all_
+  uint32_t work;    // place in the running step's work list
   bool dead;
 };
 
-
 int32_t CellX(const Tile* t, uint32_t ix) { return int32_t((t->tx << 6) | ix); }
 int32_t CellY(const Tile* t, uint32_t iy) { return int32_t((t->ty << 6) | iy); }
-
 
 // Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
 constexpr uint32_t kBlockKeys = 16;
@@ -160,7 +158,8 @@ class KeyedOrder final : public Engine {
 
   void VisitLive(LiveVisitor& v) const override {
     EnsureOrder();
-    for (size_t i = 0; i < order_.size(); i += 4096) v.Cells(order_.data() + i, std::min<size_t>(4096, order_.size() - i));
+    for (size_t i = 0; i < order_.size(); i += 4096)
+      v.Cells(order_.data() + i, std::min<size_t>(4096, order_.size() - i));
   }
 
   void VisitCells(LiveVisitor& v) const override { tiles::VisitAll(all_, v); }
@@ -263,7 +262,6 @@ class KeyedOrder final : public Engine {
   }
 
  private:
-
   // The World's population follows the engine's at every call into the host.
   void Sync() { c_.population = pop_; }
   void Handled(StepHost& host) {
@@ -336,17 +334,18 @@ class KeyedOrder final : public Engine {
   CountedVector<Tile*> dirty_ = Vec<Tile*>();  // tiles to compute at the next step
   CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
-  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();  // per work tile: its next generation
+  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();                          // per work tile: its next generation
   CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
   CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
   CountedVector<uint32_t> sortCount_ = Scratch<uint32_t>();
-  CountedVector<uint32_t> birthOrder_ = Scratch<uint32_t>();  // indexes of births_ in list order
-  CountedVector<Change> fresh_ = Scratch<Change>();           // the new candidates of a step, in tile order
+  CountedVector<uint32_t> birthOrder_ = Scratch<uint32_t>();   // indexes of births_ in list order
+  CountedVector<Change> fresh_ = Scratch<Change>();            // the new candidates of a step, in tile order
   CountedVector<uint64_t*> freshRows_ = Scratch<uint64_t*>();  // 64 rows each, owned
   CountedVector<uint64_t*> freshFree_ = Scratch<uint64_t*>();
   uint64_t* TakeFreshRows() {
     if (freshFree_.empty()) {
-      auto* rows = static_cast<uint64_t*>(BudgetNew(scratchBudget_, 64 * sizeof(uint64_t), alignof(uint64_t), Refusing()));
+      auto* rows =
+          static_cast<uint64_t*>(BudgetNew(scratchBudget_, 64 * sizeof(uint64_t), alignof(uint64_t), Refusing()));
       if (!rows) return nullptr;
       std::memset(rows, 0, 64 * sizeof(uint64_t));
       freshRows_.push_back(rows);
@@ -357,7 +356,7 @@ class KeyedOrder final : public Engine {
     return rows;
   }
   CountedVector<Key> freshFirst_ = Scratch<Key>();  // where the list meets them, in list order
-  uint64_t shownNodes_ = 0;                      // the list's node count while a step's update runs
+  uint64_t shownNodes_ = 0;                         // the list's node count while a step's update runs
   bool showing_ = false;
   CountedVector<Tile*> emptied_ = Scratch<Tile*>();
 
@@ -993,7 +992,8 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
   return allocationFailed;
 }
 
-__attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed, bool& outOfMemory) {
+__attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed,
+                                                                  bool& outOfMemory) {
   // Keys in the order the list meets them, up to the cap.
   sorted_.resize(fresh_.size());
   for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
@@ -1045,7 +1045,8 @@ __attribute__((noinline)) void KeyedOrder::CountGeneration(StepHost& host) {
   host.GenerationCounted();
 }
 
-__attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt, bool outOfMemory) {
+__attribute__((noinline)) void KeyedOrder::UpdateAsTheList(StepHost& host, uint64_t mid, uint64_t stopAt,
+                                                           bool outOfMemory) {
   // The host hears the neighbour update as the list runs it; the nodes it
   // shows grow with the new candidates of each birth handled.
   Sync();
@@ -1257,11 +1258,13 @@ void KeyedOrder::EnsureOrder() const {
 }
 
 void KeyedOrder::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
-  tiles::MarkOccupied(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
+  tiles::MarkOccupied(
+      all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
 }
 
 uint64_t KeyedOrder::CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const {
-  return tiles::CountLive(all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
+  return tiles::CountLive(
+      all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, w, h);
 }
 
 bool KeyedOrder::ListNodes(NodeVisitor& v) const {

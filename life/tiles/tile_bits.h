@@ -79,8 +79,7 @@ Centre MeanPosition(const Tiles& all, int32_t population) {
 }
 
 template <typename Tiles, typename Find>
-void MarkOccupied(const Tiles& all, Find find, int32_t x0, int32_t y0, int shift, int w, int h,
-                  uint8_t* out) {
+void MarkOccupied(const Tiles& all, Find find, int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) {
   using Tile = std::remove_pointer_t<typename Tiles::value_type>;
   std::fill(out, out + size_t(w) * size_t(h), uint8_t(0));
   if (w <= 0 || h <= 0) return;

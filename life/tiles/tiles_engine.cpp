@@ -414,22 +414,22 @@ class TilesEngine final : public Engine {
   // handed over then has none.
   bool loadOpen_ = true;
   mutable uint64_t listSteps_ = 0;  // generations on the list since it took over
-  uint64_t nextLook_ = 0;   // the bytes at which a load next looks at the allowance
+  uint64_t nextLook_ = 0;           // the bytes at which a load next looks at the allowance
   // The most changes of a generation the plane ran ahead of the ordered engine.
   mutable uint64_t behindMost_ = 0;
-  mutable int busy_ = 0;  // inside an operation that calls the host
+  mutable int busy_ = 0;            // inside an operation that calls the host
   mutable uint64_t keyedMost_ = 0;  // the most changes a generation of the keyed engine has had
   uint64_t listRoom_ = UINT64_MAX;  // tests: less room in the list's pool than it has
   // Since the last clear only loading went on, into the plane alone: the
   // ordered engine is empty and runs_ holds what was loaded, in order.
   mutable bool pending_ = true;
-  bool loaded_ = false;  // FinishLoad went through
+  bool loaded_ = false;     // FinishLoad went through
   uint64_t loadNodes_ = 0;  // at least the nodes the list would hold after the load
   mutable CountedVector<Run> runs_{Counted<Run>(&budget_)};
   mutable BitPlane plane_{&budget_};
-  mutable uint32_t lag_ = 0;  // generations the ordered engine is behind
+  mutable uint32_t lag_ = 0;    // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
-  uint64_t nodeBound_ = 0;  // at least the nodes the list holds, while the ordered engine is behind
+  uint64_t nodeBound_ = 0;      // at least the nodes the list holds, while the ordered engine is behind
 
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
@@ -758,7 +758,8 @@ void TilesEngine::MaybeBackToTiles() {
   const uint64_t allowed = Allowance(nodes) / 2;
   struct Count final : NodeVisitor {
     Count(ByteBudget* b, uint64_t limit, uint64_t nodes)
-        : tiles(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(b)), limit(limit),
+        : tiles(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), Counted<uint64_t>(b)),
+          limit(limit),
           bytes(nodes * 12) {}
     void Nodes(const ListedNode* n, size_t count) override {
       for (size_t i = 0; i < count && bytes <= limit; ++i)
@@ -811,7 +812,8 @@ void TilesEngine::Step(StepHost& host) {
   // a load, the keyed engine the worker is about to fill, and for a plane to
   // be built, its bytes.
   const uint64_t used = Held();
-  if (listMode_ || !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? kKeyedPerPlaneByte * used : used, ListNodesBound())) {
+  if (listMode_ ||
+      !TilesFit(lag_ == 0 && pending_ && !host.Quiet() ? kKeyedPerPlaneByte * used : used, ListNodesBound())) {
     LeaveTiles();
     return StepOrdered(host);
   }

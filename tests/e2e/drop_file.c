@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
   int format;
   unsigned long n, after;
   unsigned char* data = NULL;
-  if (XGetWindowProperty(d, target, A("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
-                         &data) != Success || n == 0) {
+  if (XGetWindowProperty(d, target, A("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &n, &after, &data) !=
+          Success ||
+      n == 0) {
     fprintf(stderr, "the window takes no drops\n");
     return 1;
   }
