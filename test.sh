@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test, the window tests
-# included: once in a normal build and once with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the sources' format, builds, and runs every
+# test, the window tests included: once in a normal build and once with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -13,6 +13,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # LIFEPLANE_BUILD_ROOT puts the two build trees elsewhere (default: build/).
 build_root=${LIFEPLANE_BUILD_ROOT:-build}
 failed=()
+echo "== format"
+scripts/check_format.sh || failed+=("format")
 for variant in normal sanitize; do
   dir=$build_root/test-$variant
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -27,4 +29,4 @@ for variant in normal sanitize; do
   echo "== tests ($variant build)"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" || failed+=("$variant tests")
 done
-[ ${#failed[@]} -eq 0 ]
+[ ${#failed[@]} -eq 0 ] || { echo "== failed: ${failed[*]}"; exit 1; }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev zlib1g-dev fonts-terminus libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xdotool x11-utils imagemagick golly clang xclip time)
+  packages+=(xvfb xdotool x11-utils imagemagick golly clang clang-format xclip time)
 fi
 # One query for all of them keeps the common case (nothing missing) fast.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
