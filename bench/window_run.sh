@@ -17,24 +17,8 @@ unset LIFEPLANE_ENGINE LIFEPLANE_MAX_NODES
 breeder=/usr/share/golly/Patterns/Life/Breeders/breeder.lif
 [ -f "$breeder" ] || fail "no $breeder (Debian package golly)"
 cp "$breeder" "$RUN_DIR/BREEDER.LIF"
-FIELD="20 20 440 440"
 STATUS="460 0 639 90"  # name, generation and population
 
-field_sum() {
-  shot_quiet
-  region_sum $FIELD
-}
-wait_still() {
-  local a b i
-  a=$(field_sum)
-  for ((i = 0; i < TIMEOUT * 2; ++i)); do
-    sleep 0.5
-    b=$(field_sum)
-    [ "$a" = "$b" ] && return 0
-    a=$b
-  done
-  fail "the run did not stop"
-}
 status_is() {
   shot_quiet
   [ "$(region_sum $STATUS)" = "$1" ]
@@ -67,13 +51,13 @@ for ((i = 1; i <= runs; i++)); do
   keys KP_Enter
   keys $(printf 'period %.0s' $(seq 12))
   keys Return
-  wait_still
+  wait_field_still
   keys ctrl+z
   wait_for "generation 0 again" status_is "$birth"
   keys_fast KP_Enter
   sleep "$wait_s"
   keys_fast Return
-  wait_still
+  wait_field_still
   shot "run$i"
   rm -f "$E2E_WORK/run.lif"
   keys ctrl+s

@@ -234,6 +234,37 @@ shot_quiet() {
   grab "$SHOT"
 }
 
+# The field window's pixels: its rectangle, their sum in a fresh screenshot.
+FIELD="20 20 440 440"
+field_sum() {
+  shot_quiet
+  region_sum $FIELD
+}
+# cells_are COLOUR X,Y...: every one of these cells (at zoom 5, origin in the
+# view's centre) is drawn whole in the colour, in a fresh screenshot.
+cells_are() {
+  local colour=$1 cell x y c r
+  shift
+  shot_quiet
+  for cell in "$@"; do
+    x=${cell%,*} y=${cell#*,} c=$((x + 42)) r=$((y + 42))
+    [ "$(count_colour $((20 + (c - 1) * 5 + 1)) $((20 + (r - 1) * 5 + 1)) $((20 + c * 5 - 1)) $((20 + r * 5 - 1)) "$colour")" -eq 16 ] ||
+      return 1
+  done
+}
+# Waits until the field stays the same over half a second (a run has stopped).
+wait_field_still() {
+  local a b i
+  a=$(field_sum)
+  for ((i = 0; i < TIMEOUT * 2; ++i)); do
+    sleep 0.5
+    b=$(field_sum)
+    [ "$a" = "$b" ] && return 0
+    a=$b
+  done
+  fail "the run did not stop"
+}
+
 # wait_for WHAT COMMAND...: retries the command until it succeeds or TIMEOUT passes.
 wait_for() {
   local what=$1 i

@@ -10,17 +10,6 @@ source "$(dirname "$0")/lib.sh" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 command -v xclip >/dev/null || fail "xclip is not installed (scripts/deps.sh --test)"
 
-FIELD="20 20 440 440"
-cells_are() {
-  local colour=$1 cell x y c r
-  shift
-  shot_quiet
-  for cell in "$@"; do
-    x=${cell%,*} y=${cell#*,} c=$((x + 42)) r=$((y + 42))
-    [ "$(count_colour $((20 + (c - 1) * 5 + 1)) $((20 + (r - 1) * 5 + 1)) $((20 + c * 5 - 1)) $((20 + r * 5 - 1)) "$colour")" -eq 16 ] ||
-      return 1
-  done
-}
 red_count_is() {
   shot_quiet
   [ "$(count_colour $FIELD 4)" -eq "$1" ]

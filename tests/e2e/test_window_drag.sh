@@ -4,7 +4,6 @@
 # live cell clears, Ctrl+Z takes a whole stroke back.
 source "$(dirname "$0")/lib.sh" "$@"
 
-FIELD="20 20 440 440"
 
 # to_cell X Y: the pointer over plane cell (X, Y), the button as it is.
 to_cell() {

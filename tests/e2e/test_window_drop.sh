@@ -4,17 +4,6 @@
 # a long name, compressed; while Load is not offered the drop is ignored.
 source "$(dirname "$0")/lib.sh" "$@"
 
-FIELD="20 20 440 440"
-cells_are() {
-  local colour=$1 cell x y c r
-  shift
-  shot_quiet
-  for cell in "$@"; do
-    x=${cell%,*} y=${cell#*,} c=$((x + 42)) r=$((y + 42))
-    [ "$(count_colour $((20 + (c - 1) * 5 + 1)) $((20 + (r - 1) * 5 + 1)) $((20 + c * 5 - 1)) $((20 + r * 5 - 1)) "$colour")" -eq 16 ] ||
-      return 1
-  done
-}
 BOX_POINT="605 260"
 
 mkdir -p "$E2E_WORK/some where else"

@@ -14,7 +14,6 @@ cp "$breeder" "$RUN_DIR/breeder.lif"
 "$LIFEPLANE_BATCH" --engine hash --generations 1048576 --output "$E2E_WORK/batch.mc" "$breeder" >/dev/null ||
   fail "lifeplane-batch could not run the breeder"
 
-FIELD="20 20 440 440"
 STEP_ROW="470 398 610 416"
 # The row of "Step 2^k" has brown letters exactly when the step is not 1.
 step_shown() { shot_quiet; [ "$(count_colour $STEP_ROW 6)" -gt 20 ]; }

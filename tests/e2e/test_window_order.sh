@@ -10,7 +10,6 @@ breeder=/usr/share/golly/Patterns/Life/Breeders/breeder.lif
 [ -f "$breeder" ] || fail "no $breeder (Debian package golly)"
 cp "$breeder" "$RUN_DIR/BREEDER.LIF"
 
-FIELD="20 20 440 440"
 LIST="470 118 620 373"
 # The down arrow of the list's scroll bar, drawn after the page.
 LIST_DRAWN="613 366 6"
@@ -19,22 +18,6 @@ LIST_WAIT=${LIST_WAIT:-240}
 
 # The sorted "x y" records of a cell-list file.
 cells_of() { od -An -v -t d4 -w8 "$1" | awk '{print $1, $2}' | sort; }
-field_sum() {
-  shot_quiet
-  region_sum $FIELD
-}
-# Waits until the field stays the same over half a second.
-wait_still() {
-  local a b i
-  a=$(field_sum)
-  for ((i = 0; i < TIMEOUT * 2; ++i)); do
-    sleep 0.5
-    b=$(field_sum)
-    [ "$a" = "$b" ] && return 0
-    a=$b
-  done
-  fail "the run did not stop"
-}
 # The list's first page and, after End, its last page: their fingerprints.
 list_pages() {
   local tag=$1 i
@@ -65,12 +48,12 @@ note "a first run brings the speed up to 50"
 keys KP_Enter
 keys $(printf 'period %.0s' $(seq 12))
 keys Return
-wait_still
+wait_field_still
 note "the run at speed 50, stopped half a second later"
 keys KP_Enter
 sleep 0.5
 keys Return
-wait_still
+wait_field_still
 shot 01-stopped
 
 list_pages tiles
