@@ -355,6 +355,17 @@ class KeyedOrder final : public Engine {
     freshFree_.pop_back();
     return rows;
   }
+  // Cell c of n becomes a node, a new candidate of this step; false, and
+  // nothing changed, when there is no memory for the tile's rows of them.
+  bool MarkNewCandidate(Tile* n, uint32_t c) {
+    if (!n->fresh && !(n->fresh = TakeFreshRows())) return false;
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    n->nodes[c >> 6] |= bit;
+    n->fresh[c >> 6] |= bit;
+    ++n->nodeCount;
+    ++nodes_;
+    return true;
+  }
   CountedVector<Key> freshFirst_ = Scratch<Key>();  // where the list meets them, in list order
   uint64_t shownNodes_ = 0;                         // the list's node count while a step's update runs
   bool showing_ = false;
@@ -907,17 +918,7 @@ bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
       }
       continue;
     }
-    n->nodes[c >> 6] |= bit;
-    if (!n->fresh) {
-      n->fresh = TakeFreshRows();
-      if (!n->fresh) {
-        n->nodes[c >> 6] &= ~bit;
-        return false;
-      }
-    }
-    n->fresh[c >> 6] |= bit;
-    ++n->nodeCount;
-    ++nodes_;
+    if (!MarkNewCandidate(n, c)) return false;
     const uint32_t where = KeyIndex(n, c);
     KeyAt(where) = fresh_.size();
     fresh_.push_back({birth, n->slot, where, uint16_t(c), uint8_t(k)});
@@ -972,18 +973,10 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
         }
         continue;
       }
-      n->nodes[c >> 6] |= bit;
-      if (!n->fresh) {
-        n->fresh = TakeFreshRows();
-        if (!n->fresh) {
-          n->nodes[c >> 6] &= ~bit;
-          allocationFailed = true;
-          break;
-        }
+      if (!MarkNewCandidate(n, c)) {
+        allocationFailed = true;
+        break;
       }
-      n->fresh[c >> 6] |= bit;
-      ++n->nodeCount;
-      ++nodes_;
       const uint32_t where = KeyIndex(n, c);
       KeyAt(where) = fresh_.size();
       fresh_.push_back({uint32_t(at), n->slot, where, uint16_t(c), 0});
