@@ -2,7 +2,6 @@
 // headless machine: paste, copy, a dropped file, undo and redo, each where it
 // is offered and where it is not.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "app/run.h"
 #include "formats/pattern_text.h"
 #include "tests/dialog_script.h"
+#include "tests/gzip_bytes.h"
 #include "tests/harness.h"
 #include "tests/scoped_env.h"
 
@@ -305,24 +305,10 @@ TEST_F(EditAdditions, APasteWithoutTheMemoryForItsTextEndsInOutOfMemory) {
   EXPECT_TRUE(outOfMemory);
 }
 
-std::string Gzip(const std::string& data) {
-  std::string out(compressBound(uLong(data.size())) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 TEST_F(EditAdditions, ADroppedFileLoadsFromAnyDirectoryUnderAnyName) {
   std::filesystem::create_directories("far/away");
   const std::string path = (dir.path() / "far/away/Glider.Collection.rle.gz").string();
-  std::ofstream(path, std::ios::binary) << Gzip("#CXRLE Pos=10,20\nx = 3, y = 3\nbo$2bo$3o!\n");
+  std::ofstream(path, std::ios::binary) << GzipBytes("#CXRLE Pos=10,20\nx = 3, y = 3\nbo$2bo$3o!\n");
   script.Key(scan::kSpace);
   script.Drop(path);
   Points cells;

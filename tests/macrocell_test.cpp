@@ -22,6 +22,7 @@
 #include "life/hash/hash_engine.h"
 #include "life/hash/plane.h"
 #include "life/world.h"
+#include "tests/gzip_bytes.h"
 #include "tests/harness.h"
 #include "tests/life_check.h"
 #include "tests/scoped_env.h"
@@ -112,21 +113,6 @@ bool SameCells(const World& a, const World& b) {
   std::set<std::pair<uint32_t, uint32_t>> seen;
   return SameSquares(a.Far()->Store(), a.Far()->Plane(), b.Far()->Store(), b.Far()->Plane(), life::hash::kPlaneLevel,
                      seen);
-}
-
-std::string GzipOf(const std::string& bytes) {
-  uLongf n = compressBound(uLong(bytes.size())) + 64;
-  std::string out(n, '\0');
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = uInt(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // A gzip stream of `copies` times `line`, without holding the whole text.
@@ -537,7 +523,7 @@ TEST(Macrocell, DamagedAndBombedCompressedFilesEndSoon) {
   {
     std::string text = "[M2]\n#R B3/S23\n";
     for (int i = 0; i < 4000; ++i) text += std::string(i % 8 + 1, '*') + "$" + std::string(i % 5, '.') + "*$\n";
-    std::string gz = GzipOf(text);
+    std::string gz = GzipBytes(text);
     gz.resize(gz.size() / 2 + 1);
     if (gz.size() % 8 == 0) gz.pop_back();  // not whole records either
     std::ofstream("cut.mc.gz", std::ios::binary) << gz;

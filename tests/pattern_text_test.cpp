@@ -3,7 +3,6 @@
 #include "formats/pattern_text.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "formats/readers.h"
+#include "tests/gzip_bytes.h"
 #include "tests/harness.h"
 
 namespace {
@@ -147,20 +147,6 @@ TEST(OutputFormats, PlaintextPositionCountsOnlyBeforeTheRows) {
   EXPECT_EQ(formats::ReadPatternBytes("!Position=10\nO\n", s), formats::ReadStatus::Invalid);
 }
 
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, uLong(data.size())) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(CompressedFiles, LoadAsTheFileTheyHold) {
@@ -175,9 +161,9 @@ TEST(CompressedFiles, LoadAsTheFileTheyHold) {
     std::string plain, packed;
   };
   const Case cases[] = {
-      {"run-length text", rle, Gzip(rle)},
-      {"a cell list", list, Gzip(list)},
-      {"two members one after the other", rle, Gzip(rle.substr(0, 1000)) + Gzip(rle.substr(1000))},
+      {"run-length text", rle, GzipBytes(rle)},
+      {"a cell list", list, GzipBytes(list)},
+      {"two members one after the other", rle, GzipBytes(rle.substr(0, 1000)) + GzipBytes(rle.substr(1000))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +200,7 @@ TEST(CompressedFiles, ACellListThatBeginsLikeGzipLoadsAsWritten) {
 
 TEST(CompressedFiles, DamagedDataIsAnInvalidFile) {
   ScopedTempDir dir;
-  const std::string packed = Gzip(formats::RleText(Soup(5000)));
+  const std::string packed = GzipBytes(formats::RleText(Soup(5000)));
   std::string flipped = packed;
   flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
   // Sizes that are no whole number of records, which are read as a cell list.
