@@ -405,6 +405,15 @@ void BitPlane::Report(StepHost& host) const {
   }
 }
 
+// A changed tile's next generation becomes its own: the step the serial and
+// the shared advance have in common.
+static void TakeNext(BitPlane::Tile* t, uint64_t round) {
+  std::swap(t->live, t->next);
+  t->stepped = round;
+  t->population = t->nextPopulation;
+  t->bands = t->nextBands;
+}
+
 void BitPlane::Advance() {
   auto& done = done_;
   done.swap(work_);
@@ -416,10 +425,7 @@ void BitPlane::Advance() {
     for (Tile* t : done) {
       t->dirty = t->changed ? t->nextDirty : 0;
       if (!t->changed) continue;
-      std::swap(t->live, t->next);
-      t->stepped = round_;
-      t->population = t->nextPopulation;
-      t->bands = t->nextBands;
+      TakeNext(t, round_);
       for (uint32_t m = t->edges; m; m &= m - 1)
         if (!t->nb[std::countr_zero(m)]) {
           Expand(t);
@@ -456,10 +462,7 @@ void BitPlane::AdvanceShared(size_t pieces) {
       t->dirty = t->changed ? t->nextDirty : 0;
       t->grows = false;
       if (!t->changed) continue;
-      std::swap(t->live, t->next);
-      t->stepped = round_;
-      t->population = t->nextPopulation;
-      t->bands = t->nextBands;
+      TakeNext(t, round_);
       for (uint32_t m = t->edges; m; m &= m - 1)
         if (!t->nb[std::countr_zero(m)]) {
           t->grows = true;
