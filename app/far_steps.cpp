@@ -24,6 +24,9 @@ class SettleHost final : public life::StepHost {
  public:
   explicit SettleHost(life::StepHost& h) : h_(h) {}
   void CellHandled() override { h_.CellHandled(); }
+  uint64_t CallsWithoutEffect() const override { return h_.CallsWithoutEffect(); }
+  void CellsPassed(uint64_t n) override { h_.CellsPassed(n); }
+  void StretchHandled() override { h_.StretchHandled(); }
   void UpdateFinished() override { h_.UpdateFinished(); }
   void OutOfMemory() override { h_.OutOfMemory(); }
 

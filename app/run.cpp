@@ -97,6 +97,14 @@ class ScreenHostImpl : public life::StepHost {
       ServeActions(p_, kStepMask);
     }
   }
+  // With nothing to serve, a poll that only counts down changes nothing;
+  // whatever could give work (an event, a close request) arrives at the
+  // poll that delivers.
+  uint64_t CallsWithoutEffect() const override {
+    if (p_.ActionFlags != 0 || p_.machine.CloseRequested()) return 0;
+    return uint64_t(p_.machine.PollsBeforeService());
+  }
+  void CellsPassed(uint64_t n) override { p_.machine.SkipPolls(int(n)); }
 
   void UpdateFinished() override {
     ResetProgress(p_.screen, p_.progress);

@@ -31,13 +31,12 @@ class Wait::Host final : public life::StepHost {
   }
 
   void CellHandled() override {
-    if (!toggles_) {
-      const life::World& u = w_.p_.world;
-      WaitState& s = w_.p_.wait;
-      s.done = uint32_t(u.progressCount);
-      s.total = uint32_t(u.changeCount);
-    }
+    Told();
     w_.Serve(true);
+  }
+  void StretchHandled() override {
+    Told();
+    w_.Serve(false);
   }
 
   void UpdateFinished() override {
@@ -58,6 +57,13 @@ class Wait::Host final : public life::StepHost {
   void OutOfMemory() override { ReportOutOfMemory(w_.p_); }
 
  private:
+  void Told() {
+    if (toggles_) return;
+    const life::World& u = w_.p_.world;
+    WaitState& s = w_.p_.wait;
+    s.done = uint32_t(u.progressCount);
+    s.total = uint32_t(u.changeCount);
+  }
   Wait& w_;
   bool toggles_;
   uint64_t cells_, toggled_ = 0;

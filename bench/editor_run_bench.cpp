@@ -40,7 +40,11 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 // ready for it.
 class SessionMachine final : public platform::HeadlessMachine {
  public:
-  explicit SessionMachine(int64_t generations) : generations_(generations) {}
+  // Polls as a window's machine polls: the stride follows the clock.
+  explicit SessionMachine(int64_t generations) : generations_(generations) {
+    pollStride_ = 64;
+    SetStrideFollowsClock(true);
+  }
   Program* p = nullptr;
 
   enum class Phase { Loading, Ramp, RampStop, Undo, Run, Stop, List, Close, Done };

@@ -20,8 +20,10 @@ struct Offset {
 constexpr Offset NeighbourOffsets[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 // Which survivors a host wants to see as DrawCell(x, y, 0). Every one (the
-// default); or, for a host that only notices survivors outside its window, at
-// least one outside the window when any lies there, others left out; or none.
+// default); or, for a host that notices cells outside its window only as a
+// whole, at least one live cell outside the window (a survivor, or a birth as
+// such) when any lies there, and of the births and deaths those inside the
+// window, the rest left out; or none.
 enum class SurvivorReports { Every, OneOutside, None };
 // Cells (x, y) with x - x0 < w and y - y0 < h (32-bit, wrapping) are inside.
 struct CellWindow {
@@ -56,6 +58,16 @@ class StepHost {
   virtual void UpdateStarted() {}
   virtual void CellHandled() {}
   virtual void UpdateFinished() {}
+  // How many of the coming CellHandled calls would do nothing the host could
+  // tell apart from progressCount rising: an engine may raise progressCount
+  // past up to that many at once and tell the host with CellsPassed(n) in
+  // their place. 0 (the default): every call is made.
+  virtual uint64_t CallsWithoutEffect() const { return 0; }
+  virtual void CellsPassed(uint64_t /*n*/) {}
+  // As CellHandled, after a stretch of work rather than a cell (a generation
+  // caught up, a while waited for another thread): a host that polls only
+  // every so many cells should look at once.
+  virtual void StretchHandled() { CellHandled(); }
   // The neighbour update of Step ran out of memory.
   virtual void OutOfMemory() {}
 };

@@ -150,6 +150,9 @@ class NotingHost final : public StepHost {
   void GenerationCounted() override { h_.GenerationCounted(); }
   void UpdateStarted() override { h_.UpdateStarted(); }
   void CellHandled() override { h_.CellHandled(); }
+  uint64_t CallsWithoutEffect() const override { return h_.CallsWithoutEffect(); }
+  void CellsPassed(uint64_t n) override { h_.CellsPassed(n); }
+  void StretchHandled() override { h_.StretchHandled(); }
   void UpdateFinished() override { h_.UpdateFinished(); }
   void OutOfMemory() override {
     failed = true;

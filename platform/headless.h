@@ -60,6 +60,11 @@ class HeadlessMachine : public Machine {
   void SetTimeLimit(double ticks) { timeLimit_ = ticks; }
   // Virtual time that one serviced poll costs, in ticks.
   void SetPollCost(double ticks) { pollCost_ = ticks; }
+  // Polls that go by between two that deliver (1 unless set), and whether
+  // the stride follows the clock as on a window's machine.
+  void SetPollStride(int polls) { pollStride_ = polls; }
+  void FollowTheClock(bool on) { SetStrideFollowsClock(on); }
+  using Machine::SkippedPollsPerService;
 
   double Time() const { return now_; }
   bool PointerShown() const { return pointerShown_; }

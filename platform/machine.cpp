@@ -1,5 +1,6 @@
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/scan_codes.h"
@@ -120,6 +121,10 @@ bool Machine::Service() {
     if (keyChances_ < kMaxKeyWaitTicks) ++keyChances_;
   }
   const double now = Now();
+  if (strideFollowsClock_) FollowClock(now);
+  countedDown_ = false;
+  skippedPolls_ = 0;
+  pollCountdown_ = pollStride_ * pollUnit_;
   bool any = false;
   for (;;) {
     // Events due before the next tick go first, in time order.
@@ -137,6 +142,20 @@ bool Machine::Service() {
   }
   Present();
   return any;
+}
+
+void Machine::FollowClock(double now) {
+  // In ticks: 10 and 80 microseconds; a skipped poll counts for 1/1024 of a
+  // poll made at the least.
+  constexpr double kShortGap = 10e-6 * kTicksPerSecond, kLongGap = 80e-6 * kTicksPerSecond;
+  constexpr int kMostUnit = 1024;
+  const double gap = now - lastService_;
+  lastService_ = now;
+  if (!countedDown_ || 2 * skippedPolls_ < pollStride_ * pollUnit_) return;
+  if (gap < kShortGap && pollUnit_ < kMostUnit)
+    pollUnit_ *= 2;
+  else if (gap > kLongGap && pollUnit_ > 1)
+    pollUnit_ = std::max(1, pollUnit_ / 4);
 }
 
 double Machine::QueueHeadTime() const {

@@ -111,15 +111,20 @@ class Machine {
   // A poll point: delivers what is due. Cheap enough to call after every cell
   // of a generation; the real work runs only every so many calls.
   void Poll() {
-    if (--pollCountdown_ > 0) return;
-    pollCountdown_ = pollStride_;
+    if ((pollCountdown_ -= pollUnit_) > 0) return;
+    countedDown_ = true;
     Service();
   }
   // A poll point after a stretch of work of its own (a piece of a file, a few
   // thousand cells): delivers what is due at once, whatever the stride.
-  void PollNow() {
-    pollCountdown_ = pollStride_;
-    Service();
+  void PollNow() { Service(); }
+  // How many polls may go by, skipped, before the next that delivers;
+  // SkipPolls(n) stands for n of them. Where the stride follows the clock, a
+  // skipped poll may count for less than one made.
+  int PollsBeforeService() const { return pollCountdown_ > 1 ? pollCountdown_ - 1 : 0; }
+  void SkipPolls(int n) {
+    pollCountdown_ -= n;
+    skippedPolls_ += n;
   }
   // Nothing to do: wait for the next event or tick, then deliver it.
   virtual void Idle() = 0;
@@ -179,14 +184,28 @@ class Machine {
   // Whether this key's make (with this prefix) is still waiting in the queue.
   bool HasQueuedKeyMake(uint8_t byte, uint8_t prefix = 0) const;
 
+  // A machine on a real clock: where the polls are mostly skipped ones
+  // (cells handled at a nanosecond each), a skipped poll counts for less than
+  // one made, so that a delivering poll comes every few tens of microseconds;
+  // polls made still deliver every pollStride_ of them.
+  void SetStrideFollowsClock(bool on) { strideFollowsClock_ = on; }
+  int SkippedPollsPerService() const { return pollStride_ * pollUnit_; }
+
   Surface surface_;
   std::string clipboard_;
   bool closeRequested_ = false;
   bool textInput_ = false;
   int pollStride_ = 64;
+  int pollUnit_ = 1;  // what a poll made counts for, in skipped ones
 
  private:
   bool DeliverHead(double now);
+
+  void FollowClock(double now);
+  bool strideFollowsClock_ = false;
+  double lastService_ = 0;
+  bool countedDown_ = false;  // this service ends a countdown of polls
+  int skippedPolls_ = 0;      // of them, stood for by SkipPolls
 
   InterruptSink* keyboard_ = nullptr;
   InterruptSink* tick_ = nullptr;

@@ -306,7 +306,7 @@ struct SdlMachine::Impl {
   }
 };
 
-SdlMachine::SdlMachine() : impl_(new Impl) {}
+SdlMachine::SdlMachine() : impl_(new Impl) { SetStrideFollowsClock(true); }
 
 SdlMachine::~SdlMachine() { delete impl_; }
 

@@ -162,7 +162,9 @@ class Probe final : public life::StepHost {
     Segment& s = segments.back();
     if (colour != 0) {
       s.changes.emplace_back(x, y, colour);
-      changed_.push_back(Key({x, y}));
+      // Probed later: only cells both engines must have told.
+      if (wanted.reports != life::SurvivorReports::OneOutside || windows_[wanted.window].Holds({x, y}))
+        changed_.push_back(Key({x, y}));
       return;
     }
     s.survivors.push_back({x, y});
@@ -186,6 +188,7 @@ class Probe final : public life::StepHost {
   void OutOfMemory() override { Note(Call::NoMemory, true, false); }
 
   const Wanted wanted;
+  const std::vector<Window>& windows() const { return windows_; }
   std::vector<Seen> calls;
   std::vector<Segment> segments;  // one more than calls: before the first, after each
 
@@ -285,6 +288,29 @@ std::string CompareHosts(Probe& ref, Probe& other, const KeySet& liveBefore, con
     std::sort(a.changes.begin(), a.changes.end());
     std::sort(b.changes.begin(), b.changes.end());
     const std::string where = "before host call " + std::to_string(i) + ": ";
+    // A host that sees outside its window only whether anything lives there
+    // is owed the changes inside; any told outside must be real ones.
+    const bool windowed = ref.wanted.reports == life::SurvivorReports::OneOutside;
+    const Window& seen = ref.windows()[ref.wanted.window];
+    if (windowed && !std::includes(a.changes.begin(), a.changes.end(), b.changes.begin(), b.changes.end()))
+      return where + "a cell drawn as made live or empty that the reference did not change";
+    auto livesOutside = [&](const Segment& s) {
+      if (s.survivorOutside >> ref.wanted.window & 1) return true;
+      for (const Change& c : s.changes)
+        if (std::get<2>(c) == 4 && !seen.Holds({std::get<0>(c), std::get<1>(c)})) return true;
+      return false;
+    };
+    if (windowed) {
+      if (livesOutside(a) != livesOutside(b))
+        return where + "a live cell outside the field window in " + (livesOutside(a) ? "the reference" : "the other") +
+               " only";
+      for (Segment* s : {&a, &b})
+        s->changes.erase(std::remove_if(s->changes.begin(), s->changes.end(),
+                                        [&](const Change& c) {
+                                          return !seen.Holds({std::get<0>(c), std::get<1>(c)});
+                                        }),
+                         s->changes.end());
+    }
     if (a.changes != b.changes) {
       std::ostringstream o;
       o << where << a.changes.size() << " cells made live or empty in the reference, " << b.changes.size()
@@ -301,9 +327,7 @@ std::string CompareHosts(Probe& ref, Probe& other, const KeySet& liveBefore, con
       return o.str();
     }
     // The reference reports every survivor; the other what was asked, or more.
-    uint32_t mask = 0;
-    if (ref.wanted.reports == life::SurvivorReports::Every) mask = ~0u;
-    if (ref.wanted.reports == life::SurvivorReports::OneOutside) mask = 1u << ref.wanted.window;
+    const uint32_t mask = ref.wanted.reports == life::SurvivorReports::Every ? ~0u : 0u;
     if ((a.survivorOutside & mask) != (b.survivorOutside & mask))
       return where + "survivors outside the field windows: reference mask " + std::to_string(a.survivorOutside) +
              ", other " + std::to_string(b.survivorOutside) + " (compared: " + std::to_string(mask) + ")";

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "life/list/list_engine.h"
+#include "life/tiles/tiles_engine.h"
 #include "tests/pattern_files_fixture.h"
 
 namespace {
@@ -112,6 +114,56 @@ TEST_F(EngineInTheEditor, AScrollDuringTheGenerationThatRunsOutOfNodesShowsItsCe
     EXPECT_EQ(RedInField(s), int(16 * shown));
   });
   EXPECT_TRUE(script.RunToQuit({"ACORN.LIF"}));
+}
+
+// On a machine that delivers every 64 polls, the polls the default engine
+// skips while nothing is to be served stand for the list's poll after each
+// cell: a scroll and the stop arrive at the same cell of the same
+// generation, and the clock, the picture and the counters agree.
+TEST(EngineInTheEditorStrided, SkippedPollsDeliverWhereTheListsPollsDo) {
+  ScopedTempDir dir;
+  pftest::Spit("SOUP.LIF", pftest::Records(lifetest::RandomSoup(5, -50, -50, 100, 35)));
+  struct Outcome {
+    int32_t generation = 0, population = 0, originX = 0, originY = 0;
+    double time = 0;
+    uint64_t ticks = 0, picture = 0;
+  };
+  auto run = [](life::World::MakeFn engine) {
+    Session s(engine);
+    s.machine.SetPollStride(64);
+    s.machine.SetPollCost(1.0 / 64);  // 4096 cells a tick, a generation in one or two
+    DialogScript script(s);
+    Outcome o;
+    script.Check([&] { s.program.speed.value = s.program.speed.maximum; });  // no pause between generations
+    script.Key(scan::kEnter, true);
+    for (uint8_t key : {scan::kUp, scan::kLeft, scan::kUp, scan::kRight}) script.Key(key);
+    script.Key(scan::kEnter);
+    script.Wait(10);
+    script.Check([&] {
+      const Program& p = s.program;
+      o = {p.world.generation,
+           p.world.population,
+           p.field.originX,
+           p.field.originY,
+           s.machine.Time(),
+           s.machine.TickCount(),
+           0};
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) o.picture = o.picture * 31 + s.Pixel(x, y);
+    });
+    EXPECT_TRUE(script.RunToQuit({"SOUP.LIF"}));
+    return o;
+  };
+  const Outcome list = run(life::MakeListEngine), tiles = run(life::MakeTilesEngine);
+  EXPECT_GT(list.generation, 3);
+  EXPECT_NE(list.originX, -210);  // the scroll was served
+  EXPECT_EQ(tiles.generation, list.generation);
+  EXPECT_EQ(tiles.population, list.population);
+  EXPECT_EQ(tiles.originX, list.originX);
+  EXPECT_EQ(tiles.originY, list.originY);
+  EXPECT_EQ(tiles.time, list.time);
+  EXPECT_EQ(tiles.ticks, list.ticks);
+  EXPECT_EQ(tiles.picture, list.picture);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ class ScopedTempDir {
 };
 
 struct Session {
+  Session() = default;
+  // A session whose World runs this engine, whatever the environment chooses.
+  explicit Session(life::World::MakeFn engine) : program(machine, engine) {}
   platform::HeadlessMachine machine;
   Program program{machine};
   int exitCode = -1;

@@ -205,6 +205,31 @@ TEST_F(Feeder, PollServicesAtItsStrideAndTicksKeepTheirRate) {
   EXPECT_EQ(m.TickCount(), 10u);
 }
 
+// On a window's machine skipped polls count for less while they come fast,
+// and polls made still deliver every 64: a loop that polls now and then
+// after a fast run is not left waiting for tens of thousands of its polls.
+TEST_F(Feeder, SkippedPollsFollowTheClockAndPollsMadeKeepTheirStride) {
+  m.SetPollStride(64);
+  m.FollowTheClock(true);
+  m.SetPollCost(1e-7);  // a delivering poll a few nanoseconds after the last
+  for (int k = 0; k < 20; ++k) {
+    m.SkipPolls(m.PollsBeforeService());
+    m.Poll();
+  }
+  EXPECT_EQ(m.SkippedPollsPerService(), 1 << 16);
+  // Slow polls without skipping: delivered again within 64 polls.
+  m.SetPollCost(0.01);
+  const double before = m.Time();
+  for (int k = 0; k < 64 && m.Time() == before; ++k) m.Poll();
+  EXPECT_GT(m.Time(), before);
+  // Skipped polls far apart (a slow generation): they count in full again.
+  for (int k = 0; k < 20; ++k) {
+    m.SkipPolls(m.PollsBeforeService());
+    m.Poll();
+  }
+  EXPECT_EQ(m.SkippedPollsPerService(), 64);
+}
+
 TEST(FeederAlone, EveryMakeIsSeenByATickEvenWhenTheConsumerLooksIdle) {
   // A consumer that always claims to be ready still gets each key for a tick.
   struct Eager : Sink {

@@ -372,22 +372,43 @@ uint64_t BitPlane::DilatedUnion(bool computed) const {
 void BitPlane::Report(StepHost& host) const {
   CellWindow win;
   const SurvivorReports want = host.SurvivorsWanted(win);
+  if (host.Quiet()) return;
+  // A host that sees outside its window only whether something lives there
+  // is told the changes inside and one birth outside at most.
+  const bool windowed = want == SurvivorReports::OneOutside;
+  bool liveOutsideTold = false;
   // The dying first, then the born, as the list's two passes meet them.
-  for (int pass = 0; pass < (host.Quiet() ? 0 : 2); ++pass)
+  for (int pass = 0; pass < 2; ++pass)
     for (const Tile* t : work_) {
       if (!t->changed) continue;
       const uint8_t colour = pass == 0 ? 11 : 4;
+      uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
+      if (windowed) {
+        cols = tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
+        rows = tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
+        // Wholly outside: its deaths are nobody's concern, one birth may be.
+        if ((cols == 0 || rows == 0) && (pass == 0 || liveOutsideTold)) continue;
+      }
       for (uint32_t r = 0; r < 64; ++r) {
         uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
+        if (windowed) {
+          const uint64_t inside = rows >> r & 1 ? b & cols : 0;
+          if (pass == 1 && !liveOutsideTold && b != inside) {
+            host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((t->ty << 6) | r),
+                          colour);
+            liveOutsideTold = true;
+          }
+          b = inside;
+        }
         for (; b; b &= b - 1)
           host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
       }
     }
-  if (want == SurvivorReports::None) return;
+  if (want == SurvivorReports::None || liveOutsideTold) return;
   for (const Tile* t : all_) {
     if (t->population == 0) continue;
     uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
-    if (want == SurvivorReports::OneOutside) {
+    if (windowed) {
       cols = ~tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
       rows = ~tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
       if (cols == 0 && rows == 0) continue;  // wholly inside
@@ -399,7 +420,7 @@ void BitPlane::Report(StepHost& host) const {
       if (!(rows >> r & 1)) s &= cols;
       for (; s; s &= s - 1) {
         host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(s))), int32_t((t->ty << 6) | r), 0);
-        if (want == SurvivorReports::OneOutside) return;
+        if (windowed) return;
       }
     }
   }

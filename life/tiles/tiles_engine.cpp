@@ -657,7 +657,7 @@ void TilesEngine::BringOrderUp(StepHost& host) {
       cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
       c_.progressCount = int32_t(std::min<uint64_t>(stepped_, uint64_t(c_.changeCount)));
       lock.unlock();
-      host.CellHandled();
+      host.StretchHandled();
       lock.lock();
     }
   }
@@ -673,7 +673,7 @@ void TilesEngine::CatchUp(StepHost* progress) const {
   auto handled = [&] {
     if (!progress) return;
     c_.progressCount = int32_t(std::min<uint64_t>(uint64_t(uint32_t(c_.progressCount)) + 1, INT32_MAX));
-    progress->CellHandled();
+    progress->StretchHandled();
   };
   // The keyed engine would add about the plane's bytes again. (Where the
   // list cannot take the store, the tiles go on: LeaveTiles returns with the
@@ -874,9 +874,17 @@ void TilesEngine::Step(StepHost& host) {
 void TilesEngine::Update(StepHost& host, uint64_t cells) {
   host.UpdateStarted();
   if (!host.Quiet()) {
-    for (uint64_t i = 0; i < cells; ++i) {
+    for (uint64_t i = 0; i < cells;) {
+      const uint64_t passed = std::min(host.CallsWithoutEffect(), cells - i);
+      if (passed != 0) {
+        c_.progressCount = int32_t(uint32_t(c_.progressCount) + uint32_t(passed));
+        host.CellsPassed(passed);
+        i += passed;
+        continue;
+      }
       c_.progressCount = int32_t(uint32_t(c_.progressCount) + 1u);
       host.CellHandled();
+      ++i;
     }
   }
   c_.progressCount = 0;
