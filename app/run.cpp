@@ -97,14 +97,8 @@ class ScreenHostImpl : public life::StepHost {
       ServeActions(p_, kStepMask);
     }
   }
-  // With nothing to serve, a poll that only counts down changes nothing;
-  // whatever could give work (an event, a close request) arrives at the
-  // poll that delivers.
-  uint64_t CallsWithoutEffect() const override {
-    if (p_.ActionFlags != 0 || p_.machine.CloseRequested()) return 0;
-    return uint64_t(p_.machine.PollsBeforeService());
-  }
-  void CellsPassed(uint64_t n) override { p_.machine.SkipPolls(int(n)); }
+  uint64_t CallsWithoutEffect() const override { return PollsWithoutEffect(p_); }
+  void CellsPassed(uint64_t n) override { PassPolls(p_, n); }
 
   void UpdateFinished() override {
     ResetProgress(p_.screen, p_.progress);
@@ -334,6 +328,16 @@ void PollInputNow(Program& p) {
   p.machine.PollNow();
   ServeCloseRequest(p);
 }
+
+// With nothing to serve, a poll that only counts down changes nothing;
+// whatever could give work (an event, a close request) arrives at the poll
+// that delivers.
+uint64_t PollsWithoutEffect(const Program& p) {
+  if (p.ActionFlags != 0 || p.machine.CloseRequested()) return 0;
+  return uint64_t(p.machine.PollsBeforeService());
+}
+
+void PassPolls(Program& p, uint64_t n) { p.machine.SkipPolls(int(n)); }
 
 void PollOrIdle(Program& p) {
   if (p.ActionFlags != 0)

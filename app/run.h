@@ -32,6 +32,10 @@ void PollInput(Program& p);
 // The same after a stretch of work of its own: the machine looks at once.
 void PollInputNow(Program& p);
 void PollOrIdle(Program& p);
+// How many of the coming polls after a cell would only count down (nothing
+// to serve, no close asked): a host may let them pass with PassPolls.
+uint64_t PollsWithoutEffect(const Program& p);
+void PassPolls(Program& p, uint64_t n);
 // The universe operations that draw: Clear (store, flags, view, status) and one generation.
 void Clear(Program& p);
 void StepUniverse(Program& p);

@@ -38,6 +38,9 @@ class Wait::Host final : public life::StepHost {
     Told();
     w_.Serve(false);
   }
+  // The bar is told at the poll that delivers, before the tick that draws it.
+  uint64_t CallsWithoutEffect() const override { return toggles_ ? 0 : PollsWithoutEffect(w_.p_); }
+  void CellsPassed(uint64_t n) override { PassPolls(w_.p_, n); }
 
   void UpdateFinished() override {
     // The toggles' own polls serve input; the bar is told every so many.
