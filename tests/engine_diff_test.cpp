@@ -1600,18 +1600,47 @@ TEST(OrderBroughtUp, ALaggingOrderIsSaidAndBroughtUpWithProgress) {
   }
 }
 
-// A load not yet taken into the order is a lag too.
-TEST(OrderBroughtUp, ALoadWaitsForItsOrder) {
+// Right after a load its order is the load's own: ready at once and read
+// (walked, paged either way) as the list reads it. A run that gives cells
+// again (each keeps its first place) makes the load a lag, brought up as any.
+TEST(OrderBroughtUp, ALoadIsItsOwnOrderUnlessACellCameTwice) {
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "a cell loaded twice" : "every cell once");
+    World w("tiles"), ref("list");
+    for (World* x : {&w, &ref}) {
+      for (const Point& c : Soup(9, {0, 0}, 64, 40)) x->AddLoaded(c.x, c.y);
+      x->AddLoadedRun(-3, 70, 4);
+      x->AddLoaded(100, 100);
+      x->AddLoadedRun(int32_t(INT32_MAX) - 1, 71, 3);  // across the edge
+      x->AddLoaded(0, 70);                             // again, alone: nothing to keep
+      if (twice) x->AddLoadedRun(-1, 70, 3);           // two again, one new
+      life::StepHost none;
+      x->FinishLoad(none);
+    }
+    EXPECT_EQ(w.OrderReady(), !twice);
+    if (twice) {
+      BringUpHost host(w, ref, {});
+      w.BringOrderUp(host);
+      EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
+      EXPECT_TRUE(w.OrderReady());
+    }
+    const std::vector<Point> live = Live(ref);
+    EXPECT_EQ(Live(w), live);
+    const uint32_t size = uint32_t(live.size());
+    std::vector<uint32_t> probes;
+    for (uint32_t n = size + 1; n-- > 0;) probes.push_back(n);
+    for (uint32_t n = 0; n <= size; n += 7) probes.push_back(n);
+    probes.push_back(size / 2);
+    probes.push_back(3);
+    for (uint32_t n : probes) {
+      Point c{};
+      const bool got = w.LiveCellAt(n, c);
+      ASSERT_EQ(got, n < size) << n;
+      if (got) ASSERT_EQ(c, live[n]) << n;
+    }
+  }
   World w("tiles");
-  for (const Point& c : Soup(9, {0, 0}, 64, 40)) w.AddLoaded(c.x, c.y);
-  life::StepHost none;
-  w.FinishLoad(none);
-  EXPECT_FALSE(w.OrderReady());
-  World ref("list");
-  BringUpHost host(w, ref, {});
-  w.BringOrderUp(host);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"started", "finished"}));
-  EXPECT_TRUE(w.OrderReady());
+  w.AddLoaded(1, 1);
   w.Clear();
   EXPECT_TRUE(w.OrderReady());
 }

@@ -145,7 +145,7 @@ class TilesEngine final : public Engine {
     pending_ = true;
     loaded_ = false;
     loadOpen_ = true;
-    Release(runs_);
+    ReleaseRuns();
     nextLook_ = 0;
     behindMost_ = 0;
     keyedMost_ = 0;  // the keyed engine's scratch went with its cells
@@ -194,6 +194,7 @@ class TilesEngine final : public Engine {
   }
   ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) override;
   void VisitLive(LiveVisitor& v) const override {
+    if (VisitLoaded(v)) return;
     CatchUp();
     KeepRoomForTheOrder();
     ordered_->VisitLive(v);
@@ -206,6 +207,7 @@ class TilesEngine final : public Engine {
     }
   }
   bool LiveCellAt(uint32_t n, Point& out) const override {
+    if (LoadIsTheOrder()) return LoadedCellAt(n, out);
     CatchUp();
     KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
@@ -213,7 +215,7 @@ class TilesEngine final : public Engine {
   // The order is there when the ordered engine holds the load and every
   // generation the plane ran ahead has been stepped there.
   bool OrderReady() const override {
-    if (listMode_) return true;
+    if (listMode_ || LoadIsTheOrder()) return true;
     if (pending_ && plane_.Population() != 0) return false;
     if (!worker_.joinable()) return lag_ == 0;
     std::lock_guard<std::mutex> lock(mu_);
@@ -380,8 +382,21 @@ class TilesEngine final : public Engine {
   // sees it: a CellHandled for each of the cells it goes through.
   void Update(StepHost& host, uint64_t cells);
 
+  void ReleaseRuns() const {
+    Release(runs_);
+    runCells_ = 0;
+    atRun_ = 0;
+    beforeRun_ = 0;
+  }
   // Takes the pending load into the ordered engine (false: no memory).
   bool LoadOrdered() const;
+  // Right after a load the order is the load's own, and reading it needs no
+  // ordered engine: with no generation ahead (the worker idle, pending_ ours
+  // to read) and no cell loaded twice (its first place would count).
+  bool LoadIsTheOrder() const { return !listMode_ && pending_ && lag_ == 0 && runCells_ == plane_.Population(); }
+  // False (nothing visited) where the load is not the order.
+  bool VisitLoaded(LiveVisitor& v) const;
+  bool LoadedCellAt(uint32_t n, Point& out) const;
 
   struct Run {
     int32_t x, y;
@@ -426,6 +441,10 @@ class TilesEngine final : public Engine {
   bool loaded_ = false;     // FinishLoad went through
   uint64_t loadNodes_ = 0;  // at least the nodes the list would hold after the load
   mutable CountedVector<Run> runs_{Counted<Run>(&budget_)};
+  mutable uint64_t runCells_ = 0;  // the cells runs_ holds, one loaded twice counted twice
+  // Where LoadedCellAt last looked: a run and the cells before it.
+  mutable size_t atRun_ = 0;
+  mutable uint64_t beforeRun_ = 0;
   mutable BitPlane plane_{&budget_};
   mutable uint32_t lag_ = 0;    // generations the ordered engine is behind
   mutable bool stale_ = false;  // the plane does not hold the ordered engine's cells
@@ -481,10 +500,12 @@ bool TilesEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
     if (last && last->y == y && uint32_t(last->x) + last->n == uint32_t(x) && last->n <= UINT32_MAX - done) {
       last->n += done;
       recorded = done;
+      runCells_ += done;
     } else {
       try {
         runs_.push_back({x, y, done});
         recorded = done;
+        runCells_ += done;
       } catch (const std::bad_alloc&) {
         ok = false;
       }
@@ -581,12 +602,39 @@ bool TilesEngine::LoadOrdered() const {
   bool ok = true;
   for (const Run& r : runs_)
     if (ok) ok = r.n == 1 ? ordered_->AddLoaded(r.x, r.y) : ordered_->AddLoadedRun(r.x, r.y, r.n);
-  Release(runs_);
+  ReleaseRuns();
   SilentHost host;
   if (ok && loaded_) ok = ordered_->FinishLoad(host);
   // The same counts went through on the plane: only the machine's memory can
   // fail here, and then the ordered engine holds what is.
   return ok;
+}
+
+bool TilesEngine::VisitLoaded(LiveVisitor& v) const {
+  if (!LoadIsTheOrder()) return false;
+  constexpr size_t kBatch = 1024;
+  Point batch[kBatch];
+  size_t n = 0;
+  for (const Run& r : runs_)
+    for (uint32_t i = 0; i < r.n; ++i) {
+      batch[n++] = {int32_t(uint32_t(r.x) + i), r.y};
+      if (n == kBatch) {
+        v.Cells(batch, n);
+        n = 0;
+      }
+    }
+  if (n != 0) v.Cells(batch, n);
+  return true;
+}
+
+bool TilesEngine::LoadedCellAt(uint32_t n, Point& out) const {
+  if (n >= runCells_) return false;
+  // The list's page is read cell after cell: on from where the last look was.
+  if (atRun_ >= runs_.size() || n < beforeRun_) atRun_ = 0, beforeRun_ = 0;
+  while (n >= beforeRun_ + runs_[atRun_].n) beforeRun_ += runs_[atRun_++].n;
+  const Run& r = runs_[atRun_];
+  out = {int32_t(uint32_t(r.x) + uint32_t(n - beforeRun_)), r.y};
+  return true;
 }
 
 void TilesEngine::Hand() {
@@ -727,7 +775,7 @@ void TilesEngine::LeaveTiles() const {
     pending_ = false;
     for (const Run& r : runs_)
       if (ok) ok = r.n == 1 ? list->AddLoaded(r.x, r.y) : list->AddLoadedRun(r.x, r.y, r.n);
-    Release(runs_);
+    ReleaseRuns();
     SilentHost host;
     if (ok && loaded_) ok = list->FinishLoad(host);
   } else {
