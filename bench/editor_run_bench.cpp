@@ -7,7 +7,8 @@
 // Counters: the load, the run from keypad Enter to the generation, the wait
 // from F7 until the list's first page is drawn (and whether the progress bar
 // under the field moved before it), all wall time; the generation reached 3 s
-// after keypad Enter.
+// after keypad Enter; and of the run's time, the part before the program took
+// the key (the keyboard delivers a key once a tick has seen the one before).
 // bench/editor_vs_batch.sh runs it beside lifeplane-batch on the same files:
 //   LIFEPLANE_RUN_PATTERN=FILE LIFEPLANE_RUN_GENERATIONS=N lifeplane_bench --benchmark_filter=EditorRun
 #include <benchmark/benchmark.h>
@@ -51,6 +52,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   Phase phase = Phase::Loading;
   Clock::time_point start = Clock::now(), runStart, listStart;
   double loadSeconds = 0, runSeconds = 0, listSeconds = 0;
+  double keySeconds = -1;  // from keypad Enter until the program runs (the keyboard's way in)
   int64_t reached = 0;          // the generation when the run's time was taken
   int64_t atThreeSeconds = -1;  // the generation 3 s after keypad Enter (-1: the run was over sooner)
   int32_t populationAt = 0;     // the population then
@@ -130,6 +132,7 @@ class SessionMachine final : public platform::HeadlessMachine {
         }
         break;
       case Phase::Run:
+        if (keySeconds < 0 && q.Running) keySeconds = Seconds(runStart);
         if (q.world.generation == lastGeneration_) break;
         lastGeneration_ = q.world.generation;
         if (atThreeSeconds < 0 && Seconds(runStart) >= 3) atThreeSeconds = q.world.generation;
@@ -203,6 +206,7 @@ void BM_EditorRun(benchmark::State& state) {
     state.SetIterationTime(machine.runSeconds);
     state.counters["load_s"] = machine.loadSeconds;
     state.counters["run_s"] = machine.runSeconds;
+    state.counters["key_s"] = machine.keySeconds;
     state.counters["generation"] = double(machine.reached);
     state.counters["population"] = machine.populationAt;
     state.counters["generation_at_3s"] = double(machine.atThreeSeconds);

@@ -44,37 +44,40 @@ import json, sys
 b = json.load(sys.stdin)["benchmarks"]
 if not b or "error_message" in b[0]: sys.exit("the editor session failed: " + (b[0].get("error_message", "") if b else "no result"))
 c = b[0]
-print("%.3f %.3f %.3f %d %d %d %d %d" % (c["load_s"], c["run_s"], c["list_s"], c["progress_px"], c["list_polls"], c["generation"], c["population"], c["generation_at_3s"]))'
+print("%.3f %.3f %.3f %d %d %d %d %d %.3f" % (c["load_s"], c["run_s"], c["list_s"], c["progress_px"], c["list_polls"], c["generation"], c["population"], c["generation_at_3s"], c["key_s"]))'
 }
 
 echo "editor against lifeplane-batch; runs: $runs; $(nproc) cpus; load $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%FT%TZ)"
 echo "run = keypad Enter to the generation (editor) or the process less its load alone (batch);"
-echo "whole = load and run; list = F7 until the list's first page, progress = the bar moved before it (runs)"
-printf '%-22s %9s %9s %7s | %9s %9s %7s | %8s %-8s | %s\n' case "editor" "batch" "ratio" "ed.whole" "b.whole" "ratio" "list s" "progress" "editor gen. at 3 s"
+echo "key = of the editor's run, the time until the program took keypad Enter (the keyboard's way in, a tick or"
+echo "two); ratio' = the rest of the run against the batch; whole = load and run; list = F7 until the list's first"
+echo "page, progress = the bar moved before it (runs)"
+printf '%-22s %9s %9s %7s %7s %7s | %9s %9s %7s | %8s %-8s | %s\n' case "editor" "batch" "ratio" "key" "ratio'" "ed.whole" "b.whole" "ratio" "list s" "progress" "editor gen. at 3 s"
 
 compare() {
   local name=$1 file=$2 gens=$3 i
-  local -a eload=() erun=() elist=() eprog=() ethree=() bwhole=() bload=()
+  local -a eload=() erun=() elist=() eprog=() ethree=() ekey=() bwhole=() bload=()
   local line
   for ((i = 0; i < runs; i++)); do
     line=$(editor "$file" "$gens")
-    read -r l r li pr _ g _ three <<<"$line"
+    read -r l r li pr _ g _ three key <<<"$line"
     [ "$g" -ge "$gens" ] || { echo "$name: the editor stopped at generation $g" >&2; exit 1; }
-    eload+=("$l") erun+=("$r") elist+=("$li") eprog+=("$pr") ethree+=("$three")
+    eload+=("$l") erun+=("$r") elist+=("$li") eprog+=("$pr") ethree+=("$three") ekey+=("$key")
     bwhole+=("$(seconds "$batch" --generations "$gens" "$file")")
     bload+=("$(seconds "$batch" --generations 0 "$file")")
   done
-  local el er eli bw bl moved three
+  local el er eli bw bl moved three ek
   el=$(printf '%s\n' "${eload[@]}" | median)
   er=$(printf '%s\n' "${erun[@]}" | median)
   eli=$(printf '%s\n' "${elist[@]}" | median)
   bw=$(printf '%s\n' "${bwhole[@]}" | median)
   bl=$(printf '%s\n' "${bload[@]}" | median)
   three=$(printf '%s\n' "${ethree[@]}" | median)
+  ek=$(printf '%s\n' "${ekey[@]}" | median)
   moved=$(printf '%s\n' "${eprog[@]}" | awk '$1 > 0 {n++} END {printf "%d of %d", n, NR}')
-  awk -v n="$name" -v el="$el" -v er="$er" -v eli="$eli" -v bw="$bw" -v bl="$bl" -v m="$moved" -v t="$three" 'BEGIN {
+  awk -v n="$name" -v el="$el" -v er="$er" -v eli="$eli" -v bw="$bw" -v bl="$bl" -v m="$moved" -v t="$three" -v ek="$ek" 'BEGIN {
     br = bw - bl; if (br < 0.001) br = 0.001
-    printf "%-22s %8.3fs %8.3fs %6.2fx | %8.3fs %8.3fs %6.2fx | %7.3fs %-8s | %s\n", n, er, br, er / br, el + er, bw, (el + er) / bw, eli, m, (t < 0 ? "-" : t) }'
+    printf "%-22s %8.3fs %8.3fs %6.2fx %6.3fs %6.2fx | %8.3fs %8.3fs %6.2fx | %7.3fs %-8s | %s\n", n, er, br, er / br, ek, (er - ek) / br, el + er, bw, (el + er) / bw, eli, m, (t < 0 ? "-" : t) }'
 }
 
 if [[ " $cases " == *" breeder "* ]]; then
