@@ -65,7 +65,8 @@ for ((i = 1; i <= runs; i++)); do
   keys_fast $(printf 'BackSpace %.0s' $(seq 40))
   xdotool type --delay 20 "$E2E_WORK/run.lif"
   keys Return
-  wait_for "the browser to close" picture_has 474 148 7
+  # The save waits for the order, which may be far behind the run.
+  TIMEOUT=600 wait_for "the browser to close" picture_has 474 148 7
   [ -s "$E2E_WORK/run.lif" ] || fail "Save as wrote no file"
   keys F10
   wait_exit
