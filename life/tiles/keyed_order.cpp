@@ -68,7 +68,18 @@ struct Change {
   uint32_t slot;  // the tile's place in all_ (tiles are only freed at the end of a step)
   uint32_t at;    // where its key lies (KeyAt): found once, for the slot is far in memory
   uint16_t cell;  // iy * 64 + ix
-  uint8_t lacks;  // a birth with a neighbour that has no node yet
+  // A birth: its neighbours that have no node yet, a bit each in the order of
+  // NeighbourOffsets (or whether one has none); a new candidate: its offset.
+  uint8_t lacks;
+};
+
+// What a step learns of a work tile before its changes are taken.
+struct WorkTile {
+  uint64_t gone[16];   // nodes that went, per band of 4 rows
+  int64_t nodeDelta;   // the change in its node count
+  uint32_t born, died;
+  uint32_t bornAt, diedAt;  // its first birth and death in births_ and deaths_
+  uint16_t sides;           // bit d: the neighbour nb[d] needs the next step
 };
 
 struct Ranked {
@@ -291,10 +302,11 @@ class KeyedOrder final : public Engine {
   // The births drawn and the neighbours without a node met, each at its first
   // place; true when memory for one was not had.
   bool MeetNewCandidates(uint64_t liveBase, StepHost& host);
-  // The neighbours without a node of a birth, met while its tile is at hand:
-  // a birth's place in list order follows its candidate key, so the first
-  // meeting is known before the births are placed. False: no memory.
-  bool MeetEarly(Tile* bt, uint32_t cell, uint32_t birth);
+  // The neighbours of a birth that were no node (missing, a bit each in the
+  // order of NeighbourOffsets), met while its tile is at hand: a birth's
+  // place in list order follows its candidate key, so the first meeting is
+  // known before the births are placed. False: no memory.
+  bool MeetEarly(Tile* bt, uint32_t cell, uint32_t birth, uint32_t missing);
   bool meetEarly_ = false;   // this step's new candidates are met in TakeChanges
   bool meetFailed_ = false;  // and memory for one was not had
   // The new candidates' keys in the list's order, up to the cap; the birth at
@@ -335,6 +347,7 @@ class KeyedOrder final : public Engine {
   CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
   CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();                          // per work tile: its next generation
+  CountedVector<WorkTile> workInfo_ = Scratch<WorkTile>();
   CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
   CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
   CountedVector<uint32_t> sortCount_ = Scratch<uint32_t>();
@@ -458,6 +471,7 @@ void KeyedOrder::DropAll() {
   blocksUsed_ = 0;
   nodes_ = 0;
   Release(scratch_);
+  Release(workInfo_);
   Release(births_);
   Release(deaths_);
   Release(sorted_);
@@ -625,6 +639,38 @@ LIFEPLANE_COUNTS void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold)
   }
 }
 
+// Births and deaths of a tile whose next generation is next.
+LIFEPLANE_COUNTS void CountChanges(const uint64_t* live, const uint64_t* next, uint32_t& born, uint32_t& died) {
+  uint32_t b = 0, d = 0;
+  for (int r = 0; r < 64; ++r) {
+    const uint64_t x = live[r] ^ next[r];
+    b += uint32_t(std::popcount(x & next[r]));
+    d += uint32_t(std::popcount(x & live[r]));
+  }
+  born = b;
+  died = d;
+}
+
+// The neighbours of a cell of t that are no node, a bit each in the order
+// of NeighbourOffsets.
+inline uint8_t MissingNeighbours(const Tile* t, uint32_t cell) {
+  const uint32_t ix = cell & 63, iy = cell >> 6;
+  if (ix - 1 < 62 && iy - 1 < 62) {
+    const uint64_t* n = t->nodes;
+    const uint64_t a = ~n[iy - 1] >> (ix - 1), b = ~n[iy] >> (ix - 1), c = ~n[iy + 1] >> (ix - 1);
+    return uint8_t((a & 7) | (b & 1) << 3 | (b >> 2 & 1) << 4 | (c & 7) << 5);
+  }
+  uint32_t m = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
+    const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+    const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+    const Tile* n = t->nb[(tdx + 1) + 3 * (tdy + 1)];
+    if (!n || !(n->nodes[ny & 63] >> (nx & 63) & 1)) m |= 1u << k;
+  }
+  return uint8_t(m);
+}
+
 // Takes the node set after the second pass into the tile: the change in its
 // node count, and whether some node went (its keys may then be trimmed).
 LIFEPLANE_COUNTS int64_t TakeNodes(uint64_t* nodes, const uint64_t* dold, uint64_t* gone) {
@@ -778,24 +824,37 @@ __attribute__((noinline)) void KeyedOrder::ComputeWork() {
   // The node set can be taken at once: nothing reads another tile's nodes
   // before the update, and the cells whose keys are read all keep theirs.
   scratch_.resize(work_.size() * 64);
+  workInfo_.resize(work_.size());
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
     t->work = uint32_t(i);
+    WorkTile& w = workInfo_[i];
     uint64_t dold[64];
-    ComputeTile(t, &scratch_[i * 64], dold);
-    uint64_t gone[16] = {};
-    const int64_t dn = TakeNodes(t->nodes, dold, gone);
-    nodes_ = uint64_t(int64_t(nodes_) + dn);
-    t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
-    TrimKeys(t, gone);
-    if (t->nodeCount == 0) emptied_.push_back(t);
+    uint64_t* next = &scratch_[i * 64];
+    ComputeTile(t, next, dold);
+    std::memset(w.gone, 0, sizeof w.gone);
+    w.nodeDelta = TakeNodes(t->nodes, dold, w.gone);
+    CountChanges(t->live, next, w.born, w.died);
   }
+  uint32_t born = 0, died = 0;
+  for (size_t i = 0; i < work_.size(); ++i) {
+    Tile* t = work_[i];
+    WorkTile& w = workInfo_[i];
+    nodes_ = uint64_t(int64_t(nodes_) + w.nodeDelta);
+    t->nodeCount = uint32_t(int64_t(t->nodeCount) + w.nodeDelta);
+    TrimKeys(t, w.gone);
+    if (t->nodeCount == 0) emptied_.push_back(t);
+    w.bornAt = born;
+    w.diedAt = died;
+    born += w.born;
+    died += w.died;
+  }
+  births_.resize(born);
+  deaths_.resize(died);
 }
 
 __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // Births and deaths in tile order; each tile takes its next generation.
-  births_.clear();
-  deaths_.clear();
   fresh_.clear();
   // From here on the host sees the list's count before the new candidates.
   shownNodes_ = nodes_;
@@ -804,46 +863,49 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // births than that, they are met as before, once all are placed.
   meetEarly_ = nodes_ - uint64_t(uint32_t(pop_)) < (uint64_t(1) << 29);
   meetFailed_ = false;
+  // The keys of the changes first, tile by tile (far loads that overlap,
+  // with nothing made meanwhile), and a birth's neighbours that are no node
+  // yet (none: it is met nowhere); then the meetings.
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
+    WorkTile& w = workInfo_[i];
     const uint64_t* next = &scratch_[i * 64];
-    uint64_t left = 0, right = 0, any = 0;
-    const size_t born = births_.size(), died = deaths_.size();
+    Change* born = births_.data() + w.bornAt;
+    Change* died = deaths_.data() + w.diedAt;
+    uint64_t left = 0, right = 0;
+    w.sides = 0;
     for (uint32_t r = 0; r < 64; ++r) {
       const uint64_t d = t->live[r] ^ next[r];
       if (!d) continue;
-      any |= d;
       left |= d & 1;
       right |= d >> 63;
       for (uint64_t b = d & next[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
         const uint32_t at = KeyIndex(t, cell);
-        births_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
+        *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
       }
       for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
         const uint32_t at = KeyIndex(t, cell);
-        deaths_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
+        *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
       }
     }
-    // Met once the tile's keys are read, so that those far loads overlap.
-    for (size_t b = born; meetEarly_ && !meetFailed_ && b < births_.size(); ++b)
-      if (!MeetEarly(t, births_[b].cell, uint32_t(b))) meetFailed_ = true;
-    if (any) {
-      const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
-      std::memcpy(t->live, next, sizeof t->live);
-      t->population = uint32_t(t->population + (births_.size() - born) - (deaths_.size() - died));
-      // A neighbour tile needs the next step only where a change touches its side.
-      Queue(t);
-      if (top) Queue1(t, 1);
-      if (bottom) Queue1(t, 7);
-      if (left) Queue1(t, 3);
-      if (right) Queue1(t, 5);
-      if (top & 1) Queue1(t, 0);
-      if (top >> 63) Queue1(t, 2);
-      if (bottom & 1) Queue1(t, 6);
-      if (bottom >> 63) Queue1(t, 8);
-    }
+    if (w.born == 0 && w.died == 0) continue;
+    const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
+    // A neighbour tile needs the next step only where a change touches its side.
+    w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
+                       (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
+                       (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
+    std::memcpy(t->live, next, sizeof t->live);
+    t->population = t->population + w.born - w.died;
+  }
+  for (size_t i = 0; i < work_.size(); ++i) {
+    Tile* t = work_[i];
+    const WorkTile& w = workInfo_[i];
+    for (uint32_t b = w.bornAt; meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
+      if (births_[b].lacks && !MeetEarly(t, births_[b].cell, b, births_[b].lacks)) meetFailed_ = true;
+    for (int d : {4, 1, 7, 3, 5, 0, 2, 6, 8})
+      if (w.sides >> d & 1) Queue1(t, d);
     t->work = kNoWork;
   }
 }
@@ -889,28 +951,20 @@ __attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   return liveBase;
 }
 
-bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
+bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth, uint32_t missing) {
   const uint32_t ix = cell & 63, iy = cell >> 6;
-  if (ix - 1 < 62 && iy - 1 < 62) {
-    // Inside the tile: most births already have every neighbour as a node
-    // that is no new candidate (whose first meeting might be this one).
-    const uint64_t* n = bt->nodes;
-    const uint64_t* f = bt->fresh;
-    auto old = [&](uint32_t r) { return f ? n[r] & ~f[r] : n[r]; };
-    if ((old(iy - 1) >> (ix - 1) & 7) == 7 && (old(iy) >> (ix - 1) & 5) == 5 && (old(iy + 1) >> (ix - 1) & 7) == 7)
-      return true;
-  }
   const Key key = births_[birth].key;
-  for (int k = 0; k < 8; ++k) {
+  for (uint32_t m = missing; m; m &= m - 1) {
+    const int k = std::countr_zero(m);
     const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
     const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
     const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
     Tile* n = tdx == 0 && tdy == 0 ? bt : Neighbour(bt, tdx, tdy);
+    if (!n) return false;
     const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
-    if (!n || (!(n->nodes[c >> 6] >> (c & 63) & 1) && !EnsureKeyBlock(n, c))) return false;
     const uint64_t bit = uint64_t(1) << (c & 63);
     if (n->nodes[c >> 6] & bit) {
-      // Met before in this step: keep the earlier place.
+      // No node before this step: met before in it, keep the earlier place.
       if (n->fresh && (n->fresh[c >> 6] & bit)) {
         Change& f = fresh_[KeyAt(KeyIndex(n, c))];
         const Key was = births_[f.key].key;
@@ -918,7 +972,7 @@ bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
       }
       continue;
     }
-    if (!MarkNewCandidate(n, c)) return false;
+    if (!EnsureKeyBlock(n, c) || !MarkNewCandidate(n, c)) return false;
     const uint32_t where = KeyIndex(n, c);
     KeyAt(where) = fresh_.size();
     fresh_.push_back({birth, n->slot, where, uint16_t(c), uint8_t(k)});
@@ -1297,7 +1351,7 @@ bool KeyedOrder::HandOverNodes(NodeVisitor& v) {
     Key key;
     int32_t x, y;
   };
-  Release(scratch_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
+  Release(scratch_), Release(workInfo_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
   Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshFirst_), Release(order_);
   Release(loadOrder_);
   orderStamp_ = ~uint64_t(0);
