@@ -41,9 +41,9 @@ struct Tile {
   uint64_t live[64];   // bit i of row r: cell (ox + i, oy + r)
   uint64_t nodes[64];  // cells the list would hold a node for
   uint64_t* fresh;     // new candidates while a step places them (64 rows), else null
-  // Per band of 4 rows (null: no keys there), per 4 x 4 block: 1 + the pool
-  // index of its keys, 0 none.
-  uint32_t* band[16];
+  // Per 4 x 4 block (16 a band of 4 rows): 1 + the pool index of its keys,
+  // 0 none. Held here, a key is one far load away from its tile.
+  uint32_t block[256];
   Tile* nb[9];      // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
   uint32_t tx, ty;  // cell coordinates >> 6
   uint32_t population;
@@ -60,6 +60,7 @@ int32_t CellY(const Tile* t, uint32_t iy) { return int32_t((t->ty << 6) | iy); }
 // Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
 constexpr uint32_t kBlockKeys = 16;
 inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
+inline uint32_t BlockOf(uint32_t cell) { return (cell >> 8) * 16 + ((cell & 63) >> 2); }
 
 // A changed cell or a new candidate during a step; small, for there may be
 // millions of them.
@@ -229,7 +230,7 @@ class KeyedOrder final : public Engine {
   Key* KeySlot(const Tile* t, uint32_t cell) const { return &KeyAt(KeyIndex(t, cell)); }
   // A key's place among all keys; it stays while the key's block is held.
   uint32_t KeyIndex(const Tile* t, uint32_t cell) const {
-    return (t->band[cell >> 8][(cell & 63) >> 2] - 1) * kBlockKeys + InBlock(cell);
+    return (t->block[BlockOf(cell)] - 1) * kBlockKeys + InBlock(cell);
   }
   Key& KeyAt(uint32_t i) const { return keyChunks_[i / (kChunkBlocks * kBlockKeys)][i % (kChunkBlocks * kBlockKeys)]; }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
@@ -386,10 +387,6 @@ class KeyedOrder final : public Engine {
 
   static constexpr size_t kKeyChunkBytes = size_t(kChunkBlocks) * kBlockKeys * sizeof(Key);
   CountedVector<Key*> keyChunks_ = Vec<Key*>();  // owned
-  static constexpr uint32_t kChunkBands = 1024;
-  static constexpr size_t kBandChunkBytes = size_t(kChunkBands) * 16 * sizeof(uint32_t);
-  CountedVector<uint32_t*> bandChunks_ = Vec<uint32_t*>();  // owned
-  CountedVector<uint32_t*> bandFree_ = Vec<uint32_t*>();
   CountedVector<uint32_t> freeBlocks_ = Vec<uint32_t>();
   uint32_t blocksUsed_ = 0;  // blocks handed out from the chunks so far
 
@@ -439,13 +436,8 @@ Tile* KeyedOrder::Make(uint32_t tx, uint32_t ty) {
 void KeyedOrder::Free(Tile* t) {
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
-  for (uint32_t* band : t->band) {
-    if (!band) continue;
-    for (uint32_t i = 0; i < 16; ++i)
-      if (band[i]) freeBlocks_.push_back(band[i] - 1);
-    std::memset(band, 0, 16 * sizeof(uint32_t));
-    bandFree_.push_back(band);
-  }
+  for (uint32_t b : t->block)
+    if (b) freeBlocks_.push_back(b - 1);
   map_.erase(TileId(t->tx, t->ty));
   Tile* last = all_.back();
   all_[t->slot] = last;
@@ -457,7 +449,6 @@ void KeyedOrder::Free(Tile* t) {
 void KeyedOrder::DropAll() {
   for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   for (Key* k : keyChunks_) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
-  for (uint32_t* b : bandChunks_) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
   // A large pattern's memory goes back with it.
   Release(all_);
   Release(map_);
@@ -465,8 +456,6 @@ void KeyedOrder::DropAll() {
   Release(work_);
   Release(keyChunks_);
   Release(freeBlocks_);
-  Release(bandChunks_);
-  Release(bandFree_);
   Release(emptied_);
   blocksUsed_ = 0;
   nodes_ = 0;
@@ -485,19 +474,7 @@ void KeyedOrder::DropAll() {
 }
 
 bool KeyedOrder::EnsureKeyBlock(Tile* t, uint32_t cell) {
-  uint32_t*& band = t->band[cell >> 8];
-  if (!band) {
-    if (bandFree_.empty()) {
-      auto* chunk = static_cast<uint32_t*>(BudgetNew(budget_, kBandChunkBytes, alignof(uint32_t), Refusing()));
-      if (!chunk) return false;
-      std::memset(chunk, 0, kBandChunkBytes);
-      bandChunks_.push_back(chunk);
-      for (uint32_t i = 0; i < kChunkBands; ++i) bandFree_.push_back(chunk + i * 16);
-    }
-    band = bandFree_.back();
-    bandFree_.pop_back();
-  }
-  uint32_t& entry = band[(cell & 63) >> 2];
+  uint32_t& entry = t->block[BlockOf(cell)];
   if (entry) return true;
   uint32_t kb;
   if (!freeBlocks_.empty()) {
@@ -520,8 +497,7 @@ void KeyedOrder::TrimKeys(Tile* t, const uint64_t* gone) {
     if (!gone[band]) continue;
     const uint32_t r0 = band * 4;
     const uint64_t any = t->nodes[r0] | t->nodes[r0 + 1] | t->nodes[r0 + 2] | t->nodes[r0 + 3];
-    uint32_t* blocks = t->band[band];
-    if (!blocks) continue;
+    uint32_t* blocks = &t->block[band * 16];
     for (uint64_t g = gone[band]; g;) {
       const uint32_t i = uint32_t(std::countr_zero(g)) / 4;
       g &= ~(uint64_t(0xF) << (i * 4));
@@ -529,10 +505,6 @@ void KeyedOrder::TrimKeys(Tile* t, const uint64_t* gone) {
         freeBlocks_.push_back(blocks[i] - 1);
         blocks[i] = 0;
       }
-    }
-    if (!any) {
-      bandFree_.push_back(blocks);
-      t->band[band] = nullptr;
     }
   }
 }
@@ -1247,9 +1219,6 @@ void KeyedOrder::Recentre() {
   map_.clear();
   CountedVector<Key*> oldChunks = Vec<Key*>();
   oldChunks.swap(keyChunks_);
-  CountedVector<uint32_t*> oldBands = Vec<uint32_t*>();
-  oldBands.swap(bandChunks_);
-  bandFree_.clear();
   freeBlocks_.clear();
   blocksUsed_ = 0;
   dirty_.clear();
@@ -1262,7 +1231,7 @@ void KeyedOrder::Recentre() {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        const uint32_t kb = t->band[cell >> 8][(cell & 63) >> 2] - 1;
+        const uint32_t kb = t->block[BlockOf(cell)] - 1;
         const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
         const uint32_t x = CellX(t, ix) + dx, y = CellY(t, r) + dy;
         Tile* n = Find(x >> 6, y >> 6);
@@ -1277,7 +1246,6 @@ void KeyedOrder::Recentre() {
     BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   }
   for (Key* k : oldChunks) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
-  for (uint32_t* b : oldBands) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
   (void)nodes;
   cap_ = cap;
 }
@@ -1441,7 +1409,7 @@ std::string KeyedOrder::SelfCheck(bool countsExact) const {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        if (!t->band[cell >> 8] || !t->band[cell >> 8][(cell & 63) >> 2]) return "a node without a key";
+        if (!t->block[BlockOf(cell)]) return "a node without a key";
         (t->live[r] >> ix & 1 ? liveKeys : candKeys).push_back(*KeySlot(t, cell));
       }
     }
