@@ -76,8 +76,8 @@ struct Change {
 
 // What a step learns of a work tile before its changes are taken.
 struct WorkTile {
-  uint64_t gone[16];   // nodes that went, per band of 4 rows
-  int64_t nodeDelta;   // the change in its node count
+  uint64_t gone[16];  // nodes that went, per band of 4 rows
+  int64_t nodeDelta;  // the change in its node count
   uint32_t born, died;
   uint32_t bornAt, diedAt;  // its first birth and death in births_ and deaths_
   uint16_t sides;           // bit d: the neighbour nb[d] needs the next step
@@ -347,7 +347,7 @@ class KeyedOrder final : public Engine {
   CountedVector<Tile*> dirty_ = Vec<Tile*>();  // tiles to compute at the next step
   CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
-  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();                          // per work tile: its next generation
+  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();  // per work tile: its next generation
   CountedVector<WorkTile> workInfo_ = Scratch<WorkTile>();
   CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
   CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
