@@ -41,9 +41,9 @@ struct Tile {
   uint64_t live[64];   // bit i of row r: cell (ox + i, oy + r)
   uint64_t nodes[64];  // cells the list would hold a node for
   uint64_t* fresh;     // new candidates while a step places them (64 rows), else null
-  // Per band of 4 rows (null: no keys there), per 4 x 4 block: 1 + the pool
-  // index of its keys, 0 none.
-  uint32_t* band[16];
+  // Per 4 x 4 block (16 a band of 4 rows): 1 + the pool index of its keys,
+  // 0 none. Held here, a key is one far load away from its tile.
+  uint32_t block[256];
   Tile* nb[9];      // (dx + 1) + 3 (dy + 1); nb[4] is the tile itself
   uint32_t tx, ty;  // cell coordinates >> 6
   uint32_t population;
@@ -60,6 +60,7 @@ int32_t CellY(const Tile* t, uint32_t iy) { return int32_t((t->ty << 6) | iy); }
 // Keys live in blocks of 4 x 4 cells, so a sparse pattern holds few unused ones.
 constexpr uint32_t kBlockKeys = 16;
 inline uint32_t InBlock(uint32_t cell) { return ((cell >> 6) & 3) * 4 + (cell & 3); }
+inline uint32_t BlockOf(uint32_t cell) { return (cell >> 8) * 16 + ((cell & 63) >> 2); }
 
 // A changed cell or a new candidate during a step; small, for there may be
 // millions of them.
@@ -68,7 +69,18 @@ struct Change {
   uint32_t slot;  // the tile's place in all_ (tiles are only freed at the end of a step)
   uint32_t at;    // where its key lies (KeyAt): found once, for the slot is far in memory
   uint16_t cell;  // iy * 64 + ix
-  uint8_t lacks;  // a birth with a neighbour that has no node yet
+  // A birth: its neighbours that have no node yet, a bit each in the order of
+  // NeighbourOffsets (or whether one has none); a new candidate: its offset.
+  uint8_t lacks;
+};
+
+// What a step learns of a work tile before its changes are taken.
+struct WorkTile {
+  uint64_t gone[16];  // nodes that went, per band of 4 rows
+  int64_t nodeDelta;  // the change in its node count
+  uint32_t born, died;
+  uint32_t bornAt, diedAt;  // its first birth and death in births_ and deaths_
+  uint16_t sides;           // bit d: the neighbour nb[d] needs the next step
 };
 
 struct Ranked {
@@ -218,7 +230,7 @@ class KeyedOrder final : public Engine {
   Key* KeySlot(const Tile* t, uint32_t cell) const { return &KeyAt(KeyIndex(t, cell)); }
   // A key's place among all keys; it stays while the key's block is held.
   uint32_t KeyIndex(const Tile* t, uint32_t cell) const {
-    return (t->band[cell >> 8][(cell & 63) >> 2] - 1) * kBlockKeys + InBlock(cell);
+    return (t->block[BlockOf(cell)] - 1) * kBlockKeys + InBlock(cell);
   }
   Key& KeyAt(uint32_t i) const { return keyChunks_[i / (kChunkBlocks * kBlockKeys)][i % (kChunkBlocks * kBlockKeys)]; }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
@@ -291,10 +303,11 @@ class KeyedOrder final : public Engine {
   // The births drawn and the neighbours without a node met, each at its first
   // place; true when memory for one was not had.
   bool MeetNewCandidates(uint64_t liveBase, StepHost& host);
-  // The neighbours without a node of a birth, met while its tile is at hand:
-  // a birth's place in list order follows its candidate key, so the first
-  // meeting is known before the births are placed. False: no memory.
-  bool MeetEarly(Tile* bt, uint32_t cell, uint32_t birth);
+  // The neighbours of a birth that were no node (missing, a bit each in the
+  // order of NeighbourOffsets), met while its tile is at hand: a birth's
+  // place in list order follows its candidate key, so the first meeting is
+  // known before the births are placed. False: no memory.
+  bool MeetEarly(Tile* bt, uint32_t cell, uint32_t birth, uint32_t missing);
   bool meetEarly_ = false;   // this step's new candidates are met in TakeChanges
   bool meetFailed_ = false;  // and memory for one was not had
   // The new candidates' keys in the list's order, up to the cap; the birth at
@@ -334,7 +347,8 @@ class KeyedOrder final : public Engine {
   CountedVector<Tile*> dirty_ = Vec<Tile*>();  // tiles to compute at the next step
   CountedVector<Tile*> work_ = Vec<Tile*>();
   uint64_t seq_ = 1;
-  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();                          // per work tile: its next generation
+  CountedVector<uint64_t> scratch_ = Scratch<uint64_t>();  // per work tile: its next generation
+  CountedVector<WorkTile> workInfo_ = Scratch<WorkTile>();
   CountedVector<Change> births_ = Scratch<Change>(), deaths_ = Scratch<Change>();  // in tile order
   CountedVector<Ranked> sorted_ = Scratch<Ranked>(), sortTmp_ = Scratch<Ranked>();
   CountedVector<uint32_t> sortCount_ = Scratch<uint32_t>();
@@ -373,10 +387,6 @@ class KeyedOrder final : public Engine {
 
   static constexpr size_t kKeyChunkBytes = size_t(kChunkBlocks) * kBlockKeys * sizeof(Key);
   CountedVector<Key*> keyChunks_ = Vec<Key*>();  // owned
-  static constexpr uint32_t kChunkBands = 1024;
-  static constexpr size_t kBandChunkBytes = size_t(kChunkBands) * 16 * sizeof(uint32_t);
-  CountedVector<uint32_t*> bandChunks_ = Vec<uint32_t*>();  // owned
-  CountedVector<uint32_t*> bandFree_ = Vec<uint32_t*>();
   CountedVector<uint32_t> freeBlocks_ = Vec<uint32_t>();
   uint32_t blocksUsed_ = 0;  // blocks handed out from the chunks so far
 
@@ -426,13 +436,8 @@ Tile* KeyedOrder::Make(uint32_t tx, uint32_t ty) {
 void KeyedOrder::Free(Tile* t) {
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
-  for (uint32_t* band : t->band) {
-    if (!band) continue;
-    for (uint32_t i = 0; i < 16; ++i)
-      if (band[i]) freeBlocks_.push_back(band[i] - 1);
-    std::memset(band, 0, 16 * sizeof(uint32_t));
-    bandFree_.push_back(band);
-  }
+  for (uint32_t b : t->block)
+    if (b) freeBlocks_.push_back(b - 1);
   map_.erase(TileId(t->tx, t->ty));
   Tile* last = all_.back();
   all_[t->slot] = last;
@@ -444,7 +449,6 @@ void KeyedOrder::Free(Tile* t) {
 void KeyedOrder::DropAll() {
   for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   for (Key* k : keyChunks_) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
-  for (uint32_t* b : bandChunks_) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
   // A large pattern's memory goes back with it.
   Release(all_);
   Release(map_);
@@ -452,12 +456,11 @@ void KeyedOrder::DropAll() {
   Release(work_);
   Release(keyChunks_);
   Release(freeBlocks_);
-  Release(bandChunks_);
-  Release(bandFree_);
   Release(emptied_);
   blocksUsed_ = 0;
   nodes_ = 0;
   Release(scratch_);
+  Release(workInfo_);
   Release(births_);
   Release(deaths_);
   Release(sorted_);
@@ -471,19 +474,7 @@ void KeyedOrder::DropAll() {
 }
 
 bool KeyedOrder::EnsureKeyBlock(Tile* t, uint32_t cell) {
-  uint32_t*& band = t->band[cell >> 8];
-  if (!band) {
-    if (bandFree_.empty()) {
-      auto* chunk = static_cast<uint32_t*>(BudgetNew(budget_, kBandChunkBytes, alignof(uint32_t), Refusing()));
-      if (!chunk) return false;
-      std::memset(chunk, 0, kBandChunkBytes);
-      bandChunks_.push_back(chunk);
-      for (uint32_t i = 0; i < kChunkBands; ++i) bandFree_.push_back(chunk + i * 16);
-    }
-    band = bandFree_.back();
-    bandFree_.pop_back();
-  }
-  uint32_t& entry = band[(cell & 63) >> 2];
+  uint32_t& entry = t->block[BlockOf(cell)];
   if (entry) return true;
   uint32_t kb;
   if (!freeBlocks_.empty()) {
@@ -506,8 +497,7 @@ void KeyedOrder::TrimKeys(Tile* t, const uint64_t* gone) {
     if (!gone[band]) continue;
     const uint32_t r0 = band * 4;
     const uint64_t any = t->nodes[r0] | t->nodes[r0 + 1] | t->nodes[r0 + 2] | t->nodes[r0 + 3];
-    uint32_t* blocks = t->band[band];
-    if (!blocks) continue;
+    uint32_t* blocks = &t->block[band * 16];
     for (uint64_t g = gone[band]; g;) {
       const uint32_t i = uint32_t(std::countr_zero(g)) / 4;
       g &= ~(uint64_t(0xF) << (i * 4));
@@ -515,10 +505,6 @@ void KeyedOrder::TrimKeys(Tile* t, const uint64_t* gone) {
         freeBlocks_.push_back(blocks[i] - 1);
         blocks[i] = 0;
       }
-    }
-    if (!any) {
-      bandFree_.push_back(blocks);
-      t->band[band] = nullptr;
     }
   }
 }
@@ -623,6 +609,38 @@ LIFEPLANE_COUNTS void ComputeTile(const Tile* t, uint64_t* next, uint64_t* dold)
     next[r] = (x0 & z0 & ~(z1 | y1)) | (alive & ~x0 & ~z0 & (z1 ^ y1));
     dold[r] = hd[r] | hd[r + 1] | hd[r + 2];
   }
+}
+
+// Births and deaths of a tile whose next generation is next.
+LIFEPLANE_COUNTS void CountChanges(const uint64_t* live, const uint64_t* next, uint32_t& born, uint32_t& died) {
+  uint32_t b = 0, d = 0;
+  for (int r = 0; r < 64; ++r) {
+    const uint64_t x = live[r] ^ next[r];
+    b += uint32_t(std::popcount(x & next[r]));
+    d += uint32_t(std::popcount(x & live[r]));
+  }
+  born = b;
+  died = d;
+}
+
+// The neighbours of a cell of t that are no node, a bit each in the order
+// of NeighbourOffsets.
+inline uint8_t MissingNeighbours(const Tile* t, uint32_t cell) {
+  const uint32_t ix = cell & 63, iy = cell >> 6;
+  if (ix - 1 < 62 && iy - 1 < 62) {
+    const uint64_t* n = t->nodes;
+    const uint64_t a = ~n[iy - 1] >> (ix - 1), b = ~n[iy] >> (ix - 1), c = ~n[iy + 1] >> (ix - 1);
+    return uint8_t((a & 7) | (b & 1) << 3 | (b >> 2 & 1) << 4 | (c & 7) << 5);
+  }
+  uint32_t m = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
+    const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
+    const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
+    const Tile* n = t->nb[(tdx + 1) + 3 * (tdy + 1)];
+    if (!n || !(n->nodes[ny & 63] >> (nx & 63) & 1)) m |= 1u << k;
+  }
+  return uint8_t(m);
 }
 
 // Takes the node set after the second pass into the tile: the change in its
@@ -778,24 +796,37 @@ __attribute__((noinline)) void KeyedOrder::ComputeWork() {
   // The node set can be taken at once: nothing reads another tile's nodes
   // before the update, and the cells whose keys are read all keep theirs.
   scratch_.resize(work_.size() * 64);
+  workInfo_.resize(work_.size());
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
     t->work = uint32_t(i);
+    WorkTile& w = workInfo_[i];
     uint64_t dold[64];
-    ComputeTile(t, &scratch_[i * 64], dold);
-    uint64_t gone[16] = {};
-    const int64_t dn = TakeNodes(t->nodes, dold, gone);
-    nodes_ = uint64_t(int64_t(nodes_) + dn);
-    t->nodeCount = uint32_t(int64_t(t->nodeCount) + dn);
-    TrimKeys(t, gone);
-    if (t->nodeCount == 0) emptied_.push_back(t);
+    uint64_t* next = &scratch_[i * 64];
+    ComputeTile(t, next, dold);
+    std::memset(w.gone, 0, sizeof w.gone);
+    w.nodeDelta = TakeNodes(t->nodes, dold, w.gone);
+    CountChanges(t->live, next, w.born, w.died);
   }
+  uint32_t born = 0, died = 0;
+  for (size_t i = 0; i < work_.size(); ++i) {
+    Tile* t = work_[i];
+    WorkTile& w = workInfo_[i];
+    nodes_ = uint64_t(int64_t(nodes_) + w.nodeDelta);
+    t->nodeCount = uint32_t(int64_t(t->nodeCount) + w.nodeDelta);
+    TrimKeys(t, w.gone);
+    if (t->nodeCount == 0) emptied_.push_back(t);
+    w.bornAt = born;
+    w.diedAt = died;
+    born += w.born;
+    died += w.died;
+  }
+  births_.resize(born);
+  deaths_.resize(died);
 }
 
 __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // Births and deaths in tile order; each tile takes its next generation.
-  births_.clear();
-  deaths_.clear();
   fresh_.clear();
   // From here on the host sees the list's count before the new candidates.
   shownNodes_ = nodes_;
@@ -804,46 +835,49 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // births than that, they are met as before, once all are placed.
   meetEarly_ = nodes_ - uint64_t(uint32_t(pop_)) < (uint64_t(1) << 29);
   meetFailed_ = false;
+  // The keys of the changes first, tile by tile (far loads that overlap,
+  // with nothing made meanwhile), and a birth's neighbours that are no node
+  // yet (none: it is met nowhere); then the meetings.
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
+    WorkTile& w = workInfo_[i];
     const uint64_t* next = &scratch_[i * 64];
-    uint64_t left = 0, right = 0, any = 0;
-    const size_t born = births_.size(), died = deaths_.size();
+    Change* born = births_.data() + w.bornAt;
+    Change* died = deaths_.data() + w.diedAt;
+    uint64_t left = 0, right = 0;
+    w.sides = 0;
     for (uint32_t r = 0; r < 64; ++r) {
       const uint64_t d = t->live[r] ^ next[r];
       if (!d) continue;
-      any |= d;
       left |= d & 1;
       right |= d >> 63;
       for (uint64_t b = d & next[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
         const uint32_t at = KeyIndex(t, cell);
-        births_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
+        *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
       }
       for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
         const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
         const uint32_t at = KeyIndex(t, cell);
-        deaths_.push_back({KeyAt(at), t->slot, at, uint16_t(cell), 0});
+        *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
       }
     }
-    // Met once the tile's keys are read, so that those far loads overlap.
-    for (size_t b = born; meetEarly_ && !meetFailed_ && b < births_.size(); ++b)
-      if (!MeetEarly(t, births_[b].cell, uint32_t(b))) meetFailed_ = true;
-    if (any) {
-      const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
-      std::memcpy(t->live, next, sizeof t->live);
-      t->population = uint32_t(t->population + (births_.size() - born) - (deaths_.size() - died));
-      // A neighbour tile needs the next step only where a change touches its side.
-      Queue(t);
-      if (top) Queue1(t, 1);
-      if (bottom) Queue1(t, 7);
-      if (left) Queue1(t, 3);
-      if (right) Queue1(t, 5);
-      if (top & 1) Queue1(t, 0);
-      if (top >> 63) Queue1(t, 2);
-      if (bottom & 1) Queue1(t, 6);
-      if (bottom >> 63) Queue1(t, 8);
-    }
+    if (w.born == 0 && w.died == 0) continue;
+    const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
+    // A neighbour tile needs the next step only where a change touches its side.
+    w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
+                       (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
+                       (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
+    std::memcpy(t->live, next, sizeof t->live);
+    t->population = t->population + w.born - w.died;
+  }
+  for (size_t i = 0; i < work_.size(); ++i) {
+    Tile* t = work_[i];
+    const WorkTile& w = workInfo_[i];
+    for (uint32_t b = w.bornAt; meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
+      if (births_[b].lacks && !MeetEarly(t, births_[b].cell, b, births_[b].lacks)) meetFailed_ = true;
+    for (int d : {4, 1, 7, 3, 5, 0, 2, 6, 8})
+      if (w.sides >> d & 1) Queue1(t, d);
     t->work = kNoWork;
   }
 }
@@ -889,28 +923,20 @@ __attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   return liveBase;
 }
 
-bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
+bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth, uint32_t missing) {
   const uint32_t ix = cell & 63, iy = cell >> 6;
-  if (ix - 1 < 62 && iy - 1 < 62) {
-    // Inside the tile: most births already have every neighbour as a node
-    // that is no new candidate (whose first meeting might be this one).
-    const uint64_t* n = bt->nodes;
-    const uint64_t* f = bt->fresh;
-    auto old = [&](uint32_t r) { return f ? n[r] & ~f[r] : n[r]; };
-    if ((old(iy - 1) >> (ix - 1) & 7) == 7 && (old(iy) >> (ix - 1) & 5) == 5 && (old(iy + 1) >> (ix - 1) & 7) == 7)
-      return true;
-  }
   const Key key = births_[birth].key;
-  for (int k = 0; k < 8; ++k) {
+  for (uint32_t m = missing; m; m &= m - 1) {
+    const int k = std::countr_zero(m);
     const int nx = int(ix) + NeighbourOffsets[k].dx, ny = int(iy) + NeighbourOffsets[k].dy;
     const int tdx = nx < 0 ? -1 : nx > 63 ? 1 : 0;
     const int tdy = ny < 0 ? -1 : ny > 63 ? 1 : 0;
     Tile* n = tdx == 0 && tdy == 0 ? bt : Neighbour(bt, tdx, tdy);
+    if (!n) return false;
     const uint32_t c = (uint32_t(ny & 63) << 6) | uint32_t(nx & 63);
-    if (!n || (!(n->nodes[c >> 6] >> (c & 63) & 1) && !EnsureKeyBlock(n, c))) return false;
     const uint64_t bit = uint64_t(1) << (c & 63);
     if (n->nodes[c >> 6] & bit) {
-      // Met before in this step: keep the earlier place.
+      // No node before this step: met before in it, keep the earlier place.
       if (n->fresh && (n->fresh[c >> 6] & bit)) {
         Change& f = fresh_[KeyAt(KeyIndex(n, c))];
         const Key was = births_[f.key].key;
@@ -918,7 +944,7 @@ bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth) {
       }
       continue;
     }
-    if (!MarkNewCandidate(n, c)) return false;
+    if (!EnsureKeyBlock(n, c) || !MarkNewCandidate(n, c)) return false;
     const uint32_t where = KeyIndex(n, c);
     KeyAt(where) = fresh_.size();
     fresh_.push_back({birth, n->slot, where, uint16_t(c), uint8_t(k)});
@@ -1193,9 +1219,6 @@ void KeyedOrder::Recentre() {
   map_.clear();
   CountedVector<Key*> oldChunks = Vec<Key*>();
   oldChunks.swap(keyChunks_);
-  CountedVector<uint32_t*> oldBands = Vec<uint32_t*>();
-  oldBands.swap(bandChunks_);
-  bandFree_.clear();
   freeBlocks_.clear();
   blocksUsed_ = 0;
   dirty_.clear();
@@ -1208,7 +1231,7 @@ void KeyedOrder::Recentre() {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        const uint32_t kb = t->band[cell >> 8][(cell & 63) >> 2] - 1;
+        const uint32_t kb = t->block[BlockOf(cell)] - 1;
         const Key key = oldChunks[kb / kChunkBlocks][(kb % kChunkBlocks) * kBlockKeys + InBlock(cell)];
         const uint32_t x = CellX(t, ix) + dx, y = CellY(t, r) + dy;
         Tile* n = Find(x >> 6, y >> 6);
@@ -1223,7 +1246,6 @@ void KeyedOrder::Recentre() {
     BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   }
   for (Key* k : oldChunks) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
-  for (uint32_t* b : oldBands) BudgetDelete(budget_, b, kBandChunkBytes, alignof(uint32_t));
   (void)nodes;
   cap_ = cap;
 }
@@ -1297,7 +1319,7 @@ bool KeyedOrder::HandOverNodes(NodeVisitor& v) {
     Key key;
     int32_t x, y;
   };
-  Release(scratch_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
+  Release(scratch_), Release(workInfo_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
   Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshFirst_), Release(order_);
   Release(loadOrder_);
   orderStamp_ = ~uint64_t(0);
@@ -1387,7 +1409,7 @@ std::string KeyedOrder::SelfCheck(bool countsExact) const {
       for (uint64_t b = t->nodes[r]; b; b &= b - 1) {
         const uint32_t ix = uint32_t(std::countr_zero(b));
         const uint32_t cell = r * 64 + ix;
-        if (!t->band[cell >> 8] || !t->band[cell >> 8][(cell & 63) >> 2]) return "a node without a key";
+        if (!t->block[BlockOf(cell)]) return "a node without a key";
         (t->live[r] >> ix & 1 ? liveKeys : candKeys).push_back(*KeySlot(t, cell));
       }
     }
