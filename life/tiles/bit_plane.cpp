@@ -106,7 +106,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->tx = tx;
   t->ty = ty;
   t->dirty = ~uint64_t(0);
-  t->claim = UINT64_MAX;
+  t->claim[0] = t->claim[1] = UINT64_MAX;
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
@@ -196,7 +196,7 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
 }
 
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
-  t->claim = UINT64_MAX;  // the last advance's, over
+  t->claim[(round_ & 1) ^ 1] = UINT64_MAX;  // the last advance's, over
   // Only the bands with live cells, or next to some here or beside, can
   // change; and of those only the ones next to a row that just changed.
   const uint64_t* rows[9];
@@ -293,6 +293,7 @@ bool BitPlane::Compute() {
             for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
       }
       ComputeTile(work_[k], s.births, s.deaths, s.dilated);
+      if (shared && work_[k]->changed) Claim(work_[k], k);
     }
     Sums& into = sums[thread];
     into.births += s.births;
@@ -468,78 +469,77 @@ void BitPlane::Advance() {
   computed_ = false;
 }
 
-void BitPlane::AdvanceShared(size_t pieces) {
+void BitPlane::Claim(const Tile* t, size_t k) const {
   // A tile joins the next work list where the first changed neighbour in the
   // tiles' order asks for it, as one thread queueing them in turn would have
-  // it: each asker leaves its place, the least wins, and every piece lists
-  // the tiles it won. The work list comes together piece by piece.
+  // it: each asker leaves its place, and the least wins.
+  const unsigned slot = round_ & 1;
+  for (uint32_t m = t->changed; m; m &= m - 1)
+    if (Tile* nb = t->nb[std::countr_zero(m)]) {
+      std::atomic_ref<uint64_t> claim(nb->claim[slot]);
+      const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+      for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
+        if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
+    }
+}
+
+void BitPlane::AdvanceShared(size_t pieces) {
+  // The claims were all made as the generation was computed: every piece
+  // lists the tiles it won, those that grow and those it frees, and the work
+  // list comes together piece by piece.
   const CountedVector<Tile*>& done = done_;
   const size_t n = done.size(), a = tilesAPiece;
-  auto range = [&](size_t piece) { return std::pair(piece * a, std::min(n, piece * a + a)); };
+  const unsigned slot = (round_ - 1) & 1;  // the computed generation's
   ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
+    const size_t from = piece * a, to = std::min(n, from + a);
+    uint32_t queued = 0, grown = 0, freed = 0;
     for (size_t k = from; k < to; ++k) {
       Tile* t = done[k];
-      t->dirty = t->changed ? t->nextDirty : 0;
-      t->grows = false;
-      if (!t->changed) continue;
-      TakeNext(t, round_);
-      for (uint32_t m = t->edges; m; m &= m - 1)
-        if (!t->nb[std::countr_zero(m)]) {
-          t->grows = true;
-          break;
+      const bool claimed = t->claim[slot] != UINT64_MAX;
+      if (t->changed) {
+        t->dirty = t->nextDirty;
+        TakeNext(t, round_);
+        for (uint32_t m = t->edges; m; m &= m - 1)
+          if (!t->nb[std::countr_zero(m)]) {
+            grownBy_[from + grown++] = t;
+            break;
+          }
+        for (uint32_t m = t->changed; m; m &= m - 1) {
+          Tile* nb = t->nb[std::countr_zero(m)];
+          if (nb && nb->claim[slot] == 9 * k + uint64_t(std::countr_zero(m))) {
+            std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
+            queuedBy_[9 * from + queued++] = nb;
+          }
         }
-      for (uint32_t m = t->changed; m; m &= m - 1)
-        if (Tile* nb = t->nb[std::countr_zero(m)]) {
-          std::atomic_ref<uint64_t> claim(nb->claim);
-          const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
-          for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
-            if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
-        }
-    }
-  });
-  ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
-    uint32_t queued = 0, grown = 0;
-    for (size_t k = from; k < to; ++k) {
-      Tile* t = done[k];
-      if (!t->changed) continue;
-      if (t->grows) grownBy_[from + grown++] = t;
-      for (uint32_t m = t->changed; m; m &= m - 1) {
-        Tile* nb = t->nb[std::countr_zero(m)];
-        const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
-        if (nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == place) {
-          std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
-          queuedBy_[9 * from + queued++] = nb;
-        }
+      } else {
+        t->dirty = 0;
       }
+      // An empty tile next to live cells stays, so that Dilated counts it.
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || claimed;
+      t->changed = 0;
+      if (!keep) freedBy_[from + freed++] = t;
     }
     counts_[3 * piece] = queued;
     counts_[3 * piece + 1] = grown;
+    counts_[3 * piece + 2] = freed;
   });
   for (size_t piece = 0; piece < pieces; ++piece) {
-    const size_t from = range(piece).first;
+    const size_t from = piece * a;
     work_.insert(work_.end(), queuedBy_.begin() + ptrdiff_t(9 * from),
                  queuedBy_.begin() + ptrdiff_t(9 * from + counts_[3 * piece]));
     for (uint32_t i = 0; i < counts_[3 * piece + 1]; ++i) Expand(grownBy_[from + i]);
   }
-  ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
-    uint32_t freed = 0;
-    for (size_t k = from; k < to; ++k) {
-      Tile* t = done[k];
-      // An empty tile next to live cells stays, so that Dilated counts it.
-      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
-      t->changed = 0;
-      if (!keep) freedBy_[from + freed++] = t;
-    }
-    counts_[3 * piece + 2] = freed;
-  });
   for (size_t piece = 0; piece < pieces; ++piece)
-    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[range(piece).first + i]);
+    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[piece * a + i]);
 }
 
 void BitPlane::Discard() {
+  // The claims of a shared generation go with it: the next one of this
+  // parity finds them clear.
+  if (sharedPieces_ != 0)
+    for (Tile* t : work_)
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) nb->claim[round_ & 1] = UINT64_MAX;
   sharedPieces_ = 0;
   for (Tile* t : work_) t->changed = 0;
   births_ = deaths_ = 0;

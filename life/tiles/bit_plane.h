@@ -88,12 +88,13 @@ class BitPlane {
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     bool expand;       // in expand_
-    bool grows;        // its next generation has live cells next to a missing neighbour
     // Written by the threads that advance its neighbours.
     alignas(64) uint64_t queued;  // the round whose work list holds the tile
-    // While a shared generation is advanced: the first place in the tiles'
-    // order that wants it in the next work list (UINT64_MAX: none).
-    uint64_t claim;
+    // A shared generation's first place in the tiles' order that wants the
+    // tile in the next work list (UINT64_MAX: none), claimed while it is
+    // computed and read while it is advanced; two, by the round's parity, so
+    // that the next work list clears the one before as it computes.
+    uint64_t claim[2];
     alignas(64) uint64_t buf[2][64];
   };
 
@@ -132,6 +133,8 @@ class BitPlane {
   // The advance of a generation shared out: the same work list, tiles grown
   // and freed as the tiles' order gives them one by one.
   void AdvanceShared(size_t pieces);
+  // Its claims on the tiles around a changed tile k of the work list.
+  void Claim(const Tile* t, size_t k) const;
   // Rows of the generation before, through the tiles' other buffers (NodesNow).
   uint64_t DilatedUnion(bool computed) const;
   uint64_t round_ = 1;
