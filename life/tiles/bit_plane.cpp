@@ -284,17 +284,35 @@ bool BitPlane::Compute() {
     Sums s;
     const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
     for (size_t k = from; k < to; ++k) {
-      // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
-      // when there are more than the caches keep.
-      if (k + 2 < to && n > 256) {
-        const Tile* a = work_[k + 2];
-        for (int d : {3, 4, 5})
-          if (const Tile* nb = a->nb[d])
-            for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+      // Tiles lie anywhere in memory, and on several threads those next to
+      // another thread's were last written there: ask early for what a tile
+      // ahead reads, when there are more than the caches keep. The lines the
+      // tiles around read first, four ahead; the rows they point to, two.
+      if (n > 256) {
+        if (k + 4 < n)
+          for (const Tile* nb : work_[k + 4]->nb)
+            if (nb) {
+              __builtin_prefetch(nb);
+              __builtin_prefetch(reinterpret_cast<const char*>(nb) + 64);
+            }
+        if (k + 2 < n) {
+          const Tile* a = work_[k + 2];
+          for (int d = 0; d < 9; ++d)
+            if (const Tile* nb = a->nb[d]) {
+              if (d / 3 == 1)
+                for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+              else
+                __builtin_prefetch(nb->live + (d < 3 ? 63 : 0));
+            }
+        }
       }
       ComputeTile(work_[k], s.births, s.deaths, s.dilated);
-      if (shared && work_[k]->changed) Claim(work_[k], k);
     }
+    // The claims after the piece's tiles, back to back: a locked exchange
+    // waits for every row written before it to be stored.
+    if (shared)
+      for (size_t k = from; k < to; ++k)
+        if (work_[k]->changed) Claim(work_[k], k);
     Sums& into = sums[thread];
     into.births += s.births;
     into.deaths += s.deaths;
@@ -469,18 +487,25 @@ void BitPlane::Advance() {
   computed_ = false;
 }
 
-void BitPlane::Claim(const Tile* t, size_t k) const {
+void BitPlane::Claim(Tile* t, size_t k) const {
   // A tile joins the next work list where the first changed neighbour in the
   // tiles' order asks for it, as one thread queueing them in turn would have
   // it: each asker leaves its place, and the least wins.
+  // A claim that did not hold when made never wins: only those that did are
+  // looked at again.
   const unsigned slot = round_ & 1;
+  uint32_t asked = 0;
   for (uint32_t m = t->changed; m; m &= m - 1)
     if (Tile* nb = t->nb[std::countr_zero(m)]) {
       std::atomic_ref<uint64_t> claim(nb->claim[slot]);
       const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
       for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
-        if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
+        if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) {
+          asked |= m & -m;
+          break;
+        }
     }
+  t->asked = uint16_t(asked);
 }
 
 void BitPlane::AdvanceShared(size_t pieces) {
@@ -504,9 +529,9 @@ void BitPlane::AdvanceShared(size_t pieces) {
             grownBy_[from + grown++] = t;
             break;
           }
-        for (uint32_t m = t->changed; m; m &= m - 1) {
+        for (uint32_t m = t->asked; m; m &= m - 1) {
           Tile* nb = t->nb[std::countr_zero(m)];
-          if (nb && nb->claim[slot] == 9 * k + uint64_t(std::countr_zero(m))) {
+          if (nb->claim[slot] == 9 * k + uint64_t(std::countr_zero(m))) {
             std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
             queuedBy_[9 * from + queued++] = nb;
           }

@@ -77,9 +77,17 @@ class BitPlane {
     // Rows whose cells the last generation (or an edit) changed: a cell whose
     // neighbourhood did not change keeps its state.
     uint64_t dirty;
+    // A shared generation's first place in the tiles' order that wants the
+    // tile in the next work list (UINT64_MAX: none), claimed while it is
+    // computed and read while it is advanced; two, by the round's parity, so
+    // that the next work list clears the one before as it computes. On the
+    // line its neighbours have just read when they claim it, mostly on the
+    // same thread.
+    uint64_t claim[2];
     alignas(64) uint16_t nextBands;  // bands of the computed generation
     uint16_t edges;                  // bits d where the computed generation has live cells next to nb[d]
     uint16_t changed;                // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    uint16_t asked;                  // bits of changed where a shared generation's claim held when made
     uint64_t nextDirty;              // the rows the computed generation changes
     uint64_t stepped;                // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
@@ -90,11 +98,6 @@ class BitPlane {
     bool expand;       // in expand_
     // Written by the threads that advance its neighbours.
     alignas(64) uint64_t queued;  // the round whose work list holds the tile
-    // A shared generation's first place in the tiles' order that wants the
-    // tile in the next work list (UINT64_MAX: none), claimed while it is
-    // computed and read while it is advanced; two, by the round's parity, so
-    // that the next work list clears the one before as it computes.
-    uint64_t claim[2];
     alignas(64) uint64_t buf[2][64];
   };
 
@@ -134,7 +137,7 @@ class BitPlane {
   // and freed as the tiles' order gives them one by one.
   void AdvanceShared(size_t pieces);
   // Its claims on the tiles around a changed tile k of the work list.
-  void Claim(const Tile* t, size_t k) const;
+  void Claim(Tile* t, size_t k) const;
   // Rows of the generation before, through the tiles' other buffers (NodesNow).
   uint64_t DilatedUnion(bool computed) const;
   uint64_t round_ = 1;
