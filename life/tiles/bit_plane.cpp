@@ -85,6 +85,7 @@ void BitPlane::Clear() {
   Release(freedBy_);
   Release(counts_);
   sharedPieces_ = 0;
+  fillPieces_ = 0;
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
   countDilated_ = false;
@@ -264,17 +265,24 @@ bool BitPlane::Compute() {
   const size_t n = work_.size();
   const bool shared = n >= tilesToShare && WorkThreads() > 1;
   const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
+  if (!shared) FillWork();
   if (shared) {
+    // Never smaller: the last advance's lists may yet fill the work list.
+    auto atLeast = [](auto& v, size_t size) {
+      if (v.size() < size) v.resize(size);
+    };
     try {
-      queuedBy_.resize(9 * n);
-      grownBy_.resize(n);
-      freedBy_.resize(n);
-      counts_.resize(3 * pieces);
+      atLeast(queuedBy_, 9 * n);
+      atLeast(grownBy_, n);
+      atLeast(freedBy_, n);
+      atLeast(counts_, 4 * pieces);
     } catch (const std::bad_alloc&) {
       return false;
     }
   }
   sharedPieces_ = shared ? pieces : 0;
+  // Tiles of the work list that each piece fills in first (see AdvanceShared).
+  const size_t unfilled = fillPieces_ != 0 ? fillEnd_ : 0;
   struct alignas(64) Sums {
     uint64_t births = 0, deaths = 0;
     int64_t dilated = 0;
@@ -283,19 +291,22 @@ bool BitPlane::Compute() {
   ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
     Sums s;
     const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
+    if (from < unfilled) FillWork(from, std::min(to, unfilled));
+    // Tiles beyond the piece may not be filled in yet.
+    const size_t ahead = unfilled != 0 ? to : n;
     for (size_t k = from; k < to; ++k) {
       // Tiles lie anywhere in memory, and on several threads those next to
       // another thread's were last written there: ask early for what a tile
       // ahead reads, when there are more than the caches keep. The lines the
       // tiles around read first, four ahead; the rows they point to, two.
       if (n > 256) {
-        if (k + 4 < n)
+        if (k + 4 < ahead)
           for (const Tile* nb : work_[k + 4]->nb)
             if (nb) {
               __builtin_prefetch(nb);
               __builtin_prefetch(reinterpret_cast<const char*>(nb) + 64);
             }
-        if (k + 2 < n) {
+        if (k + 2 < ahead) {
           const Tile* a = work_[k + 2];
           for (int d = 0; d < 9; ++d)
             if (const Tile* nb = a->nb[d]) {
@@ -318,6 +329,7 @@ bool BitPlane::Compute() {
     into.deaths += s.deaths;
     into.dilated += s.dilated;
   });
+  fillPieces_ = 0;
   births_ = deaths_ = 0;
   for (const Sums& s : sums) {
     births_ += s.births;
@@ -456,6 +468,7 @@ static void TakeNext(BitPlane::Tile* t, uint64_t round) {
 
 void BitPlane::Advance() {
   auto& done = done_;
+  FillWork();  // a Compute that failed early leaves it unfilled
   done.swap(work_);
   work_.clear();
   ++round_;
@@ -544,21 +557,49 @@ void BitPlane::AdvanceShared(size_t pieces) {
       t->changed = 0;
       if (!keep) freedBy_[from + freed++] = t;
     }
-    counts_[3 * piece] = queued;
-    counts_[3 * piece + 1] = grown;
-    counts_[3 * piece + 2] = freed;
+    counts_[4 * piece] = queued;
+    counts_[4 * piece + 1] = grown;
+    counts_[4 * piece + 2] = freed;
   });
+  // The work list is the pieces' lists one after the other. Only its length
+  // is made here: copying it on one thread would read every piece's list
+  // from another core, so each piece of the next generation fills in its own
+  // tiles (FillWork), and whatever reads the list before that fills it all.
+  size_t length = 0;
   for (size_t piece = 0; piece < pieces; ++piece) {
-    const size_t from = piece * a;
-    work_.insert(work_.end(), queuedBy_.begin() + ptrdiff_t(9 * from),
-                 queuedBy_.begin() + ptrdiff_t(9 * from + counts_[3 * piece]));
-    for (uint32_t i = 0; i < counts_[3 * piece + 1]; ++i) Expand(grownBy_[from + i]);
+    counts_[4 * piece + 3] = uint32_t(length);
+    length += counts_[4 * piece];
+    for (uint32_t i = 0; i < counts_[4 * piece + 1]; ++i) Expand(grownBy_[piece * a + i]);
   }
+  work_.resize(length);  // within the room Make keeps
+  fillPieces_ = pieces;
+  fillEnd_ = length;
+  fillStride_ = 9 * a;
   for (size_t piece = 0; piece < pieces; ++piece)
-    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[piece * a + i]);
+    for (uint32_t i = 0; i < counts_[4 * piece + 2]; ++i) Free(freedBy_[piece * a + i]);
+}
+
+void BitPlane::FillWork() {
+  if (fillPieces_ == 0) return;
+  FillWork(0, fillEnd_);
+  fillPieces_ = 0;
+}
+
+void BitPlane::FillWork(size_t from, size_t to) {
+  // The last piece whose list starts at or before from, then on through the lists.
+  size_t lo = 0, hi = fillPieces_;
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    (counts_[4 * mid + 3] <= from ? lo : hi) = mid;
+  }
+  for (size_t piece = lo, k = from; k < to; ++piece) {
+    const size_t start = counts_[4 * piece + 3], end = std::min<size_t>(to, start + counts_[4 * piece]);
+    for (; k < end; ++k) work_[k] = queuedBy_[fillStride_ * piece + (k - start)];
+  }
 }
 
 void BitPlane::Discard() {
+  FillWork();
   // The claims of a shared generation go with it: the next one of this
   // parity finds them clear.
   if (sharedPieces_ != 0)

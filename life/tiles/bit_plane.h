@@ -131,8 +131,13 @@ class BitPlane {
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
-  CountedVector<uint32_t> counts_;  // three a piece
+  CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list
   size_t sharedPieces_ = 0;         // the computed generation was shared in so many pieces
+  // After a shared advance: the work list's first fillEnd_ tiles are still
+  // in the fillPieces_ pieces' lists, each at fillStride_ * piece in queuedBy_.
+  size_t fillPieces_ = 0, fillEnd_ = 0, fillStride_ = 0;
+  void FillWork();
+  void FillWork(size_t from, size_t to);
   // The advance of a generation shared out: the same work list, tiles grown
   // and freed as the tiles' order gives them one by one.
   void AdvanceShared(size_t pieces);
