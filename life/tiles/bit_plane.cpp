@@ -545,7 +545,6 @@ void BitPlane::AdvanceShared(size_t pieces) {
         for (uint32_t m = t->asked; m; m &= m - 1) {
           Tile* nb = t->nb[std::countr_zero(m)];
           if (nb->claim[slot] == 9 * k + uint64_t(std::countr_zero(m))) {
-            std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
             queuedBy_[9 * from + queued++] = nb;
           }
         }
@@ -607,7 +606,11 @@ void BitPlane::Discard() {
       for (uint32_t m = t->changed; m; m &= m - 1)
         if (Tile* nb = t->nb[std::countr_zero(m)]) nb->claim[round_ & 1] = UINT64_MAX;
   sharedPieces_ = 0;
-  for (Tile* t : work_) t->changed = 0;
+  for (Tile* t : work_) {
+    t->changed = 0;
+    // It computed its claims of the round before away.
+    t->queued = round_;
+  }
   births_ = deaths_ = 0;
   computed_ = false;
 }

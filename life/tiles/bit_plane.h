@@ -96,8 +96,9 @@ class BitPlane {
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     bool expand;       // in expand_
-    // Written by the threads that advance its neighbours.
-    alignas(64) uint64_t queued;  // the round whose work list holds the tile
+    // The round whose work list holds the tile, when queued one by one; a
+    // shared advance's work list is the tiles it claimed (claim).
+    alignas(64) uint64_t queued;
     alignas(64) uint64_t buf[2][64];
   };
 
@@ -115,7 +116,7 @@ class BitPlane {
     }
   }
   void Queue(Tile* t) {
-    if (t->queued != round_) {
+    if (t->queued != round_ && t->claim[(round_ - 1) & 1] == UINT64_MAX) {
       t->queued = round_;
       work_.push_back(t);
     }
