@@ -295,12 +295,12 @@ bool BitPlane::Compute() {
     // Tiles beyond the piece may not be filled in yet.
     const size_t ahead = unfilled != 0 ? to : n;
     for (size_t k = from; k < to; ++k) {
-      // Tiles lie anywhere in memory, and on several threads those next to
-      // another thread's were last written there: ask early for what a tile
-      // ahead reads, when there are more than the caches keep. The lines the
-      // tiles around read first, four ahead; the rows they point to, two.
+      // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
+      // when there are more than the caches keep. On several threads, those
+      // next to another thread's were last written there: also the lines the
+      // tiles around read first, four ahead, and their edge rows.
       if (n > 256) {
-        if (k + 4 < ahead)
+        if (shared && k + 4 < ahead)
           for (const Tile* nb : work_[k + 4]->nb)
             if (nb) {
               __builtin_prefetch(nb);
@@ -308,7 +308,7 @@ bool BitPlane::Compute() {
             }
         if (k + 2 < ahead) {
           const Tile* a = work_[k + 2];
-          for (int d = 0; d < 9; ++d)
+          for (int d = shared ? 0 : 3; d < (shared ? 9 : 6); ++d)
             if (const Tile* nb = a->nb[d]) {
               if (d / 3 == 1)
                 for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
