@@ -64,7 +64,6 @@ class Pool {
     // The round's number and its threads in one word: a thread that sits a
     // round out never reads what the next round has written.
     const uint64_t number = (round_.load(std::memory_order_relaxed) >> 8) + 1;
-    entry_.store(number << kEntryShift, std::memory_order_relaxed);
     round_.store(number << 8 | threads, std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -73,10 +72,13 @@ class Pool {
     Take(0);
     // Every piece is taken: no thread joins from now on (one the machine has
     // not yet run would hold the round up for nothing), and those that did
-    // finish theirs.
-    entry_.fetch_or(kClosed, std::memory_order_acq_rel);
-    for (unsigned spins = 0; entry_.load(std::memory_order_acquire) & kJoined; ++spins)
-      if (spins > 4096) std::this_thread::yield();
+    // finish theirs. A thread takes its seat, then looks whether the round
+    // is closed; here the round is closed, then the seats are looked at:
+    // one of the two sees the other.
+    closed_.store(number, std::memory_order_seq_cst);
+    for (unsigned t = 1; t < threads; ++t)
+      for (unsigned spins = 0; seat_[t].round.load(std::memory_order_seq_cst) == number; ++spins)
+        if (spins > 4096) std::this_thread::yield();
     lastEnd_ = Clock::now();
   }
 
@@ -146,13 +148,10 @@ class Pool {
       // comes when the round is closed.
       if (thread >= (seen & 0xFF)) continue;
       const uint64_t number = seen >> 8;
-      uint64_t e = entry_.load(std::memory_order_acquire);
-      bool joined = false;
-      while (!joined && e >> kEntryShift == number && !(e & kClosed))
-        joined = entry_.compare_exchange_weak(e, e + 1, std::memory_order_acq_rel);
-      if (!joined) continue;
-      Take(thread);
-      entry_.fetch_sub(1, std::memory_order_release);
+      // Rounds close in turn: one closed at or after this one has passed it by.
+      seat_[thread].round.store(number, std::memory_order_seq_cst);
+      if (closed_.load(std::memory_order_seq_cst) < number) Take(thread);
+      seat_[thread].round.store(0, std::memory_order_release);
     }
   }
 
@@ -178,12 +177,13 @@ class Pool {
   };
   Stretch stretch_[kMostWorkThreads];
   unsigned threadsNow_ = 1;
-  // The round's number << kEntryShift | kClosed once every piece is taken |
-  // the threads that joined it and are not yet done.
-  static constexpr int kEntryShift = 16;
-  static constexpr uint64_t kClosed = uint64_t(1) << 15, kJoined = kClosed - 1;
-  std::atomic<uint64_t> entry_{0};
-  std::atomic<uint64_t> round_{0};  // the round's number << 8 | its threads
+  // Each thread's seat: the round it works on (0: none).
+  struct alignas(64) Seat {
+    std::atomic<uint64_t> round{0};
+  };
+  Seat seat_[kMostWorkThreads];
+  alignas(64) std::atomic<uint64_t> closed_{0};  // the last round whose pieces are all taken
+  alignas(64) std::atomic<uint64_t> round_{0};   // the round's number << 8 | its threads
   std::mutex mu_;
   std::condition_variable wake_;
   unsigned sleepers_ = 0;  // under mu_

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "life/tiles/bit_plane.h"
 #include "life/world.h"
 #include "life_check.h"
 
@@ -93,6 +94,56 @@ TEST(WorkPool, ALargePatternRunsTheSameOnOneThreadAndOnAll) {
   EXPECT_EQ(one.nodes, all.nodes);
   ASSERT_EQ(one.live.size(), all.live.size());
   EXPECT_TRUE(one.live == all.live) << "the live cells or their order differ";
+}
+
+class CellsOf final : public life::LiveVisitor {
+ public:
+  void Cells(const life::Point* cells, size_t count) override {
+    for (size_t i = 0; i < count; ++i) seen.push_back({cells[i].x, cells[i].y});
+  }
+  std::vector<std::pair<int32_t, int32_t>> seen;
+};
+
+// A shared generation computed and put aside, then cells edited: the next
+// one must not go by what the one put aside had worked out.
+TEST(WorkPool, ASharedGenerationPutAsideLeavesNothingBehind) {
+  AllThreadsAfter after;
+  struct Sharing {
+    Sharing() { life::BitPlane::SetSharing(1, 2); }
+    ~Sharing() { life::BitPlane::SetSharing(384, 24); }
+  } sharing;
+  life::BitPlane one, shared;
+  for (const lifetest::Cell& c : lifetest::RandomSoup(7, 0, 0, 320, 35)) {
+    ASSERT_TRUE(one.Set(c.first, c.second, true));
+    ASSERT_TRUE(shared.Set(c.first, c.second, true));
+  }
+  uint32_t rng = 12345;
+  for (int g = 0; g < 60; ++g) {
+    SCOPED_TRACE("generation " + std::to_string(g));
+    life::LimitWorkThreads(4);
+    ASSERT_TRUE(shared.Compute());
+    shared.Discard();
+    // A block cleared: tiles that changed there may now stay as they are,
+    // and the tiles beyond them no longer be asked for by them.
+    rng = rng * 1103515245u + 12345u;
+    const int32_t x0 = int32_t(rng >> 8) % 320, y0 = int32_t(rng >> 20) % 320;
+    for (int32_t y = y0; y < y0 + 24; ++y)
+      for (int32_t x = x0; x < x0 + 24; ++x) {
+        ASSERT_TRUE(shared.Set(x, y, false));
+        ASSERT_TRUE(one.Set(x, y, false));
+      }
+    ASSERT_TRUE(shared.Compute());
+    life::LimitWorkThreads(1);
+    ASSERT_TRUE(one.Compute());
+    EXPECT_EQ(one.Births(), shared.Births());
+    EXPECT_EQ(one.Deaths(), shared.Deaths());
+    one.Advance();
+    shared.Advance();
+    CellsOf a, b;
+    one.VisitCells(a);
+    shared.VisitCells(b);
+    ASSERT_EQ(a.seen, b.seen);
+  }
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void BitPlane::Clear() {
   Release(freedBy_);
   Release(counts_);
   sharedPieces_ = 0;
+  fillPieces_ = 0;
   computed_ = false;
   pop_ = births_ = deaths_ = dilated_ = 0;
   countDilated_ = false;
@@ -106,7 +107,7 @@ BitPlane::Tile* BitPlane::Make(uint32_t tx, uint32_t ty) {
   t->tx = tx;
   t->ty = ty;
   t->dirty = ~uint64_t(0);
-  t->claim = UINT64_MAX;
+  t->claim[0] = t->claim[1] = UINT64_MAX;
   try {
     map_.emplace(TileId(tx, ty), t);
     all_.push_back(t);
@@ -196,7 +197,7 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
 }
 
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
-  t->claim = UINT64_MAX;  // the last advance's, over
+  t->claim[(round_ & 1) ^ 1] = UINT64_MAX;  // the last advance's, over
   // Only the bands with live cells, or next to some here or beside, can
   // change; and of those only the ones next to a row that just changed.
   const uint64_t* rows[9];
@@ -264,17 +265,24 @@ bool BitPlane::Compute() {
   const size_t n = work_.size();
   const bool shared = n >= tilesToShare && WorkThreads() > 1;
   const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
+  if (!shared) FillWork();
   if (shared) {
+    // Never smaller: the last advance's lists may yet fill the work list.
+    auto atLeast = [](auto& v, size_t size) {
+      if (v.size() < size) v.resize(size);
+    };
     try {
-      queuedBy_.resize(9 * n);
-      grownBy_.resize(n);
-      freedBy_.resize(n);
-      counts_.resize(3 * pieces);
+      atLeast(queuedBy_, 9 * n);
+      atLeast(grownBy_, n);
+      atLeast(freedBy_, n);
+      atLeast(counts_, 4 * pieces);
     } catch (const std::bad_alloc&) {
       return false;
     }
   }
   sharedPieces_ = shared ? pieces : 0;
+  // Tiles of the work list that each piece fills in first (see AdvanceShared).
+  const size_t unfilled = fillPieces_ != 0 ? fillEnd_ : 0;
   struct alignas(64) Sums {
     uint64_t births = 0, deaths = 0;
     int64_t dilated = 0;
@@ -283,22 +291,45 @@ bool BitPlane::Compute() {
   ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
     Sums s;
     const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
+    if (from < unfilled) FillWork(from, std::min(to, unfilled));
+    // Tiles beyond the piece may not be filled in yet.
+    const size_t ahead = unfilled != 0 ? to : n;
     for (size_t k = from; k < to; ++k) {
       // Tiles lie anywhere in memory: ask early for the rows of a tile ahead,
-      // when there are more than the caches keep.
-      if (k + 2 < to && n > 256) {
-        const Tile* a = work_[k + 2];
-        for (int d : {3, 4, 5})
-          if (const Tile* nb = a->nb[d])
-            for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+      // when there are more than the caches keep. On several threads, those
+      // next to another thread's were last written there: also the lines the
+      // tiles around read first, four ahead, and their edge rows.
+      if (n > 256) {
+        if (shared && k + 4 < ahead)
+          for (const Tile* nb : work_[k + 4]->nb)
+            if (nb) {
+              __builtin_prefetch(nb);
+              __builtin_prefetch(reinterpret_cast<const char*>(nb) + 64);
+            }
+        if (k + 2 < ahead) {
+          const Tile* a = work_[k + 2];
+          for (int d = shared ? 0 : 3; d < (shared ? 9 : 6); ++d)
+            if (const Tile* nb = a->nb[d]) {
+              if (d / 3 == 1)
+                for (int line = 0; line < 8; ++line) __builtin_prefetch(nb->live + line * 8);
+              else
+                __builtin_prefetch(nb->live + (d < 3 ? 63 : 0));
+            }
+        }
       }
       ComputeTile(work_[k], s.births, s.deaths, s.dilated);
     }
+    // The claims after the piece's tiles, back to back: a locked exchange
+    // waits for every row written before it to be stored.
+    if (shared)
+      for (size_t k = from; k < to; ++k)
+        if (work_[k]->changed) Claim(work_[k], k);
     Sums& into = sums[thread];
     into.births += s.births;
     into.deaths += s.deaths;
     into.dilated += s.dilated;
   });
+  fillPieces_ = 0;
   births_ = deaths_ = 0;
   for (const Sums& s : sums) {
     births_ += s.births;
@@ -437,6 +468,7 @@ static void TakeNext(BitPlane::Tile* t, uint64_t round) {
 
 void BitPlane::Advance() {
   auto& done = done_;
+  FillWork();  // a Compute that failed early leaves it unfilled
   done.swap(work_);
   work_.clear();
   ++round_;
@@ -468,80 +500,117 @@ void BitPlane::Advance() {
   computed_ = false;
 }
 
-void BitPlane::AdvanceShared(size_t pieces) {
+void BitPlane::Claim(Tile* t, size_t k) const {
   // A tile joins the next work list where the first changed neighbour in the
   // tiles' order asks for it, as one thread queueing them in turn would have
-  // it: each asker leaves its place, the least wins, and every piece lists
-  // the tiles it won. The work list comes together piece by piece.
-  const CountedVector<Tile*>& done = done_;
-  const size_t n = done.size(), a = tilesAPiece;
-  auto range = [&](size_t piece) { return std::pair(piece * a, std::min(n, piece * a + a)); };
-  ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
-    for (size_t k = from; k < to; ++k) {
-      Tile* t = done[k];
-      t->dirty = t->changed ? t->nextDirty : 0;
-      t->grows = false;
-      if (!t->changed) continue;
-      TakeNext(t, round_);
-      for (uint32_t m = t->edges; m; m &= m - 1)
-        if (!t->nb[std::countr_zero(m)]) {
-          t->grows = true;
+  // it: each asker leaves its place, and the least wins.
+  // A claim that did not hold when made never wins: only those that did are
+  // looked at again.
+  const unsigned slot = round_ & 1;
+  uint32_t asked = 0;
+  for (uint32_t m = t->changed; m; m &= m - 1)
+    if (Tile* nb = t->nb[std::countr_zero(m)]) {
+      std::atomic_ref<uint64_t> claim(nb->claim[slot]);
+      const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
+      for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
+        if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) {
+          asked |= m & -m;
           break;
         }
-      for (uint32_t m = t->changed; m; m &= m - 1)
-        if (Tile* nb = t->nb[std::countr_zero(m)]) {
-          std::atomic_ref<uint64_t> claim(nb->claim);
-          const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
-          for (uint64_t now = claim.load(std::memory_order_relaxed); place < now;)
-            if (claim.compare_exchange_weak(now, place, std::memory_order_relaxed)) break;
-        }
     }
-  });
+  t->asked = uint16_t(asked);
+}
+
+void BitPlane::AdvanceShared(size_t pieces) {
+  // The claims were all made as the generation was computed: every piece
+  // lists the tiles it won, those that grow and those it frees, and the work
+  // list comes together piece by piece.
+  const CountedVector<Tile*>& done = done_;
+  const size_t n = done.size(), a = tilesAPiece;
+  const unsigned slot = (round_ - 1) & 1;  // the computed generation's
   ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
-    uint32_t queued = 0, grown = 0;
+    const size_t from = piece * a, to = std::min(n, from + a);
+    uint32_t queued = 0, grown = 0, freed = 0;
     for (size_t k = from; k < to; ++k) {
       Tile* t = done[k];
-      if (!t->changed) continue;
-      if (t->grows) grownBy_[from + grown++] = t;
-      for (uint32_t m = t->changed; m; m &= m - 1) {
-        Tile* nb = t->nb[std::countr_zero(m)];
-        const uint64_t place = 9 * k + uint64_t(std::countr_zero(m));
-        if (nb && std::atomic_ref<uint64_t>(nb->claim).load(std::memory_order_relaxed) == place) {
-          std::atomic_ref<uint64_t>(nb->queued).store(round_, std::memory_order_relaxed);
-          queuedBy_[9 * from + queued++] = nb;
+      const bool claimed = t->claim[slot] != UINT64_MAX;
+      if (t->changed) {
+        t->dirty = t->nextDirty;
+        TakeNext(t, round_);
+        for (uint32_t m = t->edges; m; m &= m - 1)
+          if (!t->nb[std::countr_zero(m)]) {
+            grownBy_[from + grown++] = t;
+            break;
+          }
+        for (uint32_t m = t->asked; m; m &= m - 1) {
+          Tile* nb = t->nb[std::countr_zero(m)];
+          if (nb->claim[slot] == 9 * k + uint64_t(std::countr_zero(m))) {
+            queuedBy_[9 * from + queued++] = nb;
+          }
         }
+      } else {
+        t->dirty = 0;
       }
-    }
-    counts_[3 * piece] = queued;
-    counts_[3 * piece + 1] = grown;
-  });
-  for (size_t piece = 0; piece < pieces; ++piece) {
-    const size_t from = range(piece).first;
-    work_.insert(work_.end(), queuedBy_.begin() + ptrdiff_t(9 * from),
-                 queuedBy_.begin() + ptrdiff_t(9 * from + counts_[3 * piece]));
-    for (uint32_t i = 0; i < counts_[3 * piece + 1]; ++i) Expand(grownBy_[from + i]);
-  }
-  ForEachPiece(pieces, [&](size_t piece, unsigned) {
-    const auto [from, to] = range(piece);
-    uint32_t freed = 0;
-    for (size_t k = from; k < to; ++k) {
-      Tile* t = done[k];
       // An empty tile next to live cells stays, so that Dilated counts it.
-      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || t->queued == round_;
+      const bool keep = t->changed || t->population != 0 || t->dilated != 0 || claimed;
       t->changed = 0;
       if (!keep) freedBy_[from + freed++] = t;
     }
-    counts_[3 * piece + 2] = freed;
+    counts_[4 * piece] = queued;
+    counts_[4 * piece + 1] = grown;
+    counts_[4 * piece + 2] = freed;
   });
+  // The work list is the pieces' lists one after the other. Only its length
+  // is made here: copying it on one thread would read every piece's list
+  // from another core, so each piece of the next generation fills in its own
+  // tiles (FillWork), and whatever reads the list before that fills it all.
+  size_t length = 0;
+  for (size_t piece = 0; piece < pieces; ++piece) {
+    counts_[4 * piece + 3] = uint32_t(length);
+    length += counts_[4 * piece];
+    for (uint32_t i = 0; i < counts_[4 * piece + 1]; ++i) Expand(grownBy_[piece * a + i]);
+  }
+  work_.resize(length);  // within the room Make keeps
+  fillPieces_ = pieces;
+  fillEnd_ = length;
+  fillStride_ = 9 * a;
   for (size_t piece = 0; piece < pieces; ++piece)
-    for (uint32_t i = 0; i < counts_[3 * piece + 2]; ++i) Free(freedBy_[range(piece).first + i]);
+    for (uint32_t i = 0; i < counts_[4 * piece + 2]; ++i) Free(freedBy_[piece * a + i]);
+}
+
+void BitPlane::FillWork() {
+  if (fillPieces_ == 0) return;
+  FillWork(0, fillEnd_);
+  fillPieces_ = 0;
+}
+
+void BitPlane::FillWork(size_t from, size_t to) {
+  // The last piece whose list starts at or before from, then on through the lists.
+  size_t lo = 0, hi = fillPieces_;
+  while (hi - lo > 1) {
+    const size_t mid = (lo + hi) / 2;
+    (counts_[4 * mid + 3] <= from ? lo : hi) = mid;
+  }
+  for (size_t piece = lo, k = from; k < to; ++piece) {
+    const size_t start = counts_[4 * piece + 3], end = std::min<size_t>(to, start + counts_[4 * piece]);
+    for (; k < end; ++k) work_[k] = queuedBy_[fillStride_ * piece + (k - start)];
+  }
 }
 
 void BitPlane::Discard() {
+  FillWork();
+  // The claims of a shared generation go with it: the next one of this
+  // parity finds them clear.
+  if (sharedPieces_ != 0)
+    for (Tile* t : work_)
+      for (uint32_t m = t->changed; m; m &= m - 1)
+        if (Tile* nb = t->nb[std::countr_zero(m)]) nb->claim[round_ & 1] = UINT64_MAX;
   sharedPieces_ = 0;
-  for (Tile* t : work_) t->changed = 0;
+  for (Tile* t : work_) {
+    t->changed = 0;
+    // It computed its claims of the round before away.
+    t->queued = round_;
+  }
   births_ = deaths_ = 0;
   computed_ = false;
 }

@@ -77,9 +77,17 @@ class BitPlane {
     // Rows whose cells the last generation (or an edit) changed: a cell whose
     // neighbourhood did not change keeps its state.
     uint64_t dirty;
+    // A shared generation's first place in the tiles' order that wants the
+    // tile in the next work list (UINT64_MAX: none), claimed while it is
+    // computed and read while it is advanced; two, by the round's parity, so
+    // that the next work list clears the one before as it computes. On the
+    // line its neighbours have just read when they claim it, mostly on the
+    // same thread.
+    uint64_t claim[2];
     alignas(64) uint16_t nextBands;  // bands of the computed generation
     uint16_t edges;                  // bits d where the computed generation has live cells next to nb[d]
     uint16_t changed;                // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
+    uint16_t asked;                  // bits of changed where a shared generation's claim held when made
     uint64_t nextDirty;              // the rows the computed generation changes
     uint64_t stepped;                // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
@@ -88,12 +96,9 @@ class BitPlane {
     uint32_t dilated;  // its cells live or next to a live cell, as last computed
     uint32_t slot;     // place in all_
     bool expand;       // in expand_
-    bool grows;        // its next generation has live cells next to a missing neighbour
-    // Written by the threads that advance its neighbours.
-    alignas(64) uint64_t queued;  // the round whose work list holds the tile
-    // While a shared generation is advanced: the first place in the tiles'
-    // order that wants it in the next work list (UINT64_MAX: none).
-    uint64_t claim;
+    // The round whose work list holds the tile, when queued one by one; a
+    // shared advance's work list is the tiles it claimed (claim).
+    alignas(64) uint64_t queued;
     alignas(64) uint64_t buf[2][64];
   };
 
@@ -111,7 +116,7 @@ class BitPlane {
     }
   }
   void Queue(Tile* t) {
-    if (t->queued != round_) {
+    if (t->queued != round_ && t->claim[(round_ - 1) & 1] == UINT64_MAX) {
       t->queued = round_;
       work_.push_back(t);
     }
@@ -127,11 +132,18 @@ class BitPlane {
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
-  CountedVector<uint32_t> counts_;  // three a piece
+  CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list
   size_t sharedPieces_ = 0;         // the computed generation was shared in so many pieces
+  // After a shared advance: the work list's first fillEnd_ tiles are still
+  // in the fillPieces_ pieces' lists, each at fillStride_ * piece in queuedBy_.
+  size_t fillPieces_ = 0, fillEnd_ = 0, fillStride_ = 0;
+  void FillWork();
+  void FillWork(size_t from, size_t to);
   // The advance of a generation shared out: the same work list, tiles grown
   // and freed as the tiles' order gives them one by one.
   void AdvanceShared(size_t pieces);
+  // Its claims on the tiles around a changed tile k of the work list.
+  void Claim(Tile* t, size_t k) const;
   // Rows of the generation before, through the tiles' other buffers (NodesNow).
   uint64_t DilatedUnion(bool computed) const;
   uint64_t round_ = 1;
