@@ -52,7 +52,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   Phase phase = Phase::Loading;
   Clock::time_point start = Clock::now(), runStart, listStart;
   double loadSeconds = 0, runSeconds = 0, listSeconds = 0;
-  double keySeconds = -1;  // from keypad Enter until the program runs (the keyboard's way in)
+  double keySeconds = -1;       // from keypad Enter until the program runs (the keyboard's way in)
   int64_t reached = 0;          // the generation when the run's time was taken
   int64_t atThreeSeconds = -1;  // the generation 3 s after keypad Enter (-1: the run was over sooner)
   int32_t populationAt = 0;     // the population then
