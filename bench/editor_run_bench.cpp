@@ -11,6 +11,7 @@
 // the key (the keyboard delivers a key once a tick has seen the one before).
 // bench/editor_vs_batch.sh runs it beside lifeplane-batch on the same files:
 //   LIFEPLANE_RUN_PATTERN=FILE LIFEPLANE_RUN_GENERATIONS=N lifeplane_bench --benchmark_filter=EditorRun
+// LIFEPLANE_RUN_NO_LIST=1 ends the session at F10 in place of F7, to profile the run alone.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -146,6 +147,11 @@ class SessionMachine final : public platform::HeadlessMachine {
         break;
       case Phase::Stop:
         if (Waiting(q) && q.commandSet == EvolvedCommands) {
+          if (noList_) {  // a profile of the run alone
+            Press(scan::kF10);
+            phase = Phase::Done;
+            break;
+          }
           listStart = Clock::now();
           Press(scan::kF7);
           phase = Phase::List;
@@ -179,6 +185,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   Clock::time_point lastRead_ = Clock::now();
   bool idle_ = false;
   int32_t rampSeen_ = -1;
+  const bool noList_ = std::getenv("LIFEPLANE_RUN_NO_LIST") != nullptr;
 };
 
 void BM_EditorRun(benchmark::State& state) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -288,6 +290,41 @@ TEST(LazyEngine, HandsAPendingLoadToTheListAfterQuietGenerations) {
     }
     EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
   }
+}
+
+// A clear after a run that left the order far behind drops the generations
+// the order's thread had yet to begin: nobody waits for an order thrown away.
+// What comes after is as on the list.
+TEST(LazyEngine, AClearDropsTheGenerationsTheOrderHadYetToBegin) {
+  life::World list("list"), lazy(life::DefaultEngineKind());
+  life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
+  if (!life::HoldOrderWorker(impl, true)) GTEST_SKIP();
+  auto load = [](life::World& w, const std::vector<Cell>& cells) {
+    lifetest::RecordingHost h;
+    w.BeginLoad();
+    for (const Cell& c : cells) ASSERT_TRUE(w.AddLoaded(c.first, c.second));
+    ASSERT_TRUE(w.FinishLoad(h));
+  };
+  load(lazy, Soup(3, -40, -40, 80, 35));
+  lifetest::RecordingHost h;
+  for (int g = 0; g < 30; ++g) lazy.Step(h);
+  auto cleared = std::async(std::launch::async, [&] { lazy.Clear(); });
+  const bool done = cleared.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  life::HoldOrderWorker(impl, false);
+  cleared.wait();
+  EXPECT_TRUE(done) << "the clear waited for generations nobody wanted";
+  EXPECT_EQ(life::GenerationsBehind(impl), 0u);
+  const std::vector<Cell> next = Soup(4, 10, -20, 50, 40);
+  for (life::World* w : {&list, &lazy}) {
+    w->Clear();
+    load(*w, next);
+    lifetest::RecordingHost q;
+    for (int g = 0; g < 20; ++g) w->Step(q);
+  }
+  EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
+  EXPECT_EQ(lazy.population, list.population);
+  EXPECT_EQ(lazy.generation, list.generation);
+  EXPECT_EQ(lazy.SelfCheck(true), "");
 }
 
 // Cells scattered over the plane beside a soup send the store to the list;

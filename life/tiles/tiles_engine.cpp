@@ -125,7 +125,7 @@ class TilesEngine final : public Engine {
   }
 
   void Clear() override {
-    WaitForWorker();
+    DropHanded();
     if (listMode_) {
       // A new pattern starts on the tiles; the list waits, empty.
       const uint64_t cap = ordered_->NodeCap();
@@ -259,6 +259,13 @@ class TilesEngine final : public Engine {
   }
   bool OnList() const { return listMode_; }
   void SetListRoom(uint64_t nodes) { listRoom_ = nodes; }
+  void HoldWorker(bool hold) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      held_ = hold;
+    }
+    cv_.notify_all();
+  }
   void SetAllowance(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
     allowance_ = {smallStore, perNode, recheckEvery == 0 ? 1 : recheckEvery};
     KeepWithinAllowance();
@@ -376,6 +383,9 @@ class TilesEngine final : public Engine {
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
   void WaitForWorker() const;
+  // The generations handed and not yet begun are dropped (a clear wants none
+  // of them: after a long run they would keep the user waiting for nothing).
+  void DropHanded();
   void Work();
 
   // The list's neighbour update after a load or a generation, as the host
@@ -457,6 +467,8 @@ class TilesEngine final : public Engine {
   mutable uint32_t handed_ = 0, stepped_ = 0;
   mutable bool workerFailed_ = false;
   bool quit_ = false;
+  bool drop_ = false;  // DropHanded waits for the worker to drop what it was handed
+  bool held_ = false;  // tests: the worker begins no generation
   std::thread worker_;
 };
 
@@ -658,8 +670,13 @@ void TilesEngine::Hand() {
 void TilesEngine::Work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return quit_ || handed_ > 0; });
+    cv_.wait(lock, [this] { return quit_ || (handed_ > 0 && (drop_ || !held_)); });
     if (quit_) return;
+    if (drop_) {
+      handed_ = 0;
+      cv_.notify_all();
+      continue;
+    }
     lock.unlock();
     bool ok = LoadOrdered();
     if (ok) {
@@ -687,6 +704,17 @@ void TilesEngine::WaitForWorker() const {
     stale_ = true;
   }
   if (lag_ == 0) behindMost_ = 0;
+}
+
+void TilesEngine::DropHanded() {
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  drop_ = true;
+  cv_.notify_all();
+  cv_.wait(lock, [this] { return handed_ == 0; });
+  drop_ = false;
+  stepped_ = 0;
+  workerFailed_ = false;
 }
 
 void TilesEngine::BringOrderUp(StepHost& host) {
@@ -964,6 +992,13 @@ bool SetListRoom(Engine& e, uint64_t nodes) {
   auto* lazy = dynamic_cast<TilesEngine*>(&e);
   if (!lazy) return false;
   lazy->SetListRoom(nodes);
+  return true;
+}
+
+bool HoldOrderWorker(Engine& e, bool hold) {
+  auto* lazy = dynamic_cast<TilesEngine*>(&e);
+  if (!lazy) return false;
+  lazy->HoldWorker(hold);
   return true;
 }
 

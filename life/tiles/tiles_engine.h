@@ -23,6 +23,9 @@ bool SetTilesAllowance(Engine& e, uint64_t smallStore, uint64_t perNode, uint32_
 // Tests: the room the list's pool has, as if its address space were short
 // (the tiles then keep a store they would hand over).
 bool SetListRoom(Engine& e, uint64_t nodes);
+// Tests: while held, the thread that brings the order up begins no generation
+// (false for another kind).
+bool HoldOrderWorker(Engine& e, bool hold);
 // Tests: the fewest tiles whose generation the plane shares over the threads
 // (the default 384), and the tiles a thread takes at a time (24).
 void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece);
