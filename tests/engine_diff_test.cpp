@@ -1636,7 +1636,9 @@ TEST(OrderBroughtUp, ALoadIsItsOwnOrderUnlessACellCameTwice) {
       Point c{};
       const bool got = w.LiveCellAt(n, c);
       ASSERT_EQ(got, n < size) << n;
-      if (got) ASSERT_EQ(c, live[n]) << n;
+      if (got) {
+        ASSERT_EQ(c, live[n]) << n;
+      }
     }
   }
   World w("tiles");
