@@ -28,10 +28,11 @@ generation_of() {
   local file=$1 count top g
   count=$(($(stat -c %s "$file") / 8))
   od -An -v -t d4 -w8 "$file" | awk '{print $1, $2}' | sort >"$E2E_WORK/saved.cells"
-  for top in 16000 64000; do
+  for top in 16000 24000 32000 64000; do
     for g in $("$LIFEPLANE_BATCH" --every 1 --generations "$top" "$RUN_DIR/BREEDER.LIF" |
       awk -v n="$count" '$4 == n {print $2}'); do
-      "$LIFEPLANE_BATCH" --generations "$g" --output "$E2E_WORK/at.lif" "$RUN_DIR/BREEDER.LIF" >/dev/null
+      # The far-in-time engine writes the cells without bringing an order up.
+      "$LIFEPLANE_BATCH" --engine hash --generations "$g" --output "$E2E_WORK/at.lif" "$RUN_DIR/BREEDER.LIF" >/dev/null
       if cmp -s <(od -An -v -t d4 -w8 "$E2E_WORK/at.lif" | awk '{print $1, $2}' | sort) "$E2E_WORK/saved.cells"; then
         echo "$g"
         return 0

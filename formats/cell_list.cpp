@@ -47,13 +47,21 @@ int WriteCellListRecords(const std::string& path, const life::World& u, life::Po
   // than 2^32); after a failed write the rest is passed over.
   struct Records final : life::LiveVisitor {
     void Cells(const life::Point* cells, size_t count) override {
-      for (size_t i = 0; i < count && code == platform::kFileOk; ++i) {
-        unsigned char record[8];
-        Put32(record, int32_t(uint32_t(cells[i].x) - uint32_t(shift.x)));
-        Put32(record + 4, int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
-        code = out->Write(record, sizeof record);
+      // Records go to the writer a block at a time: millions of small writes
+      // would cost more than the cells.
+      constexpr size_t kBlock = kTellEvery;
+      unsigned char block[kBlock * 8];
+      for (size_t i = 0; i < count && code == platform::kFileOk;) {
+        const size_t n = std::min<size_t>({count - i, kBlock, size_t(kTellEvery - written % kTellEvery)});
+        for (size_t k = 0; k < n; ++k) {
+          Put32(block + 8 * k, int32_t(uint32_t(cells[i + k].x) - uint32_t(shift.x)));
+          Put32(block + 8 * k + 4, int32_t(uint32_t(cells[i + k].y) - uint32_t(shift.y)));
+        }
+        code = out->Write(block, 8 * n);
+        i += n;
+        written += n;
         // A writing goes on whatever the answer: no file is left half-written.
-        if (++written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
+        if (written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
       }
     }
     platform::SafeWriter* out = nullptr;
