@@ -17,65 +17,73 @@ void Put32(unsigned char* b, int32_t v) {
   b[3] = static_cast<unsigned char>(u >> 24);
 }
 
+// Records go to the writer a block at a time, millions of small writes would
+// cost more than the cells; the progress is told after each full block.
+class RecordBlock {
+ public:
+  RecordBlock(platform::SafeWriter& out, Progress* progress, uint64_t total)
+      : out_(out), progress_(total != 0 ? progress : nullptr), total_(total) {}
+  // False once a write has failed (Code says why).
+  bool Put(int32_t x, int32_t y) {
+    Put32(block_ + 8 * n_, x);
+    Put32(block_ + 8 * n_ + 4, y);
+    return ++n_ < kCells || Flush();
+  }
+  bool Flush() {
+    const bool full = n_ == kCells;
+    code_ = out_.Write(block_, 8 * n_);
+    written_ += n_;
+    n_ = 0;
+    if (code_ != platform::kFileOk) return false;
+    // A writing goes on whatever the answer: no file is left half-written.
+    if (full && progress_) progress_->Advance(std::min(written_, total_), total_);
+    return true;
+  }
+  int Code() const { return code_; }
+
+ private:
+  static constexpr size_t kCells = 4096;
+  platform::SafeWriter& out_;
+  Progress* progress_;
+  uint64_t total_, written_ = 0;
+  size_t n_ = 0;
+  int code_ = platform::kFileOk;
+  unsigned char block_[kCells * 8];
+};
+
 }  // namespace
 
 int WriteCellRecords(const std::string& path, const CellSource& next, Progress* progress, uint64_t total) {
-  constexpr uint64_t kTellEvery = 4096;
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
+  RecordBlock records(out, progress, total);
   int32_t x, y;
-  uint64_t written = 0;
-  while (next(x, y)) {
-    unsigned char record[8];
-    Put32(record, x);
-    Put32(record + 4, y);
-    code = out.Write(record, sizeof record);
-    if (code != platform::kFileOk) return code;  // the writer removes its temporary file
-    // A writing goes on whatever the answer: no file is left half-written.
-    if (++written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
-  }
+  while (next(x, y))
+    if (!records.Put(x, y)) return records.Code();  // the writer removes its temporary file
+  if (!records.Flush()) return records.Code();
   return out.Commit();
 }
 
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift, Progress* progress) {
-  constexpr uint64_t kTellEvery = 4096;
   platform::SafeWriter out;
   int code = out.Begin(path);
   if (code != platform::kFileOk) return code;
   // Every live cell in list order, however many (a far pattern may hold more
   // than 2^32); after a failed write the rest is passed over.
   struct Records final : life::LiveVisitor {
+    Records(platform::SafeWriter& out, life::Point s, Progress* p, uint64_t total) : block(out, p, total), shift(s) {}
     void Cells(const life::Point* cells, size_t count) override {
-      // Records go to the writer a block at a time: millions of small writes
-      // would cost more than the cells.
-      constexpr size_t kBlock = kTellEvery;
-      unsigned char block[kBlock * 8];
-      for (size_t i = 0; i < count && code == platform::kFileOk;) {
-        const size_t n = std::min<size_t>({count - i, kBlock, size_t(kTellEvery - written % kTellEvery)});
-        for (size_t k = 0; k < n; ++k) {
-          Put32(block + 8 * k, int32_t(uint32_t(cells[i + k].x) - uint32_t(shift.x)));
-          Put32(block + 8 * k + 4, int32_t(uint32_t(cells[i + k].y) - uint32_t(shift.y)));
-        }
-        code = out->Write(block, 8 * n);
-        i += n;
-        written += n;
-        // A writing goes on whatever the answer: no file is left half-written.
-        if (written % kTellEvery == 0 && progress && total != 0) progress->Advance(std::min(written, total), total);
-      }
+      for (size_t i = 0; i < count && ok; ++i)
+        ok = block.Put(int32_t(uint32_t(cells[i].x) - uint32_t(shift.x)),
+                       int32_t(uint32_t(cells[i].y) - uint32_t(shift.y)));
     }
-    platform::SafeWriter* out = nullptr;
-    life::Point shift{0, 0};
-    Progress* progress = nullptr;
-    uint64_t total = 0, written = 0;
-    int code = platform::kFileOk;
-  } records;
-  records.out = &out;
-  records.shift = shift;
-  records.progress = progress;
-  records.total = u.Population64();
+    RecordBlock block;
+    life::Point shift;
+    bool ok = true;
+  } records(out, shift, progress, u.Population64());
   u.VisitLive(records);
-  if (records.code != platform::kFileOk) return records.code;  // the writer removes its temporary file
+  if (!records.ok || !records.block.Flush()) return records.block.Code();  // the writer removes its temporary file
   return out.Commit();
 }
 
