@@ -32,6 +32,7 @@
 #include "life/tiles/bit_plane.h"
 #include "life/tiles/keyed_order.h"
 #include "life/tiles/tile_bits.h"
+#include "life/work_pool.h"
 #include "platform/memory.h"
 
 namespace life {
@@ -681,6 +682,7 @@ void TilesEngine::Work() {
     bool ok = LoadOrdered();
     if (ok) {
       SilentHost host;
+      CoreTaken busy;
       ordered_->Step(host);
       ok = !host.failed;
     }
