@@ -17,11 +17,13 @@
 #include "life/tiles/tiles_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -38,6 +40,11 @@
 namespace life {
 
 namespace {
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class SilentHost final : public StepHost {
  public:
@@ -111,7 +118,7 @@ class TilesEngine final : public Engine {
   explicit TilesEngine(Counters& c)
       : Engine(c),
         machineCap_(MachineNodeCap()),
-        ordered_(MakeKeyedOrder(oc_, &budget_, &scratch_)),
+        ordered_(MakeOrdered()),
         spare_(MakeListEngine(oc_)) {
     SetLimit();
   }
@@ -132,7 +139,7 @@ class TilesEngine final : public Engine {
       const uint64_t cap = ordered_->NodeCap();
       ordered_->Clear();
       spare_ = std::move(ordered_);
-      ordered_ = MakeKeyedOrder(oc_, &budget_, &scratch_);
+      ordered_ = MakeOrdered();
       ordered_->SetNodeCap(cap);
       listMode_ = false;
     }
@@ -383,6 +390,19 @@ class TilesEngine final : public Engine {
   // The worker thread: generations handed to it are stepped on the ordered
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
+  std::unique_ptr<Engine> MakeOrdered() {
+    std::unique_ptr<Engine> e = MakeKeyedOrder(oc_, &budget_, &scratch_);
+    SetKeyedSpread(*e, &spreadOrder_);
+    return e;
+  }
+  // Whether the ordered engine's step may use the pool: always on this
+  // thread; on the worker's while someone waits for the order or the plane
+  // has been still a while (else the plane's generations would wait for the
+  // pool). Written by whichever thread steps it.
+  std::atomic<bool> spreadOrder_{true};
+  mutable std::atomic<int> waiting_{0};                 // threads waiting for the order
+  std::atomic<int64_t> planeStepped_{0};                // when the plane last handed a generation on
+  static constexpr int64_t kPlaneStillNanos = 20000000;  // 20 ms
   void WaitForWorker() const;
   // The generations handed and not yet begun are dropped (a clear wants none
   // of them: after a long run they would keep the user waiting for nothing).
@@ -682,8 +702,17 @@ void TilesEngine::Work() {
     bool ok = LoadOrdered();
     if (ok) {
       SilentHost host;
-      CoreTaken busy;
-      ordered_->Step(host);
+      const int64_t now = NowNanos();
+      const bool spread = waiting_.load(std::memory_order_relaxed) > 0 ||
+                          now - planeStepped_.load(std::memory_order_relaxed) > kPlaneStillNanos;
+      spreadOrder_.store(spread, std::memory_order_relaxed);
+      {
+        // Spread, it uses the pool itself.
+        std::optional<CoreTaken> busy;
+        if (!spread) busy.emplace();
+        ordered_->Step(host);
+      }
+      spreadOrder_.store(true, std::memory_order_relaxed);
       ok = !host.failed;
     }
     lock.lock();
@@ -697,7 +726,9 @@ void TilesEngine::Work() {
 void TilesEngine::WaitForWorker() const {
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mu_);
+  waiting_.fetch_add(1, std::memory_order_relaxed);
   cv_.wait(lock, [this] { return handed_ == 0; });
+  waiting_.fetch_sub(1, std::memory_order_relaxed);
   lag_ -= stepped_;
   stepped_ = 0;
   if (workerFailed_) {
@@ -730,6 +761,7 @@ void TilesEngine::BringOrderUp(StepHost& host) {
     // The host is heard now and then while the worker goes on; it reads
     // the plane (the picture), never the ordered engine the worker holds.
     std::unique_lock<std::mutex> lock(mu_);
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     while (handed_ > 0) {
       const uint32_t seen = stepped_;
       cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
@@ -738,6 +770,7 @@ void TilesEngine::BringOrderUp(StepHost& host) {
       host.StretchHandled();
       lock.lock();
     }
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
   }
   CatchUp(&host);
   KeepRoomForTheOrder();
@@ -851,7 +884,7 @@ void TilesEngine::MaybeBackToTiles() {
   if (count.bytes > allowed) return;
   Release(count.tiles);
   // The tiles are built beside the list and take over only when they hold it all.
-  std::unique_ptr<Engine> keyed = MakeKeyedOrder(oc_, &budget_, &scratch_);
+  std::unique_ptr<Engine> keyed = MakeOrdered();
   keyed->SetNodeCap(ordered_->NodeCap());
   Adopter to(*keyed);
   ordered_->ListNodes(to);
@@ -936,6 +969,7 @@ void TilesEngine::Step(StepHost& host) {
   // generation waits for the order to be wanted (and the list, maybe).
   if (!host.Quiet() && KeyedStepFits(births + deaths)) {
     KeyedStepped(births + deaths);
+    planeStepped_.store(NowNanos(), std::memory_order_relaxed);
     Hand();
   }
   host.EndCellPasses();
