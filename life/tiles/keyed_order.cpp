@@ -946,39 +946,39 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   // yet (none: it is met nowhere); then the meetings. A tile takes its next
   // generation while others read its nodes and keys only.
   ForStretches(work_.size(), kTileGrain, spread_, [&](size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i) {
-    Tile* t = work_[i];
-    WorkTile& w = workInfo_[i];
-    const uint64_t* next = &scratch_[i * 64];
-    Change* born = births_.data() + w.bornAt;
-    Change* died = deaths_.data() + w.diedAt;
-    uint64_t left = 0, right = 0;
-    w.sides = 0;
-    for (uint32_t r = 0; r < 64; ++r) {
-      const uint64_t d = t->live[r] ^ next[r];
-      if (!d) continue;
-      left |= d & 1;
-      right |= d >> 63;
-      for (uint64_t b = d & next[r]; b; b &= b - 1) {
-        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        const uint32_t at = KeyIndex(t, cell);
-        *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
+    for (size_t i = from; i < to; ++i) {
+      Tile* t = work_[i];
+      WorkTile& w = workInfo_[i];
+      const uint64_t* next = &scratch_[i * 64];
+      Change* born = births_.data() + w.bornAt;
+      Change* died = deaths_.data() + w.diedAt;
+      uint64_t left = 0, right = 0;
+      w.sides = 0;
+      for (uint32_t r = 0; r < 64; ++r) {
+        const uint64_t d = t->live[r] ^ next[r];
+        if (!d) continue;
+        left |= d & 1;
+        right |= d >> 63;
+        for (uint64_t b = d & next[r]; b; b &= b - 1) {
+          const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+          const uint32_t at = KeyIndex(t, cell);
+          *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
+        }
+        for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
+          const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+          const uint32_t at = KeyIndex(t, cell);
+          *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
+        }
       }
-      for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
-        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        const uint32_t at = KeyIndex(t, cell);
-        *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
-      }
+      if (w.born == 0 && w.died == 0) continue;
+      const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
+      // A neighbour tile needs the next step only where a change touches its side.
+      w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
+                         (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
+                         (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
+      std::memcpy(t->live, next, sizeof t->live);
+      t->population = t->population + w.born - w.died;
     }
-    if (w.born == 0 && w.died == 0) continue;
-    const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
-    // A neighbour tile needs the next step only where a change touches its side.
-    w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
-                       (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
-                       (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
-    std::memcpy(t->live, next, sizeof t->live);
-    t->population = t->population + w.born - w.died;
-  }
   });
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];

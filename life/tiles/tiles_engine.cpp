@@ -116,10 +116,7 @@ class Adopter final : public NodeVisitor {
 class TilesEngine final : public Engine {
  public:
   explicit TilesEngine(Counters& c)
-      : Engine(c),
-        machineCap_(MachineNodeCap()),
-        ordered_(MakeOrdered()),
-        spare_(MakeListEngine(oc_)) {
+      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeOrdered()), spare_(MakeListEngine(oc_)) {
     SetLimit();
   }
   ~TilesEngine() override {
@@ -400,8 +397,8 @@ class TilesEngine final : public Engine {
   // has been still a while (else the plane's generations would wait for the
   // pool). Written by whichever thread steps it.
   std::atomic<bool> spreadOrder_{true};
-  mutable std::atomic<int> waiting_{0};                 // threads waiting for the order
-  std::atomic<int64_t> planeStepped_{0};                // when the plane last handed a generation on
+  mutable std::atomic<int> waiting_{0};                  // threads waiting for the order
+  std::atomic<int64_t> planeStepped_{0};                 // when the plane last handed a generation on
   static constexpr int64_t kPlaneStillNanos = 20000000;  // 20 ms
   void WaitForWorker() const;
   // The generations handed and not yet begun are dropped (a clear wants none
