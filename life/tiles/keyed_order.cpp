@@ -177,25 +177,45 @@ void SortSpread(Ranks& v, Ranks& tmp, Counts& count, bool spread) {
     uint32_t* c = &count[p * runs];
     for (size_t i = b; i < e; ++i) ++c[(v[i].key - lo) >> shift];
   });
+  // Each run's place, then each piece's place in it: the counts are read
+  // across the pieces, so that work too is cut, by runs.
+  const size_t groups = std::min(runs, pieces * 4);
+  auto runsOf = [&](size_t g) { return std::pair<size_t, size_t>(runs * g / groups, runs * (g + 1) / groups); };
+  ForEachPiece(groups, [&](size_t g, unsigned) {
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r) {
+      uint32_t total = 0;
+      for (size_t p = 0; p < pieces; ++p) total += count[p * runs + r];
+      begins[r] = total;
+    }
+  });
   uint32_t sum = 0;
   for (size_t r = 0; r < runs; ++r) {
+    const uint32_t k = begins[r];
     begins[r] = sum;
-    for (size_t p = 0; p < pieces; ++p) {
-      const uint32_t k = count[p * runs + r];
-      count[p * runs + r] = sum;
-      sum += k;
-    }
+    sum += k;
   }
   begins[runs] = sum;
+  ForEachPiece(groups, [&](size_t g, unsigned) {
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r) {
+      uint32_t at = begins[r];
+      for (size_t p = 0; p < pieces; ++p) {
+        const uint32_t k = count[p * runs + r];
+        count[p * runs + r] = at;
+        at += k;
+      }
+    }
+  });
   tmp.resize(n);
   ForEachPiece(pieces, [&](size_t p, unsigned) {
     const auto [b, e] = piece(p);
     uint32_t* c = &count[p * runs];
     for (size_t i = b; i < e; ++i) tmp[c[(v[i].key - lo) >> shift]++] = v[i];
   });
-  const size_t groups = std::min(runs, pieces * 4);
   ForEachPiece(groups, [&](size_t g, unsigned) {
-    for (size_t r = runs * g / groups; r < runs * (g + 1) / groups; ++r)
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r)
       std::sort(tmp.begin() + begins[r], tmp.begin() + begins[r + 1],
                 [](const auto& a, const auto& b) { return a.key < b.key; });
   });
