@@ -82,6 +82,7 @@ struct WorkTile {
   uint32_t born, died;
   uint32_t bornAt, diedAt;  // its first birth and death in births_ and deaths_
   uint16_t sides;           // bit d: the neighbour nb[d] needs the next step
+  bool lacking;             // a birth of it has a neighbour that is no node
 };
 
 struct Ranked {
@@ -973,6 +974,7 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
       Change* born = births_.data() + w.bornAt;
       Change* died = deaths_.data() + w.diedAt;
       uint64_t left = 0, right = 0;
+      bool lacking = false;
       w.sides = 0;
       for (uint32_t r = 0; r < 64; ++r) {
         const uint64_t d = t->live[r] ^ next[r];
@@ -982,7 +984,9 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
         for (uint64_t b = d & next[r]; b; b &= b - 1) {
           const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
           const uint32_t at = KeyIndex(t, cell);
-          *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
+          const uint8_t lacks = MissingNeighbours(t, cell);
+          lacking |= lacks != 0;
+          *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), lacks};
         }
         for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
           const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
@@ -990,6 +994,7 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
           *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
         }
       }
+      w.lacking = lacking;
       if (w.born == 0 && w.died == 0) continue;
       const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
       // A neighbour tile needs the next step only where a change touches its side.
@@ -1003,7 +1008,9 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
     const WorkTile& w = workInfo_[i];
-    for (uint32_t b = w.bornAt; meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
+    // Only tiles with such births are looked through again (their changes
+    // may lie in another thread's cache).
+    for (uint32_t b = w.bornAt; w.lacking && meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
       if (births_[b].lacks && !MeetEarly(t, births_[b].cell, b, births_[b].lacks)) meetFailed_ = true;
     for (int d : {4, 1, 7, 3, 5, 0, 2, 6, 8})
       if (w.sides >> d & 1) Queue1(t, d);
