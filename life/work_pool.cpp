@@ -41,6 +41,17 @@ class Pool {
     return limit == 0 ? all : std::min(limit, all);
   }
   void Limit(unsigned n) { limit_.store(n, std::memory_order_relaxed); }
+  void TakeCores(int cores) { taken_.fetch_add(cores, std::memory_order_relaxed); }
+
+  // A round waits for its slowest thread: where a core is taken by a thread
+  // outside the pool, a round of as many threads as cores would wait for
+  // the one the machine runs last.
+  unsigned RoundThreads() const {
+    const unsigned threads = Threads();
+    const int taken = taken_.load(std::memory_order_relaxed);
+    if (taken <= 0 || threads + unsigned(taken) <= cores_) return threads;
+    return cores_ > unsigned(taken) + 1 ? cores_ - unsigned(taken) : 1;
+  }
 
   void Run(size_t pieces, void (*run)(void*, size_t, unsigned), void* context) {
     // One piece of work at a time: a second caller waits for the first.
@@ -50,7 +61,7 @@ class Pool {
       closePause_ += (pause - closePause_) / 8;
       lookMicros_.store(std::clamp<int64_t>(2 * closePause_, kLeastLookMicros, kLookMicros), std::memory_order_relaxed);
     }
-    const unsigned threads = unsigned(std::min<size_t>(Threads(), pieces));
+    const unsigned threads = unsigned(std::min<size_t>(RoundThreads(), pieces));
     run_ = run;
     context_ = context;
     // Each thread starts on a stretch of its own, the same stretch from one
@@ -167,6 +178,8 @@ class Pool {
   std::atomic<int64_t> lookMicros_{kLookMicros};
   std::vector<std::thread> workers_;
   std::atomic<unsigned> limit_{0};
+  std::atomic<int> taken_{0};  // cores kept busy by threads outside the pool
+  const unsigned cores_ = std::max(std::thread::hardware_concurrency(), 1u);
   std::mutex runMu_;
   // The work of the round: written before round_ is raised, read after.
   void (*run_)(void*, size_t, unsigned) = nullptr;
@@ -194,6 +207,8 @@ class Pool {
 
 unsigned WorkThreads() { return Pool::Get().Threads(); }
 void LimitWorkThreads(unsigned n) { Pool::Get().Limit(n); }
+CoreTaken::CoreTaken() { Pool::Get().TakeCores(1); }
+CoreTaken::~CoreTaken() { Pool::Get().TakeCores(-1); }
 
 namespace detail {
 void RunPieces(size_t pieces, void (*run)(void*, size_t, unsigned), void* context) {

@@ -18,6 +18,17 @@ unsigned WorkThreads();
 // Tests and benchmarks: at most n of them from now on (0: all again).
 void LimitWorkThreads(unsigned n);
 
+// Held by a thread outside the pool while it keeps a core busy (the order's
+// worker behind a running plane): the pool's rounds then leave that core to
+// it. What comes out is the same, only the rounds' threads differ.
+class CoreTaken {
+ public:
+  CoreTaken();
+  ~CoreTaken();
+  CoreTaken(const CoreTaken&) = delete;
+  CoreTaken& operator=(const CoreTaken&) = delete;
+};
+
 namespace detail {
 void RunPieces(size_t pieces, void (*run)(void*, size_t, unsigned), void* context);
 }  // namespace detail

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "life/tiles/bit_plane.h"
@@ -42,6 +45,32 @@ TEST(WorkPool, EveryPieceRunsOnceOnAThreadWithinTheLimit) {
         });
         for (size_t i = 0; i < pieces; ++i) ASSERT_EQ(runs[i].load(), 1) << "piece " << i;
         EXPECT_TRUE(threadInRange.load());
+      }
+    }
+  }
+}
+
+TEST(WorkPool, CoresTakenOutsideThePoolAreLeftToThem) {
+  // With every core of the machine taken, a round runs on its caller alone;
+  // given back, the pool may use them again. Every piece still runs once.
+  AllThreadsAfter after;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::unique_ptr<life::CoreTaken>> taken;
+    if (pass == 0)
+      for (unsigned i = 0; i < cores; ++i) taken.push_back(std::make_unique<life::CoreTaken>());
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::atomic<int>> runs(64);
+      std::atomic<unsigned> highest{0};
+      life::ForEachPiece(runs.size(), [&](size_t i, unsigned t) {
+        runs[i].fetch_add(1);
+        unsigned h = highest.load();
+        while (t > h && !highest.compare_exchange_weak(h, t)) {
+        }
+      });
+      for (auto& r : runs) ASSERT_EQ(r.load(), 1);
+      if (pass == 0) {
+        ASSERT_EQ(highest.load(), 0u) << "a round ran on a core taken outside the pool";
       }
     }
   }

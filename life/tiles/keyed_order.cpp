@@ -13,6 +13,7 @@
 #include "life/node_cap.h"
 #include "life/tiles/tile_bits.h"
 #include "life/tiles/tiles_engine.h"
+#include "life/work_pool.h"
 #include "platform/memory.h"
 
 namespace life {
@@ -81,6 +82,7 @@ struct WorkTile {
   uint32_t born, died;
   uint32_t bornAt, diedAt;  // its first birth and death in births_ and deaths_
   uint16_t sides;           // bit d: the neighbour nb[d] needs the next step
+  bool lacking;             // a birth of it has a neighbour that is no node
 };
 
 struct Ranked {
@@ -125,6 +127,100 @@ void SortByKey(Ranks& v, Ranks& tmp, Counts& count) {
     for (const auto& r : v) tmp[c[((r.key - lo) >> shift) & mask]++] = r;
     v.swap(tmp);
   }
+}
+
+// f(begin, end) over 0 .. n - 1 in stretches of grain, over the pool's
+// threads when spread. Each stretch writes only what is its own, so the
+// outcome is the same however the stretches fall.
+template <typename F>
+void ForStretches(size_t n, size_t grain, bool spread, F&& f) {
+  if (!spread || n <= grain) {
+    if (n != 0) f(size_t(0), n);
+    return;
+  }
+  ForEachPiece((n + grain - 1) / grain, [&](size_t p, unsigned) { f(p * grain, std::min(n, (p + 1) * grain)); });
+}
+
+constexpr size_t kSpreadSortAt = 16384;
+
+// The order SortByKey gives (the keys differ: there is one), the work
+// spread: the keys are cut by their top bits into runs, which are then put
+// in order each on its own.
+template <typename Ranks, typename Counts>
+void SortSpread(Ranks& v, Ranks& tmp, Counts& count, bool spread) {
+  const size_t n = v.size();
+  if (!spread || n < kSpreadSortAt || WorkThreads() == 1) return SortByKey(v, tmp, count);
+  constexpr size_t kMostPieces = 64;
+  const size_t pieces = std::min<size_t>(kMostPieces, (n + 4095) / 4096);
+  auto piece = [&](size_t p) { return std::pair<size_t, size_t>(n * p / pieces, n * (p + 1) / pieces); };
+  uint32_t los[kMostPieces], his[kMostPieces];
+  ForEachPiece(pieces, [&](size_t p, unsigned) {
+    const auto [b, e] = piece(p);
+    uint32_t lo = v[b].key, hi = v[b].key;
+    for (size_t i = b; i < e; ++i) {
+      lo = std::min(lo, v[i].key);
+      hi = std::max(hi, v[i].key);
+    }
+    los[p] = lo;
+    his[p] = hi;
+  });
+  const uint32_t lo = *std::min_element(los, los + pieces), hi = *std::max_element(his, his + pieces);
+  const int bits = std::bit_width(uint32_t(hi - lo));
+  // Runs of some hundred keys on average: few enough to count quickly.
+  const int digit = std::min(bits, std::clamp(int(std::bit_width(n / 128)), 6, 14));
+  const int shift = bits - digit;
+  const size_t runs = size_t(1) << digit;
+  // Per piece and run where its keys go; then where each run begins.
+  count.assign(pieces * runs + runs + 1, 0);
+  uint32_t* const begins = &count[pieces * runs];
+  ForEachPiece(pieces, [&](size_t p, unsigned) {
+    const auto [b, e] = piece(p);
+    uint32_t* c = &count[p * runs];
+    for (size_t i = b; i < e; ++i) ++c[(v[i].key - lo) >> shift];
+  });
+  // Each run's place, then each piece's place in it: the counts are read
+  // across the pieces, so that work too is cut, by runs.
+  const size_t groups = std::min(runs, pieces * 4);
+  auto runsOf = [&](size_t g) { return std::pair<size_t, size_t>(runs * g / groups, runs * (g + 1) / groups); };
+  ForEachPiece(groups, [&](size_t g, unsigned) {
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r) {
+      uint32_t total = 0;
+      for (size_t p = 0; p < pieces; ++p) total += count[p * runs + r];
+      begins[r] = total;
+    }
+  });
+  uint32_t sum = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    const uint32_t k = begins[r];
+    begins[r] = sum;
+    sum += k;
+  }
+  begins[runs] = sum;
+  ForEachPiece(groups, [&](size_t g, unsigned) {
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r) {
+      uint32_t at = begins[r];
+      for (size_t p = 0; p < pieces; ++p) {
+        const uint32_t k = count[p * runs + r];
+        count[p * runs + r] = at;
+        at += k;
+      }
+    }
+  });
+  tmp.resize(n);
+  ForEachPiece(pieces, [&](size_t p, unsigned) {
+    const auto [b, e] = piece(p);
+    uint32_t* c = &count[p * runs];
+    for (size_t i = b; i < e; ++i) tmp[c[(v[i].key - lo) >> shift]++] = v[i];
+  });
+  ForEachPiece(groups, [&](size_t g, unsigned) {
+    const auto [rb, re] = runsOf(g);
+    for (size_t r = rb; r < re; ++r)
+      std::sort(tmp.begin() + begins[r], tmp.begin() + begins[r + 1],
+                [](const auto& a, const auto& b) { return a.key < b.key; });
+  });
+  v.swap(tmp);
 }
 
 class KeyedOrder final : public Engine {
@@ -327,9 +423,19 @@ class KeyedOrder final : public Engine {
   // during work nobody can hear fail: a generation caught up, a recentring).
   std::atomic<bool> refusing_{false};
   bool Refusing() const { return refusing_.load(std::memory_order_relaxed); }
+  // An owner that steps this engine on a thread of its own, behind a plane
+  // that may be running, lets a step use the pool only while this says so
+  // (the plane's generations would wait for it). Null: always.
+  const std::atomic<bool>* spreadWhen_ = nullptr;
+  bool spread_ = false;  // this step's work may go over the pool
+  // Tiles in a stretch of the work list, and cells in a stretch of changes.
+  static constexpr size_t kTileGrain = 8, kCellGrain = 4096;
+  static constexpr uint64_t kSpreadChanges = 200000;
+  uint64_t lastChanges_ = 0;  // births and deaths of the last step
 
  public:
   void SetRefusing(bool on) { refusing_.store(on, std::memory_order_relaxed); }
+  void SetSpreadWhen(const std::atomic<bool>* when) { spreadWhen_ = when; }
 
  private:
   template <typename T>
@@ -356,6 +462,7 @@ class KeyedOrder final : public Engine {
   CountedVector<Change> fresh_ = Scratch<Change>();            // the new candidates of a step, in tile order
   CountedVector<uint64_t*> freshRows_ = Scratch<uint64_t*>();  // 64 rows each, owned
   CountedVector<uint64_t*> freshFree_ = Scratch<uint64_t*>();
+  CountedVector<Tile*> freshTiles_ = Scratch<Tile*>();  // those holding fresh rows in this step
   uint64_t* TakeFreshRows() {
     if (freshFree_.empty()) {
       auto* rows =
@@ -372,7 +479,17 @@ class KeyedOrder final : public Engine {
   // Cell c of n becomes a node, a new candidate of this step; false, and
   // nothing changed, when there is no memory for the tile's rows of them.
   bool MarkNewCandidate(Tile* n, uint32_t c) {
-    if (!n->fresh && !(n->fresh = TakeFreshRows())) return false;
+    if (!n->fresh) {
+      try {
+        freshTiles_.push_back(n);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      if (!(n->fresh = TakeFreshRows())) {
+        freshTiles_.pop_back();
+        return false;
+      }
+    }
     const uint64_t bit = uint64_t(1) << (c & 63);
     n->nodes[c >> 6] |= bit;
     n->fresh[c >> 6] |= bit;
@@ -468,6 +585,7 @@ void KeyedOrder::DropAll() {
   Release(sortCount_);
   Release(birthOrder_);
   Release(fresh_);
+  Release(freshTiles_);
   Release(freshFirst_);
   Release(order_);
   orderStamp_ = ~uint64_t(0);
@@ -788,6 +906,10 @@ __attribute__((noinline)) void KeyedOrder::BeginStep() {
   work_.swap(dirty_);
   dirty_.clear();
   ++seq_;
+  // Spread only where the last generation was large: a small one's work goes
+  // faster on one thread, for its changes would only move between the
+  // threads' caches.
+  spread_ = lastChanges_ >= kSpreadChanges && (!spreadWhen_ || spreadWhen_->load(std::memory_order_relaxed));
 }
 
 __attribute__((noinline)) void KeyedOrder::ComputeWork() {
@@ -795,19 +917,22 @@ __attribute__((noinline)) void KeyedOrder::ComputeWork() {
   // list's second pass, from the rows as they are.
   // The node set can be taken at once: nothing reads another tile's nodes
   // before the update, and the cells whose keys are read all keep theirs.
+  // A tile's nodes are taken while others read its live rows only.
   scratch_.resize(work_.size() * 64);
   workInfo_.resize(work_.size());
-  for (size_t i = 0; i < work_.size(); ++i) {
-    Tile* t = work_[i];
-    t->work = uint32_t(i);
-    WorkTile& w = workInfo_[i];
-    uint64_t dold[64];
-    uint64_t* next = &scratch_[i * 64];
-    ComputeTile(t, next, dold);
-    std::memset(w.gone, 0, sizeof w.gone);
-    w.nodeDelta = TakeNodes(t->nodes, dold, w.gone);
-    CountChanges(t->live, next, w.born, w.died);
-  }
+  ForStretches(work_.size(), kTileGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Tile* t = work_[i];
+      t->work = uint32_t(i);
+      WorkTile& w = workInfo_[i];
+      uint64_t dold[64];
+      uint64_t* next = &scratch_[i * 64];
+      ComputeTile(t, next, dold);
+      std::memset(w.gone, 0, sizeof w.gone);
+      w.nodeDelta = TakeNodes(t->nodes, dold, w.gone);
+      CountChanges(t->live, next, w.born, w.died);
+    }
+  });
   uint32_t born = 0, died = 0;
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
@@ -823,6 +948,8 @@ __attribute__((noinline)) void KeyedOrder::ComputeWork() {
   }
   births_.resize(born);
   deaths_.resize(died);
+  lastChanges_ = uint64_t(born) + died;
+  spread_ = spread_ && lastChanges_ >= kSpreadChanges;
 }
 
 __attribute__((noinline)) void KeyedOrder::TakeChanges() {
@@ -837,44 +964,53 @@ __attribute__((noinline)) void KeyedOrder::TakeChanges() {
   meetFailed_ = false;
   // The keys of the changes first, tile by tile (far loads that overlap,
   // with nothing made meanwhile), and a birth's neighbours that are no node
-  // yet (none: it is met nowhere); then the meetings.
-  for (size_t i = 0; i < work_.size(); ++i) {
-    Tile* t = work_[i];
-    WorkTile& w = workInfo_[i];
-    const uint64_t* next = &scratch_[i * 64];
-    Change* born = births_.data() + w.bornAt;
-    Change* died = deaths_.data() + w.diedAt;
-    uint64_t left = 0, right = 0;
-    w.sides = 0;
-    for (uint32_t r = 0; r < 64; ++r) {
-      const uint64_t d = t->live[r] ^ next[r];
-      if (!d) continue;
-      left |= d & 1;
-      right |= d >> 63;
-      for (uint64_t b = d & next[r]; b; b &= b - 1) {
-        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        const uint32_t at = KeyIndex(t, cell);
-        *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), MissingNeighbours(t, cell)};
+  // yet (none: it is met nowhere); then the meetings. A tile takes its next
+  // generation while others read its nodes and keys only.
+  ForStretches(work_.size(), kTileGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Tile* t = work_[i];
+      WorkTile& w = workInfo_[i];
+      const uint64_t* next = &scratch_[i * 64];
+      Change* born = births_.data() + w.bornAt;
+      Change* died = deaths_.data() + w.diedAt;
+      uint64_t left = 0, right = 0;
+      bool lacking = false;
+      w.sides = 0;
+      for (uint32_t r = 0; r < 64; ++r) {
+        const uint64_t d = t->live[r] ^ next[r];
+        if (!d) continue;
+        left |= d & 1;
+        right |= d >> 63;
+        for (uint64_t b = d & next[r]; b; b &= b - 1) {
+          const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+          const uint32_t at = KeyIndex(t, cell);
+          const uint8_t lacks = MissingNeighbours(t, cell);
+          lacking |= lacks != 0;
+          *born++ = {KeyAt(at), t->slot, at, uint16_t(cell), lacks};
+        }
+        for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
+          const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
+          const uint32_t at = KeyIndex(t, cell);
+          *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
+        }
       }
-      for (uint64_t b = d & t->live[r]; b; b &= b - 1) {
-        const uint32_t cell = r * 64 + uint32_t(std::countr_zero(b));
-        const uint32_t at = KeyIndex(t, cell);
-        *died++ = {KeyAt(at), t->slot, at, uint16_t(cell), 0};
-      }
+      w.lacking = lacking;
+      if (w.born == 0 && w.died == 0) continue;
+      const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
+      // A neighbour tile needs the next step only where a change touches its side.
+      w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
+                         (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
+                         (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
+      std::memcpy(t->live, next, sizeof t->live);
+      t->population = t->population + w.born - w.died;
     }
-    if (w.born == 0 && w.died == 0) continue;
-    const uint64_t top = t->live[0] ^ next[0], bottom = t->live[63] ^ next[63];
-    // A neighbour tile needs the next step only where a change touches its side.
-    w.sides = uint16_t(1u << 4 | (top ? 1u << 1 : 0) | (bottom ? 1u << 7 : 0) | (left ? 1u << 3 : 0) |
-                       (right ? 1u << 5 : 0) | (top & 1 ? 1u : 0) | (top >> 63 ? 1u << 2 : 0) |
-                       (bottom & 1 ? 1u << 6 : 0) | (bottom >> 63 ? 1u << 8 : 0));
-    std::memcpy(t->live, next, sizeof t->live);
-    t->population = t->population + w.born - w.died;
-  }
+  });
   for (size_t i = 0; i < work_.size(); ++i) {
     Tile* t = work_[i];
     const WorkTile& w = workInfo_[i];
-    for (uint32_t b = w.bornAt; meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
+    // Only tiles with such births are looked through again (their changes
+    // may lie in another thread's cache).
+    for (uint32_t b = w.bornAt; w.lacking && meetEarly_ && !meetFailed_ && b < w.bornAt + w.born; ++b)
       if (births_[b].lacks && !MeetEarly(t, births_[b].cell, b, births_[b].lacks)) meetFailed_ = true;
     for (int d : {4, 1, 7, 3, 5, 0, 2, 6, 8})
       if (w.sides >> d & 1) Queue1(t, d);
@@ -886,40 +1022,56 @@ __attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHo
   // The dying go to the front of the candidate part in live order, except
   // that a dying last live cell stays where it is, first of them all.
   // Keys are written in tile order, from each change's place in list order.
-  sorted_.resize(deaths_.size());
-  for (size_t i = 0; i < deaths_.size(); ++i) sorted_[i] = {deaths_[i].key, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_, sortCount_);
+  const size_t n = deaths_.size();
+  sorted_.resize(n);
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) sorted_[i] = {deaths_[i].key, uint32_t(i)};
+  });
+  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
   const bool lastDies = !sorted_.empty() && sorted_.back().key == lastLive;
-  candFront_ -= deaths_.size();
-  for (size_t i = 0; i < sorted_.size(); ++i) {
-    const size_t place = lastDies ? (i + 1 == sorted_.size() ? 0 : i + 1) : i;
-    deaths_[sorted_[i].index].key = candFront_ + place;
+  candFront_ -= n;
+  const uint64_t front = candFront_;
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const size_t place = lastDies ? (i + 1 == n ? 0 : i + 1) : i;
+      deaths_[sorted_[i].index].key = Key(front + place);
+    }
+  });
+  if (host.Quiet()) {
+    ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) KeyAt(deaths_[i].at) = deaths_[i].key;
+    });
+    return lastDies;
   }
-  const bool quiet = host.Quiet();
   for (const Change& d : deaths_) {
     KeyAt(d.at) = d.key;
-    if (!quiet) {
-      const Tile* t = all_[d.slot];
-      host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
-    }
+    const Tile* t = all_[d.slot];
+    host.DrawCell(CellX(t, d.cell & 63u), CellY(t, d.cell >> 6), 11);
   }
   return lastDies;
 }
 
 __attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   // Births join the live part in the order of their candidate keys.
-  sorted_.resize(births_.size());
-  for (size_t i = 0; i < births_.size(); ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_, sortCount_);
-  birthOrder_.resize(births_.size());
-  for (size_t i = 0; i < sorted_.size(); ++i) {
-    birthOrder_[i] = sorted_[i].index;
-    births_[sorted_[i].index].key = liveBack_ + i;
-  }
-  liveBack_ += births_.size();
-  const uint64_t liveBase = liveBack_ - births_.size();
+  const size_t n = births_.size();
+  sorted_.resize(n);
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
+  });
+  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
+  birthOrder_.resize(n);
+  const uint64_t liveBase = liveBack_;
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      birthOrder_[i] = sorted_[i].index;
+      births_[sorted_[i].index].key = Key(liveBase + i);
+    }
+  });
+  liveBack_ += n;
   if (!meetEarly_)
-    for (Change& b : births_) b.lacks = !HasNeighbourNodes(all_[b.slot], b.cell);
+    ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) births_[i].lacks = !HasNeighbourNodes(all_[births_[i].slot], births_[i].cell);
+    });
   return liveBase;
 }
 
@@ -955,15 +1107,23 @@ bool KeyedOrder::MeetEarly(Tile* bt, uint32_t cell, uint32_t birth, uint32_t mis
 __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, StepHost& host) {
   if (meetEarly_) {
     // Met already: each new candidate's place follows from its birth's.
-    const bool quiet = host.Quiet();
-    for (const Change& b : births_) {
-      KeyAt(b.at) = b.key;
-      if (!quiet) {
+    if (host.Quiet()) {
+      ForStretches(births_.size(), kCellGrain, spread_, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) KeyAt(births_[i].at) = births_[i].key;
+      });
+    } else {
+      for (const Change& b : births_) {
+        KeyAt(b.at) = b.key;
         const Tile* bt = all_[b.slot];
         host.DrawCell(CellX(bt, b.cell & 63u), CellY(bt, b.cell >> 6), 4);
       }
     }
-    for (Change& f : fresh_) f.key = uint32_t(((births_[f.key].key - liveBase) << 3) | f.lacks);
+    ForStretches(fresh_.size(), kCellGrain, spread_, [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) {
+        Change& f = fresh_[i];
+        f.key = uint32_t(((births_[f.key].key - liveBase) << 3) | f.lacks);
+      }
+    });
     return meetFailed_;
   }
   // The new candidates, found in tile order: each keeps the first place
@@ -1014,37 +1174,42 @@ __attribute__((noinline)) bool KeyedOrder::MeetNewCandidates(uint64_t liveBase, 
 __attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, bool allocationFailed,
                                                                   bool& outOfMemory) {
   // Keys in the order the list meets them, up to the cap.
-  sorted_.resize(fresh_.size());
-  for (size_t i = 0; i < fresh_.size(); ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
-  SortByKey(sorted_, sortTmp_, sortCount_);
+  const size_t n = fresh_.size();
+  sorted_.resize(n);
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
+  });
+  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
   // The list stops at the first candidate beyond the cap.
-  uint64_t allowed = fresh_.size();
+  uint64_t allowed = n;
   if (mid + allowed > cap_) allowed = cap_ > mid ? cap_ - mid : 0;
-  outOfMemory = allowed < fresh_.size() || allocationFailed;
+  outOfMemory = allowed < n || allocationFailed;
   freshFirst_.resize(allowed);
-  for (size_t i = 0; i < sorted_.size(); ++i) {
-    Change& f = fresh_[sorted_[i].index];
-    if (i < allowed) {
-      f.key = candBack_ + i;
-      freshFirst_[i] = sorted_[i].key;
-    } else {
-      f.key = kNoKey;
+  const uint64_t back = candBack_;
+  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Change& f = fresh_[sorted_[i].index];
+      if (i < allowed) {
+        f.key = Key(back + i);
+        freshFirst_[i] = sorted_[i].key;
+        KeyAt(f.at) = f.key;
+      } else {
+        f.key = kNoKey;
+      }
     }
+  });
+  for (Tile* ft : freshTiles_) {
+    std::memset(ft->fresh, 0, 64 * sizeof(uint64_t));
+    freshFree_.push_back(ft->fresh);
+    ft->fresh = nullptr;
   }
-  for (Change& f : fresh_) {
+  freshTiles_.clear();
+  for (size_t i = allowed; i < n; ++i) {
+    const Change& f = fresh_[sorted_[i].index];
     Tile* ft = all_[f.slot];
-    if (ft->fresh) {
-      std::memset(ft->fresh, 0, 64 * sizeof(uint64_t));
-      freshFree_.push_back(ft->fresh);
-      ft->fresh = nullptr;
-    }
-    if (f.key != kNoKey) {
-      KeyAt(f.at) = f.key;
-    } else {
-      ft->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
-      --ft->nodeCount;
-      --nodes_;
-    }
+    ft->nodes[f.cell >> 6] &= ~(uint64_t(1) << (f.cell & 63));
+    --ft->nodeCount;
+    --nodes_;
   }
   candBack_ += allowed;
   // Handling stops at the birth whose neighbour found no room.
@@ -1266,7 +1431,8 @@ void KeyedOrder::EnsureOrder() const {
       }
   }
   CountedVector<uint32_t> count = Scratch<uint32_t>();
-  SortByKey(keys, tmp, count);
+  // Read with the engine at rest: the pool is free.
+  SortSpread(keys, tmp, count, true);
   order_.resize(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) order_[i] = cells[keys[i].index];
   orderStamp_ = stamp_;
@@ -1320,8 +1486,8 @@ bool KeyedOrder::HandOverNodes(NodeVisitor& v) {
     int32_t x, y;
   };
   Release(scratch_), Release(workInfo_), Release(births_), Release(deaths_), Release(sorted_), Release(sortTmp_);
-  Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshFirst_), Release(order_);
-  Release(loadOrder_);
+  Release(sortCount_), Release(birthOrder_), Release(fresh_), Release(freshTiles_), Release(freshFirst_);
+  Release(order_), Release(loadOrder_);
   orderStamp_ = ~uint64_t(0);
   for (uint64_t* rows : freshRows_) BudgetDelete(scratchBudget_, rows, 64 * sizeof(uint64_t), alignof(uint64_t));
   Release(freshRows_), Release(freshFree_);
@@ -1459,6 +1625,12 @@ std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters, ByteBudget* budget, B
 }
 
 uint64_t KeyedOrderTileBytes() { return sizeof(Tile); }
+
+bool SetKeyedSpread(Engine& e, const std::atomic<bool>* when) {
+  auto* k = dynamic_cast<KeyedOrder*>(&e);
+  if (k) k->SetSpreadWhen(when);
+  return k != nullptr;
+}
 
 bool SetKeyedBudgetRefusal(Engine& e, bool on) {
   auto* t = dynamic_cast<KeyedOrder*>(&e);

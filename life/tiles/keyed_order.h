@@ -3,6 +3,8 @@
 // is kept as a sequence number (key) per node, touched only when a cell
 // changes, so every visible result is the list engine's.
 #pragma once
+#include <atomic>
+
 #include "life/byte_budget.h"
 #include "life/engine.h"
 
@@ -15,6 +17,9 @@ std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters);
 // budget's limit is memory not had.
 std::unique_ptr<Engine> MakeKeyedOrder(Counters& counters, ByteBudget* budget, ByteBudget* scratch);
 bool SetKeyedBudgetRefusal(Engine& e, bool on);
+// A step spreads its work over the pool only while *when holds (null:
+// always); false for another engine.
+bool SetKeyedSpread(Engine& e, const std::atomic<bool>* when);
 // The bytes of one tile of the keyed engine.
 uint64_t KeyedOrderTileBytes();
 // Tests: keys below range only (2^32 normally), so that their renumbering runs

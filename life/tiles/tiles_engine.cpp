@@ -17,11 +17,13 @@
 #include "life/tiles/tiles_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -32,11 +34,17 @@
 #include "life/tiles/bit_plane.h"
 #include "life/tiles/keyed_order.h"
 #include "life/tiles/tile_bits.h"
+#include "life/work_pool.h"
 #include "platform/memory.h"
 
 namespace life {
 
 namespace {
+
+int64_t NowNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class SilentHost final : public StepHost {
  public:
@@ -108,10 +116,7 @@ class Adopter final : public NodeVisitor {
 class TilesEngine final : public Engine {
  public:
   explicit TilesEngine(Counters& c)
-      : Engine(c),
-        machineCap_(MachineNodeCap()),
-        ordered_(MakeKeyedOrder(oc_, &budget_, &scratch_)),
-        spare_(MakeListEngine(oc_)) {
+      : Engine(c), machineCap_(MachineNodeCap()), ordered_(MakeOrdered()), spare_(MakeListEngine(oc_)) {
     SetLimit();
   }
   ~TilesEngine() override {
@@ -131,7 +136,7 @@ class TilesEngine final : public Engine {
       const uint64_t cap = ordered_->NodeCap();
       ordered_->Clear();
       spare_ = std::move(ordered_);
-      ordered_ = MakeKeyedOrder(oc_, &budget_, &scratch_);
+      ordered_ = MakeOrdered();
       ordered_->SetNodeCap(cap);
       listMode_ = false;
     }
@@ -382,6 +387,19 @@ class TilesEngine final : public Engine {
   // The worker thread: generations handed to it are stepped on the ordered
   // engine there; nothing else touches the ordered engine until it is idle.
   void Hand();
+  std::unique_ptr<Engine> MakeOrdered() {
+    std::unique_ptr<Engine> e = MakeKeyedOrder(oc_, &budget_, &scratch_);
+    SetKeyedSpread(*e, &spreadOrder_);
+    return e;
+  }
+  // Whether the ordered engine's step may use the pool: always on this
+  // thread; on the worker's while someone waits for the order or the plane
+  // has been still a while (else the plane's generations would wait for the
+  // pool). Written by whichever thread steps it.
+  std::atomic<bool> spreadOrder_{true};
+  mutable std::atomic<int> waiting_{0};                  // threads waiting for the order
+  std::atomic<int64_t> planeStepped_{0};                 // when the plane last handed a generation on
+  static constexpr int64_t kPlaneStillNanos = 20000000;  // 20 ms
   void WaitForWorker() const;
   // The generations handed and not yet begun are dropped (a clear wants none
   // of them: after a long run they would keep the user waiting for nothing).
@@ -681,7 +699,17 @@ void TilesEngine::Work() {
     bool ok = LoadOrdered();
     if (ok) {
       SilentHost host;
-      ordered_->Step(host);
+      const int64_t now = NowNanos();
+      const bool spread = waiting_.load(std::memory_order_relaxed) > 0 ||
+                          now - planeStepped_.load(std::memory_order_relaxed) > kPlaneStillNanos;
+      spreadOrder_.store(spread, std::memory_order_relaxed);
+      {
+        // Spread, it uses the pool itself.
+        std::optional<CoreTaken> busy;
+        if (!spread) busy.emplace();
+        ordered_->Step(host);
+      }
+      spreadOrder_.store(true, std::memory_order_relaxed);
       ok = !host.failed;
     }
     lock.lock();
@@ -695,7 +723,9 @@ void TilesEngine::Work() {
 void TilesEngine::WaitForWorker() const {
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mu_);
+  waiting_.fetch_add(1, std::memory_order_relaxed);
   cv_.wait(lock, [this] { return handed_ == 0; });
+  waiting_.fetch_sub(1, std::memory_order_relaxed);
   lag_ -= stepped_;
   stepped_ = 0;
   if (workerFailed_) {
@@ -728,6 +758,7 @@ void TilesEngine::BringOrderUp(StepHost& host) {
     // The host is heard now and then while the worker goes on; it reads
     // the plane (the picture), never the ordered engine the worker holds.
     std::unique_lock<std::mutex> lock(mu_);
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     while (handed_ > 0) {
       const uint32_t seen = stepped_;
       cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
@@ -736,6 +767,7 @@ void TilesEngine::BringOrderUp(StepHost& host) {
       host.StretchHandled();
       lock.lock();
     }
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
   }
   CatchUp(&host);
   KeepRoomForTheOrder();
@@ -849,7 +881,7 @@ void TilesEngine::MaybeBackToTiles() {
   if (count.bytes > allowed) return;
   Release(count.tiles);
   // The tiles are built beside the list and take over only when they hold it all.
-  std::unique_ptr<Engine> keyed = MakeKeyedOrder(oc_, &budget_, &scratch_);
+  std::unique_ptr<Engine> keyed = MakeOrdered();
   keyed->SetNodeCap(ordered_->NodeCap());
   Adopter to(*keyed);
   ordered_->ListNodes(to);
@@ -934,6 +966,7 @@ void TilesEngine::Step(StepHost& host) {
   // generation waits for the order to be wanted (and the list, maybe).
   if (!host.Quiet() && KeyedStepFits(births + deaths)) {
     KeyedStepped(births + deaths);
+    planeStepped_.store(NowNanos(), std::memory_order_relaxed);
     Hand();
   }
   host.EndCellPasses();
