@@ -34,7 +34,7 @@ void EditFromHere(Program& p) {
   // than the history may keep stays replaced.
   std::string former;
   bool existed = false;
-  const bool kept = ReadSnapshotBytes(former, existed, p.history.CellBudget() * kBytesPerCell);
+  const bool kept = ReadSnapshotBytes(p, former, existed, p.history.CellBudget() * kBytesPerCell);
   const int written = WriteSnapshotFile(p);
   p.history.RecordRebirth(before, std::move(former), existed, kept && written == platform::kFileOk);
   SetGenerationAndName(p, {0, "WORK"});

@@ -97,7 +97,7 @@ void EditHistory::Begin(Program& p) {
   pendingValid_ = true;
   pendingTooLarge_ = p.world.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
-  pending_.cells = LiveCellsWaiting(p);
+  pending_.cells = std::make_shared<const std::vector<life::Point>>(LiveCellsWaiting(p));
   pending_.other = CurrentEditState(p);
 }
 
@@ -111,7 +111,7 @@ void EditHistory::Commit(Program& p) {
   const EditState now = CurrentEditState(p);
   // The count first: a state far larger than the one kept is not copied to be compared.
   const bool same = now.generation == pending_.other.generation && now.name == pending_.other.name &&
-                    p.world.Population64() == pending_.cells.size() && LiveCellsWaiting(p) == pending_.cells;
+                    p.world.Population64() == pending_.cells->size() && LiveCellsWaiting(p) == *pending_.cells;
   if (same) return;
   Push(std::move(pending_));
 }
@@ -152,18 +152,20 @@ void EditHistory::RecordRebirth(EditState before, std::string snapshot, bool exi
   Push(std::move(s));
 }
 
-void EditHistory::BeforeGeneration(Program& p) {
-  if (runKept_) return;
+CellCopy EditHistory::BeforeGeneration(Program& p) {
+  if (runKept_) return nullptr;
   if (p.world.Population64() + 1 > budget_) {
     Forget();
     runKept_ = true;
-    return;
+    return nullptr;
   }
   Step s;
-  s.cells = LiveCellsWaiting(p);
+  s.cells = std::make_shared<const std::vector<life::Point>>(LiveCellsWaiting(p));
   s.other = CurrentEditState(p);
+  CellCopy cells = s.cells;
   Push(std::move(s));
   runKept_ = true;
+  return !undo_.empty() && undo_.back().cells == cells ? cells : nullptr;
 }
 
 void EditHistory::ClearRedo() {
@@ -222,8 +224,8 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     back.other = now;
     if (s.snapshotKept) {
       const uint64_t room = budget_ > kept_ ? budget_ - kept_ : 0;
-      back.snapshotKept = ReadSnapshotBytes(back.snapshot, back.snapshotExisted, room * 8);
-      PutSnapshotBytes(s.snapshot, s.snapshotExisted);
+      back.snapshotKept = ReadSnapshotBytes(p, back.snapshot, back.snapshotExisted, room * 8);
+      PutSnapshotBytes(p, s.snapshot, s.snapshotExisted);
     }
     SetGenerationAndName(p, s.other);
     kept_ += back.Cost();
@@ -255,7 +257,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     }
     restored = RestorePattern(p, target, s.other);
   } else {
-    restored = RestorePattern(p, s.cells, s.other);
+    restored = RestorePattern(p, *s.cells, s.other);
   }
   if (!restored) {
     // Memory ran out part-way: neither state is lost. The one sought stays
@@ -268,7 +270,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
       return true;
     }
     Step left;
-    left.cells = std::move(cells);
+    left.cells = std::make_shared<const std::vector<life::Point>>(std::move(cells));
     left.other = now;
     if (left.Cost() <= budget_) {
       kept_ += left.Cost();
@@ -277,7 +279,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     Trim();
     return true;
   }
-  if (s.kind == Step::Kind::Cells) s.cells = std::move(cells);
+  if (s.kind == Step::Kind::Cells) s.cells = std::make_shared<const std::vector<life::Point>>(std::move(cells));
   s.other = now;
   if (!keepable || s.Cost() > budget_) {
     // The state left behind is too large to keep: nothing leads back to it.

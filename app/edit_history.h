@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "life/world.h"
 
 struct Program;
+
+// Live cells in list order, kept unchanged once taken: a step's, shared with
+// whoever else reads them meanwhile (the snapshot's writer).
+using CellCopy = std::shared_ptr<const std::vector<life::Point>>;
 
 // What an undo brings back besides the cells; the menu follows from them as
 // it does in every idle state (no cell, generation 0, later).
@@ -50,7 +55,9 @@ class EditHistory {
   // `kept` is false (too large to keep: an undo leaves the file as it is).
   void RecordRebirth(EditState before, std::string snapshot, bool existed, bool kept);
   // A generation is about to be computed: the first of a run keeps the state.
-  void BeforeGeneration(Program& p);
+  // The cells the step keeps, or none when it kept none (a later generation of
+  // the run, more cells than the budget).
+  CellCopy BeforeGeneration(Program& p);
 
   bool Undo(Program& p);
   bool Redo(Program& p);
@@ -67,13 +74,15 @@ class EditHistory {
     // Toggles: the cells toggled, in the order they were
     std::vector<Toggle> toggles;
     // Cells: the live cells of the other state, in list order
-    std::vector<life::Point> cells;
+    CellCopy cells;
     // Rebirth: the snapshot file of the other state (the cells stay as they are)
     std::string snapshot;
     bool snapshotExisted = false, snapshotKept = false;
     // the state the step leads back to (undo stack) or on to (redo stack)
     EditState other;
-    uint64_t Cost() const { return cells.size() + std::max<uint64_t>(toggles.size(), 1) + snapshot.size() / 8; }
+    uint64_t Cost() const {
+      return (cells ? cells->size() : 0) + std::max<uint64_t>(toggles.size(), 1) + snapshot.size() / 8;
+    }
   };
   bool Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to, bool undo);
   // A step of toggles applied by toggling the cells back (or on again), for a

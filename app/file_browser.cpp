@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/edit_commands.h"
+#include "app/file_commands.h"
 #include "app/load_pattern.h"
 #include "app/menu.h"
 #include "app/program.h"
@@ -394,6 +395,8 @@ void BrowserDoubleClick(Program& p) {
 void BrowserHeld(Program& p) { p.browser.list.MouseTrack(p.screen, p.PendingKey); }
 
 void BrowserDialog(Program& p) {
+  // The list may show the folder the snapshot is written to.
+  FinishSnapshot(p);
   FileBrowser& b = p.browser;
   b.done = false;
   b.onList = false;
@@ -429,6 +432,7 @@ void BrowserDialog(Program& p) {
 }
 
 bool SavePatternAs(Program& p, const std::string& given) {
+  FinishSnapshot(p);
   const formats::SaveTarget t = formats::SaveTargetFor(given);
   life::World& u = p.world;
   // An empty cell list would be no file any reader takes: as Save, nothing is written.

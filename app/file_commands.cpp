@@ -1,5 +1,7 @@
 #include "app/file_commands.h"
 
+#include <memory>
+
 #include "app/dialogs.h"
 #include "app/dispatch.h"
 #include "app/load_pattern.h"
@@ -7,6 +9,7 @@
 #include "app/program.h"
 #include "app/run.h"
 #include "app/screen.h"
+#include "app/snapshot_writer.h"
 #include "app/wait.h"
 #include "formats/cell_list.h"
 #include "life/engine.h"
@@ -25,6 +28,8 @@ constexpr int kDiskFullCaption = 27;
 constexpr uint8_t kYes = platform::scan::kY;  // Y, and the Yes button
 constexpr size_t kNameLength = 12;
 const char kSnapshot[] = "WORK.TIM";
+// How long a wait for the snapshot's writer waits between two poll points.
+constexpr int kWriterPollMs = 5;
 
 void Tell(Program& p, int caption) {
   ShowMessage(p, caption, MessageCommands);
@@ -57,6 +62,7 @@ std::string DialogName(const std::string& fileName) {
 }  // namespace
 
 void SavePattern(Program& p, const std::string& fileName) {
+  FinishSnapshot(p);
   std::string name = DialogName(fileName);
   life::World& u = p.world;
   if (u.Population64() == 0) return;
@@ -92,6 +98,7 @@ void SavePattern(Program& p, const std::string& fileName) {
 }
 
 void RemovePatternFile(Program& p, const std::string& fileName) {
+  FinishSnapshot(p);
   std::string name = DialogName(fileName);
   if (!platform::IsPlainName(name)) {
     Tell(p, kAccessErrorCaption);
@@ -105,12 +112,33 @@ void RemovePatternFile(Program& p, const std::string& fileName) {
   Tell(p, code == platform::kFileNotFound ? kFileNotFoundCaption : kAccessErrorCaption);
 }
 
-void WriteSnapshot(Program& p) {
-  // A snapshot that cannot be written leaves the older one (or none) and the run goes on.
+void WriteSnapshot(Program& p, CellCopy cells) {
+  // A snapshot that cannot be written leaves the older one (or none) and the
+  // run goes on; nobody is told, also when it was written behind the run.
+  FinishSnapshot(p);
+  const life::World& u = p.world;
+  if (cells && cells->size() == u.Population64() && cells->size() <= u.NodeCap()) {
+    auto out = std::make_unique<platform::SafeWriter>();
+    if (out->Begin(kSnapshot) != platform::kFileOk) return;
+    if (p.snapshotWriter.Start(out, std::move(cells))) return;
+  }
   WriteSnapshotFile(p);
 }
 
+void FinishSnapshot(Program& p) {
+  SnapshotWriter& writer = p.snapshotWriter;
+  if (!writer.Busy()) return;
+  if (!writer.WaitDone(0)) {
+    // The bar shows the cells written; a closed window ends the program only
+    // after them, so the file is never left half-written.
+    Wait wait(p);
+    while (!writer.WaitDone(kWriterPollMs)) wait.Advance(writer.Written(), writer.Total());
+  }
+  writer.Finish();
+}
+
 int WriteSnapshotFile(Program& p) {
+  FinishSnapshot(p);
   // More cells than the store could ever hold nodes for would make a file
   // that no return to birth reads back (a far pattern of billions): none is written.
   const life::World& u = p.world;
@@ -118,7 +146,8 @@ int WriteSnapshotFile(Program& p) {
   return WriteCellsWaiting(p, kSnapshot);
 }
 
-bool ReadSnapshotBytes(std::string& bytes, bool& existed, uint64_t maxBytes) {
+bool ReadSnapshotBytes(Program& p, std::string& bytes, bool& existed, uint64_t maxBytes) {
+  FinishSnapshot(p);
   bytes.clear();
   existed = false;
   platform::File file;
@@ -138,7 +167,8 @@ bool ReadSnapshotBytes(std::string& bytes, bool& existed, uint64_t maxBytes) {
   return true;
 }
 
-void PutSnapshotBytes(const std::string& bytes, bool existed) {
+void PutSnapshotBytes(Program& p, const std::string& bytes, bool existed) {
+  FinishSnapshot(p);
   // As the snapshot's own writes, a failure leaves the file as it is.
   if (!existed) {
     platform::EraseFile(kSnapshot);
@@ -150,6 +180,7 @@ void PutSnapshotBytes(const std::string& bytes, bool existed) {
 }
 
 void ReturnToBirth(Program& p) {
+  FinishSnapshot(p);
   platform::File file;
   int64_t size = -1;
   if (platform::OpenForReading(kSnapshot, file) == platform::kFileOk) size = file.Size();

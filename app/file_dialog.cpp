@@ -48,6 +48,8 @@ void TakeFileName(Program& p) {
 }
 
 void FileDialog(Program& p) {
+  // The list reads the folder the snapshot is written to.
+  FinishSnapshot(p);
   SetCommandSet(p, FileDialogCommands);
   p.nameField.text.clear();
   p.fileList.taken.clear();

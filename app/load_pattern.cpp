@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "app/file_commands.h"
 #include "app/menu.h"
 #include "app/program.h"
 #include "app/run.h"
@@ -51,6 +52,8 @@ std::string PatternNameFromPath(const std::string& path) {
 }
 
 bool LoadPattern(Program& p, const std::string& path) {
+  // The file may be the snapshot still being written.
+  FinishSnapshot(p);
   formats::ReadStatus status;
   std::string otherRule;
   {

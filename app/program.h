@@ -9,6 +9,7 @@
 #include "app/edit_history.h"
 #include "app/file_browser.h"
 #include "app/menu.h"
+#include "app/snapshot_writer.h"
 #include "app/stroke.h"
 #include "app/wait.h"
 #include "life/world.h"
@@ -101,6 +102,8 @@ struct Program : platform::InterruptSink, FieldEvents {
   // The additions: undo and redo, a copy asked for during a generation, a
   // file dropped on the window that waits for the main loop.
   EditHistory history;
+  // The generation-0 snapshot being written behind a run (app/snapshot_writer.h).
+  SnapshotWriter snapshotWriter;
   bool CopyRequested = false;
   std::string DroppedFile;
   // Open and Save as: where the browser is, its list and name field.

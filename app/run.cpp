@@ -187,11 +187,16 @@ void MainLoop(Program& p) {
     bool worked = false;
     if (p.Running) {
       {
-        // For a large pattern the snapshot and the undo step of a run's start
-        // take a while: a wait, in which Stop works as during the generation.
+        // For a large pattern the undo step of a run's start takes a while: a
+        // wait, in which Stop works as during the generation. The snapshot of
+        // generation 0 is written behind the run from the step's copy of the
+        // cells (here, as part of the wait, when there is none).
         Wait wait(p, false);
-        if (p.world.Generation64() == 0 && p.world.Population64() != 0) WriteSnapshot(p);
-        p.history.BeforeGeneration(p);
+        const bool birth = p.world.Generation64() == 0 && p.world.Population64() != 0;
+        // One writer at a time, and the older one's copy goes before the new one is taken.
+        if (birth) FinishSnapshot(p);
+        CellCopy cells = p.history.BeforeGeneration(p);
+        if (birth) WriteSnapshot(p, std::move(cells));
       }
       // A program asked to end meanwhile begins no generation.
       if (!p.QuitRequested) StepUniverse(p);
@@ -312,6 +317,8 @@ int StartProgram(Program& p) {
 }
 
 void ShutDownProgram(Program& p) {
+  // Every way out waits for a snapshot still being written.
+  FinishSnapshot(p);
   // Nothing of ours stays installed on the machine.
   DoneCursor(p.field.cursor);
   p.machine.RestoreTick();

@@ -48,7 +48,7 @@ class RecordBlock {
   uint64_t total_, written_ = 0;
   size_t n_ = 0;
   int code_ = platform::kFileOk;
-  unsigned char block_[kCells * 8];
+  unsigned char block_[kCells * 8] = {};  // zeroed: the compiler cannot tell that an empty flush reads none of it
 };
 
 }  // namespace
@@ -84,6 +84,14 @@ int WriteCellListRecords(const std::string& path, const life::World& u, life::Po
   } records(out, shift, progress, u.Population64());
   u.VisitLive(records);
   if (!records.ok || !records.block.Flush()) return records.block.Code();  // the writer removes its temporary file
+  return out.Commit();
+}
+
+int WriteCellRecords(platform::SafeWriter& out, const life::Point* cells, size_t count, Progress* progress) {
+  RecordBlock records(out, progress, count);
+  for (size_t i = 0; i < count; ++i)
+    if (!records.Put(cells[i].x, cells[i].y)) return records.Code();  // the writer removes its temporary file
+  if (!records.Flush()) return records.Code();
   return out.Commit();
 }
 

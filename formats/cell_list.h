@@ -1,11 +1,16 @@
 // The cell-list format: 8-byte records of x and y, signed 32-bit little-endian.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "formats/progress.h"
 #include "life/world.h"
+
+namespace platform {
+class SafeWriter;
+}
 
 namespace formats {
 
@@ -29,5 +34,8 @@ int WriteCellRecords(const std::string& path, const CellSource& next, Progress* 
 // recentring will place them); progress: the cells written of the population.
 int WriteCellListRecords(const std::string& path, const life::World& u, life::Point shift = {0, 0},
                          Progress* progress = nullptr);
+// Cells already copied, in their order, into a file `out` has begun, then
+// committed: the same records as the live cells give above.
+int WriteCellRecords(platform::SafeWriter& out, const life::Point* cells, size_t count, Progress* progress = nullptr);
 
 }  // namespace formats

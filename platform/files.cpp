@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,9 @@ namespace platform {
 
 namespace {
 
-int64_t g_failAfter = -1;
-int g_failError = EIO;
+// Set by tests from the main thread while a snapshot may be written on another.
+std::atomic<int64_t> g_failAfter{-1};
+std::atomic<int> g_failError{EIO};
 
 unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
@@ -404,10 +406,10 @@ int SafeWriter::FlushBuffer() {
   if (fd_ < 0) return error_ = kFileWriteFault;
   size_t n = buffer_.size();
   if (n == 0) return kFileOk;
-  if (g_failAfter >= 0) {
-    if (static_cast<int64_t>(n) > g_failAfter) {
+  if (const int64_t failAfter = g_failAfter; failAfter >= 0) {
+    if (static_cast<int64_t>(n) > failAfter) {
       int e = 0;
-      WriteAll(fd_, buffer_.data(), static_cast<size_t>(g_failAfter), e);
+      WriteAll(fd_, buffer_.data(), static_cast<size_t>(failAfter), e);
       g_failAfter = 0;
       Abort();
       return error_ = CodeFromErrno(g_failError, target_);

@@ -105,6 +105,9 @@ int EraseFile(const std::string& path);
 // temporary file. The temporary file is named ".NAME.tmp-PID-XXXXXX" and
 // locked while it is written; Begin removes the temporaries of writers that
 // died (a killed save) from the target's directory.
+// Begin sets the process's umask for a moment to read it: it is for the main
+// thread. A writer begun there may be written and committed on another thread
+// (one at a time), which then touches nothing shared but the failure hook.
 class SafeWriter {
  public:
   SafeWriter() = default;

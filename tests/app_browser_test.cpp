@@ -216,6 +216,7 @@ TEST_F(Browser, FoldersAreEnteredAndTheFolderIsRemembered) {
   extra.Key(scan::kEnter);
   extra.Wait(3);
   extra.Check([&] {
+    p.snapshotWriter.Finish();
     EXPECT_TRUE(fs::exists(here + "/WORK.TIM"));
     EXPECT_FALSE(fs::exists(here + "/one/two/WORK.TIM"));
   });

@@ -73,6 +73,7 @@ class EditFromHereScenario : public ::testing::Test {
       into.generation = p().world.generation;
       into.set = p().commandSet;
       into.name = p().world.name;
+      p().snapshotWriter.Finish();
       into.snapshot = CellRecords("WORK.TIM");
     });
   }
@@ -145,6 +146,7 @@ TEST_F(EditFromHereScenario, OfferedOnlyAfterAGenerationAndNotWhileRunning) {
     e.Check([&] {
       generation = one.program.world.generation;
       set = one.program.commandSet;
+      one.program.snapshotWriter.Finish();
       snapshot = std::filesystem::exists("WORK.TIM");
     });
     e.Key(scan::kEsc);
@@ -275,7 +277,10 @@ TEST_F(EditFromHereScenario, UndoRemovesASnapshotThatWasNotThereBefore) {
   // A pattern evolved and its snapshot gone: undo leaves none behind.
   WriteCellList("glider.lif", Pairs(kGlider));
   ThreeGenerations();
-  s.machine.At(script.Time(), [] { std::filesystem::remove("WORK.TIM"); });
+  s.machine.At(script.Time(), [&] {
+    p().snapshotWriter.Finish();
+    std::filesystem::remove("WORK.TIM");
+  });
   script.Wait(1);
   Ctrl(scan::kE);
   bool written = false, afterUndo = true;
@@ -305,7 +310,8 @@ TEST_F(EditFromHereScenario, ASnapshotThatCannotBeWrittenIsSaidAndTheBirthHolds)
       e.Wait(3);
     }
     const bool readOnly = c.readOnly;
-    one.machine.At(e.Time(), [readOnly] {
+    one.machine.At(e.Time(), [&one, readOnly] {
+      one.program.snapshotWriter.Finish();
       if (readOnly)
         ::chmod("WORK.TIM", 0444);
       else

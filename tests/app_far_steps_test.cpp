@@ -292,6 +292,7 @@ TEST_F(FarSteps, BreederToGeneration2To20AtStep2To10) {
     EXPECT_TRUE(ShowsNumber(39, 46, "     1048576"));
     EXPECT_TRUE(ShowsNumber(72, 79, "  1432547841"));
     EXPECT_EQ(s.Pixel(17, 200), 4) << "cells outside the window";
+    p().snapshotWriter.Finish();
     EXPECT_GT(std::filesystem::file_size("WORK.TIM"), 0u) << "generation 0 kept before the first step";
   });
   script.Ctrl(scan::kF);
@@ -742,6 +743,7 @@ TEST_F(FarSteps, AfterAStepToBillionsOfCells) {
     EXPECT_EQ(u().Generation64(), k2To20);
     EXPECT_EQ(u().Population64(), 1432547841u);
     EXPECT_TRUE(u().HeldFar() || u().Kind() == "hash");
+    p().snapshotWriter.Finish();
     snapshot = Slurp("WORK.TIM");
     EXPECT_EQ(snapshot.size(), 8 * uint64_t(start.population));
   });

@@ -325,15 +325,21 @@ TEST_F(WaitsTest, ALargeSaveFillsTheBarAndIsFinishedBeforeTheWindowCloses) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
-TEST_F(WaitsTest, TheSnapshotOfALargePatternFillsTheBarAndStopWorksMeanwhile) {
+// The start of a run from a large generation 0: the undo step's copy of the
+// cells (the snapshot is then written behind the run from it), or, with more
+// cells than the history keeps, the snapshot itself.
+class LargeRunStart : public WaitsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LargeRunStart, FillsTheBarAndStopWorksMeanwhile) {
   const Cells cells = Blocks(65536);
   WriteCellList("blocks.lif", cells);
   Make();
+  if (!GetParam()) p->history.SetCellBudget(cells.size());
   const double enter = 20;
-  PollCost(enter - 0.5, 0.25);
+  PollCost(enter - 0.5, 0.4);
   machine.Tap(enter, scan::kEnter, true);  // keypad Enter: a continuous run
   machine.Tap(enter + 1, scan::kRight);
-  machine.Tap(enter + 2.5, scan::kEnter);  // Stop, during the snapshot
+  machine.Tap(enter + 2.5, scan::kEnter);  // Stop, during the wait
   PollCost(enter + 12, 1.0 / 4096);
   CommandSet after{};
   machine.At(enter + 20, [&] { after = p->commandSet; });
@@ -348,6 +354,9 @@ TEST_F(WaitsTest, TheSnapshotOfALargePatternFillsTheBarAndStopWorksMeanwhile) {
   // the evolved menu at once.
   EXPECT_EQ(after, EvolvedCommands);
 }
+
+INSTANTIATE_TEST_SUITE_P(Snapshot, LargeRunStart, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "behind_the_run" : "too_large_to_keep"; });
 
 TEST_F(WaitsTest, ClosingTheWindowDuringTheSnapshotWritesItAndComputesNoGeneration) {
   const Cells cells = Blocks(65536);

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
+
 #include "app/file_commands.h"
 #include "formats/cell_list.h"
 #include "life/list/universe.h"
@@ -369,6 +372,7 @@ TEST_F(WriterScenario, SingleStepFromGenerationZeroWritesTheSnapshot) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
+    p.snapshotWriter.Finish();
     EXPECT_EQ(p.world.generation, 1);
     EXPECT_EQ(Slurp("WORK.TIM"), Records(kFar));
   });
@@ -453,6 +457,7 @@ TEST_F(WriterScenario, AFailedSnapshotKeepsTheOlderOne) {
   script.Key(scan::kEnter);
   script.Wait(5);
   script.Check([&] {
+    p.snapshotWriter.Finish();
     platform::InjectWriteFailureAfter(-1);
     EXPECT_EQ(p.world.generation, 1);
     EXPECT_EQ(p.commandSet, EvolvedCommands);
@@ -507,6 +512,109 @@ TEST_F(WriterScenario, OutOfMemoryWhileReturningToBirthAndDelRecovers) {
   });
   EXPECT_TRUE(RunWith(kFar));
 }
+
+// The snapshot written behind the run holds the records today's writer gives
+// for the cells in list order, past a block of them, and Ins reads them back.
+TEST_F(WriterScenario, TheSnapshotBehindTheRunHoldsTheCellsInListOrder) {
+  std::vector<Cell> soup = lifetest::RandomSoup(7, -50, 20, 120, 40);
+  std::shuffle(soup.begin(), soup.end(), std::mt19937(7));
+  ASSERT_GT(soup.size(), 4096u);
+  std::vector<Cell> order;
+  script.Check([&] {
+    order = lifetest::LiveOrder(p.world);
+    ASSERT_EQ(formats::WriteCellListRecords("today.tim", p.world), platform::kFileOk);
+  });
+  script.Key(scan::kEnter);
+  script.Wait(3);
+  script.Check([&] {
+    EXPECT_TRUE(p.snapshotWriter.Busy()) << "written behind the run";
+    p.snapshotWriter.Finish();
+    EXPECT_EQ(Slurp("WORK.TIM"), Slurp("today.tim"));
+    EXPECT_EQ(Slurp("WORK.TIM"), Records(order));
+  });
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);
+  script.Wait(3);
+  script.Check([&] { EXPECT_EQ(lifetest::LiveOrder(p.world), order); });
+  EXPECT_TRUE(RunWith(soup));
+}
+
+// The snapshot's writer held back (the test knob) until a given time: what
+// needs its file has to wait for it.
+class HeldWriter : public WriterScenario {
+ protected:
+  void SetUp() override { p.snapshotWriter.Hold(true); }
+  // From a little before `at` polls cost enough for the clock to get there
+  // while the program waits; at `at` the writer is let go (the clock then
+  // hardly moves until it is done), and what the program was doing is noted.
+  void ReleaseAt(double at) {
+    s.machine.At(at - 1.5, [this] { s.machine.SetPollCost(1.0 / 16); });
+    s.machine.At(at, [this] {
+      waitedFor = p.wait.depth > 0 && !fs::exists("WORK.TIM");
+      generationThen = p.world.generation;
+      s.machine.SetPollCost(1.0 / 4096);
+      p.snapshotWriter.Hold(false);
+    });
+  }
+  bool waitedFor = false;
+  int32_t generationThen = -1;
+};
+
+TEST_F(HeldWriter, ReturnToBirthWaitsForTheSnapshot) {
+  script.Key(scan::kEnter);  // one generation; its snapshot is held
+  script.Key(scan::kDel, true);
+  script.Key(scan::kIns, true);
+  ReleaseAt(script.Time());
+  script.Wait(3);
+  script.Check([&] {
+    EXPECT_TRUE(waitedFor);
+    EXPECT_EQ(p.world.generation, 0);
+    EXPECT_EQ(p.world.name, "WORK");
+    EXPECT_EQ(lifetest::LiveOrder(p.world), kFar);
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+TEST_F(HeldWriter, ASecondRunStartWaitsForTheFirstSnapshotAndLeavesItsOwn) {
+  script.Key(scan::kEnter);
+  script.Key(scan::kDel, true);
+  script.Key(scan::kSpace);  // a new generation 0: the cell at the cursor
+  std::vector<Cell> born;
+  script.Check([&] { born = lifetest::LiveOrder(p.world); });
+  script.Key(scan::kEnter);
+  ReleaseAt(script.Time());
+  script.Wait(3);
+  script.Check([&] {
+    EXPECT_TRUE(waitedFor);
+    EXPECT_EQ(generationThen, 0) << "the run waited before its generation";
+    EXPECT_EQ(p.world.generation, 1);
+    p.snapshotWriter.Finish();
+    ASSERT_EQ(born.size(), 1u);
+    EXPECT_EQ(Slurp("WORK.TIM"), Records(born));
+  });
+  EXPECT_TRUE(RunWith(kFar));
+}
+
+// Every way out (F10, the window's close button) waits for the snapshot.
+class HeldWriterAtExit : public HeldWriter, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldWriterAtExit, LeavesTheWholeSnapshot) {
+  Spit("far.lif", Records(kFar));
+  script.Key(scan::kEnter);
+  if (GetParam())
+    s.machine.Close(script.Time());
+  else
+    script.Key(scan::kF10);
+  ReleaseAt(script.Time() + 1);
+  s.machine.SetTimeLimit(script.Time() + 2000);
+  EXPECT_EQ(s.Run({"far.lif"}), 0);
+  EXPECT_FALSE(s.machine.TimedOut());
+  EXPECT_TRUE(waitedFor);
+  EXPECT_EQ(Slurp("WORK.TIM"), Records(kFar));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, HeldWriterAtExit, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "close_button" : "f10"; });
 
 // Killing the writer at any moment leaves the old file or the new one, whole.
 TEST(SafeSave, KilledDuringALargeWriteLeavesTheOldOrTheNewFileWhole) {
