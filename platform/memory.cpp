@@ -1,6 +1,5 @@
 #include "platform/memory.h"
 
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -191,20 +190,6 @@ void ReturnFreedMemory() {
   malloc_trim(0);
 #endif
 }
-
-void* TakeLarge(size_t bytes) {
-  constexpr size_t kHuge = size_t(2) << 20;
-  const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-  if (rounded < bytes) return nullptr;
-  void* p = std::aligned_alloc(kHuge, rounded);
-#if defined(MADV_HUGEPAGE)
-  // Only advice: where refused, the pages come as usual.
-  if (p) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-void GiveLarge(void* p) { std::free(p); }
 
 uint64_t UsableMemoryBytes() {
   return UsableMemoryBytes(PhysicalBytes(), GroupLimitBytes(), SoftLimit(RLIMIT_AS), SoftLimit(RLIMIT_DATA));

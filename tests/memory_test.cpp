@@ -35,26 +35,6 @@ int NoticeInk(Session& s) {
   return ink;
 }
 
-// Buffers on either side of the large size, grown, copied, moved and
-// shrunk: each is given back the way it was taken (the sanitizer build sees
-// a mismatch) and keeps what was put in.
-TEST(LargeBuffers, KeepTheirContentAcrossTheLargeSize) {
-  using Points = std::vector<life::Point, platform::LargeAllocator<life::Point>>;
-  const size_t large = platform::kLargeBytes / sizeof(life::Point);
-  for (size_t n : {size_t(1000), large - 1, large, 3 * large + 7}) {
-    SCOPED_TRACE(n);
-    Points v;
-    for (size_t i = 0; i < n; ++i) v.push_back({int32_t(i), -int32_t(i)});
-    Points copy = v;
-    Points moved = std::move(v);
-    copy.resize(n / 2);
-    copy.shrink_to_fit();
-    ASSERT_EQ(moved.size(), n);
-    for (size_t i = 0; i < n; i += 997) ASSERT_EQ(moved[i].y, -int32_t(i));
-    for (size_t i = 0; i < n / 2; i += 997) ASSERT_EQ(copy[i].x, int32_t(i));
-  }
-}
-
 // The reader knows the run's length before it adds a cell: a run that cannot
 // fit is refused at once, on every engine, with nothing of it added.
 TEST(HugeLoad, ARunTooLargeForTheMemoryIsRefusedBeforeAnyCellOfIt) {
