@@ -385,6 +385,14 @@ class KeyedOrder final : public Engine {
   }
   void ReportSurvivors(StepHost& host);
   void FreeEmptyTiles();
+  // sorted_: the changes' indexes in the order of their keys.
+  void SortChanges(const CountedVector<Change>& changes) {
+    sorted_.resize(changes.size());
+    ForStretches(changes.size(), kCellGrain, spread_, [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) sorted_[i] = {changes[i].key, uint32_t(i)};
+    });
+    SortSpread(sorted_, sortTmp_, sortCount_, spread_);
+  }
   // The phases of a step, in their order.
   // The key room for the worst case, the work list taken.
   void BeginStep();
@@ -1023,11 +1031,7 @@ __attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHo
   // that a dying last live cell stays where it is, first of them all.
   // Keys are written in tile order, from each change's place in list order.
   const size_t n = deaths_.size();
-  sorted_.resize(n);
-  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) sorted_[i] = {deaths_[i].key, uint32_t(i)};
-  });
-  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
+  SortChanges(deaths_);
   const bool lastDies = !sorted_.empty() && sorted_.back().key == lastLive;
   candFront_ -= n;
   const uint64_t front = candFront_;
@@ -1054,11 +1058,7 @@ __attribute__((noinline)) bool KeyedOrder::PlaceDeaths(uint64_t lastLive, StepHo
 __attribute__((noinline)) uint64_t KeyedOrder::PlaceBirths() {
   // Births join the live part in the order of their candidate keys.
   const size_t n = births_.size();
-  sorted_.resize(n);
-  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) sorted_[i] = {births_[i].key, uint32_t(i)};
-  });
-  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
+  SortChanges(births_);
   birthOrder_.resize(n);
   const uint64_t liveBase = liveBack_;
   ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
@@ -1175,11 +1175,7 @@ __attribute__((noinline)) uint64_t KeyedOrder::PlaceNewCandidates(uint64_t mid, 
                                                                   bool& outOfMemory) {
   // Keys in the order the list meets them, up to the cap.
   const size_t n = fresh_.size();
-  sorted_.resize(n);
-  ForStretches(n, kCellGrain, spread_, [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) sorted_[i] = {fresh_[i].key, uint32_t(i)};
-  });
-  SortSpread(sorted_, sortTmp_, sortCount_, spread_);
+  SortChanges(fresh_);
   // The list stops at the first candidate beyond the cap.
   uint64_t allowed = n;
   if (mid + allowed > cap_) allowed = cap_ > mid ? cap_ - mid : 0;
