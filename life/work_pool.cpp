@@ -50,7 +50,7 @@ class Pool {
     const unsigned threads = Threads();
     const int taken = taken_.load(std::memory_order_relaxed);
     if (taken <= 0 || threads + unsigned(taken) <= cores_) return threads;
-    return cores_ > unsigned(taken) + 1 ? cores_ - unsigned(taken) : 1;
+    return cores_ > unsigned(taken) ? cores_ - unsigned(taken) : 1;
   }
 
   void Run(size_t pieces, void (*run)(void*, size_t, unsigned), void* context) {
