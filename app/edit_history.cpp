@@ -12,6 +12,14 @@
 #include "ui/mouse.h"
 #include "view/field.h"
 
+namespace {
+
+CellCopy Keep(std::vector<life::Point> cells) {
+  return std::make_shared<const std::vector<life::Point>>(std::move(cells));
+}
+
+}  // namespace
+
 std::vector<life::Point> LiveCells(const Program& p) {
   std::vector<life::Point> cells;
   cells.reserve(size_t(std::min<uint64_t>(p.world.Population64(), 1u << 20)));
@@ -97,7 +105,7 @@ void EditHistory::Begin(Program& p) {
   pendingValid_ = true;
   pendingTooLarge_ = p.world.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
-  pending_.cells = std::make_shared<const std::vector<life::Point>>(LiveCellsWaiting(p));
+  pending_.cells = Keep(LiveCellsWaiting(p));
   pending_.other = CurrentEditState(p);
 }
 
@@ -160,7 +168,7 @@ CellCopy EditHistory::BeforeGeneration(Program& p) {
     return nullptr;
   }
   Step s;
-  s.cells = std::make_shared<const std::vector<life::Point>>(LiveCellsWaiting(p));
+  s.cells = Keep(LiveCellsWaiting(p));
   s.other = CurrentEditState(p);
   CellCopy cells = s.cells;
   Push(std::move(s));
@@ -270,7 +278,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
       return true;
     }
     Step left;
-    left.cells = std::make_shared<const std::vector<life::Point>>(std::move(cells));
+    left.cells = Keep(std::move(cells));
     left.other = now;
     if (left.Cost() <= budget_) {
       kept_ += left.Cost();
@@ -279,7 +287,7 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     Trim();
     return true;
   }
-  if (s.kind == Step::Kind::Cells) s.cells = std::make_shared<const std::vector<life::Point>>(std::move(cells));
+  if (s.kind == Step::Kind::Cells) s.cells = Keep(std::move(cells));
   s.other = now;
   if (!keepable || s.Cost() > budget_) {
     // The state left behind is too large to keep: nothing leads back to it.
