@@ -68,6 +68,7 @@ BitPlane::BitPlane(ByteBudget* budget)
       queuedBy_(Counted<Tile*>(budget)),
       grownBy_(Counted<Tile*>(budget)),
       freedBy_(Counted<Tile*>(budget)),
+      marks_(Counted<Mark>(budget)),
       counts_(Counted<uint32_t>(budget)) {}
 
 BitPlane::~BitPlane() { Clear(); }
@@ -83,6 +84,7 @@ void BitPlane::Clear() {
   Release(queuedBy_);
   Release(grownBy_);
   Release(freedBy_);
+  Release(marks_);
   Release(counts_);
   sharedPieces_ = 0;
   fillPieces_ = 0;
@@ -266,6 +268,11 @@ bool BitPlane::Compute() {
   const bool shared = n >= tilesToShare && WorkThreads() > 1;
   const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
   if (!shared) FillWork();
+  try {
+    if (marks_.size() < n) marks_.resize(std::max(n, 2 * marks_.size()));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (shared) {
     // Never smaller: the last advance's lists may yet fill the work list.
     auto atLeast = [](auto& v, size_t size) {
@@ -317,7 +324,9 @@ bool BitPlane::Compute() {
             }
         }
       }
-      ComputeTile(work_[k], s.births, s.deaths, s.dilated);
+      Tile* t = work_[k];
+      ComputeTile(t, s.births, s.deaths, s.dilated);
+      marks_[k] = Mark{t->tx, t->ty, t->changed};
     }
     // The claims after the piece's tiles, back to back: a locked exchange
     // waits for every row written before it to be stored.
@@ -409,30 +418,32 @@ void BitPlane::Report(StepHost& host) const {
   const bool windowed = want == SurvivorReports::OneOutside;
   bool liveOutsideTold = false;
   // The dying first, then the born, as the list's two passes meet them.
-  for (int pass = 0; pass < 2; ++pass)
-    for (const Tile* t : work_) {
-      if (!t->changed) continue;
+  for (int pass = 0; computed_ && pass < 2; ++pass)
+    for (size_t k = 0; k < work_.size(); ++k) {
+      const Mark& m = marks_[k];
+      if (!m.changed) continue;
       const uint8_t colour = pass == 0 ? 11 : 4;
       uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
       if (windowed) {
-        cols = tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
-        rows = tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
+        cols = tiles::RangeMask((m.tx << 6) - uint32_t(win.x0), win.w);
+        rows = tiles::RangeMask((m.ty << 6) - uint32_t(win.y0), win.h);
         // Wholly outside: its deaths are nobody's concern, one birth may be.
         if ((cols == 0 || rows == 0) && (pass == 0 || liveOutsideTold)) continue;
       }
+      const Tile* t = work_[k];
       for (uint32_t r = 0; r < 64; ++r) {
         uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
         if (windowed) {
           const uint64_t inside = rows >> r & 1 ? b & cols : 0;
           if (pass == 1 && !liveOutsideTold && b != inside) {
-            host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((t->ty << 6) | r),
+            host.DrawCell(int32_t((m.tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((m.ty << 6) | r),
                           colour);
             liveOutsideTold = true;
           }
           b = inside;
         }
         for (; b; b &= b - 1)
-          host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
+          host.DrawCell(int32_t((m.tx << 6) | uint32_t(std::countr_zero(b))), int32_t((m.ty << 6) | r), colour);
       }
     }
   if (want == SurvivorReports::None || liveOutsideTold) return;

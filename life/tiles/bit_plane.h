@@ -132,6 +132,14 @@ class BitPlane {
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
+  // Per place in the computed work list: where its tile lies and what it
+  // changed, written by the thread that computed it, so that Report finds the
+  // changes in a window without a far load from every tile.
+  struct Mark {
+    uint32_t tx, ty;
+    uint16_t changed;
+  };
+  CountedVector<Mark> marks_;
   CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list
   size_t sharedPieces_ = 0;         // the computed generation was shared in so many pieces
   // After a shared advance: the work list's first fillEnd_ tiles are still
