@@ -559,6 +559,26 @@ Op Step(int n) {
           }};
 }
 
+// Generations whose host always sees outside one window only as a whole:
+// whether a live cell lies outside must be told at the very generation the
+// first one gets there, a birth by then.
+Op StepWatchingOneWindow(int n, size_t window) {
+  return {"step x" + std::to_string(n) + " watching window " + std::to_string(window),
+          [n, window](Pair& p) -> std::string {
+            for (int g = 0; g < n && p.countsExact; ++g) {
+              std::string d = OnBoth(p,
+                                     [](World& w, Probe& h) {
+                                       w.Step(h);
+                                       return 0;
+                                     },
+                                     {life::SurvivorReports::OneOutside, window});
+              if (d.empty()) d = CompareWorlds(p.ref, p.other, p.windows, p.countsExact, p.state);
+              if (!d.empty()) return "generation " + std::to_string(p.ref.generation) + ": " + d;
+            }
+            return {};
+          }};
+}
+
 // Generations that nobody walks in order: each compared by what the host
 // sees and by the cells' places alone, the order only after the last, so an
 // engine that keeps the order lazily must bring it up many generations at once.
@@ -1034,6 +1054,11 @@ std::vector<Sequence> Sequences() {
        {LoadCells("gliders", Join({Picture({kMax - 10, kMax - 10}, kGlider), Picture({kMin + 5, kMin + 5}, kGliderNW),
                                    Picture({kMin + 2, 40}, kLwss), Picture({kMax - 30, kMin + 2}, kGlider)})),
         Step(120), Recentre(), Step(10)}},
+      // Out of the window's corner, which lies on a corner of tiles: into
+      // tiles wholly outside it.
+      {"glider_leaving_the_window",
+       {0, 0},
+       {LoadCells("a glider", Picture({6, 6}, kGliderNW)), StepWatchingOneWindow(40, 2)}},
       {"row_of_cells", {-10, 0}, {LoadCells("a row of 1500", rowOfCells), Step(30)}},
       {"unwatched_soup",
        {0, 0},

@@ -68,7 +68,7 @@ BitPlane::BitPlane(ByteBudget* budget)
       queuedBy_(Counted<Tile*>(budget)),
       grownBy_(Counted<Tile*>(budget)),
       freedBy_(Counted<Tile*>(budget)),
-      marks_(Counted<Mark>(budget)),
+      marks_(Counted<uint8_t>(budget)),
       counts_(Counted<uint32_t>(budget)) {}
 
 BitPlane::~BitPlane() { Clear(); }
@@ -249,7 +249,31 @@ void BitPlane::SetSharing(size_t fewestTiles, size_t tilesAPieceNow) {
   tilesAPiece = std::max<size_t>(tilesAPieceNow, 1);
 }
 
-bool BitPlane::Compute() {
+// What Report needs of a computed tile. Of the tiles with a birth outside
+// the window only the first in the work list is told, so each piece marks
+// its first.
+uint8_t BitPlane::Mark(const Tile* t, bool& bornOutsideSeen) const {
+  if (!t->changed) return 0;
+  if (want_ != SurvivorReports::OneOutside) return kChanged | kToTell;
+  const uint64_t cols = tiles::RangeMask((t->tx << 6) - uint32_t(window_.x0), window_.w);
+  const uint64_t rows = tiles::RangeMask((t->ty << 6) - uint32_t(window_.y0), window_.h);
+  uint8_t m = kChanged;
+  if (cols != 0 && rows != 0) m |= kToTell;
+  if (!bornOutsideSeen) {
+    for (uint64_t d = t->nextDirty; d; d &= d - 1) {
+      const int r = std::countr_zero(d);
+      const uint64_t born = t->next[r] & ~t->live[r];
+      if (born & ~(rows >> r & 1 ? cols : 0)) {
+        m |= kBornOutside;
+        bornOutsideSeen = true;
+        break;
+      }
+    }
+  }
+  return m;
+}
+
+bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
   // A tile with live cells on a side needs the tile beyond it, where births may come.
   while (!expand_.empty()) {
     Tile* t = expand_.back();
@@ -295,8 +319,11 @@ bool BitPlane::Compute() {
     int64_t dilated = 0;
   };
   Sums sums[kMostWorkThreads];
+  want_ = want;
+  window_ = window;
   ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
     Sums s;
+    bool bornOutsideSeen = false;
     const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
     if (from < unfilled) FillWork(from, std::min(to, unfilled));
     // Tiles beyond the piece may not be filled in yet.
@@ -326,7 +353,7 @@ bool BitPlane::Compute() {
       }
       Tile* t = work_[k];
       ComputeTile(t, s.births, s.deaths, s.dilated);
-      marks_[k] = Mark{t->tx, t->ty, t->changed};
+      marks_[k] = Mark(t, bornOutsideSeen);
     }
     // The claims after the piece's tiles, back to back: a locked exchange
     // waits for every row written before it to be stored.
@@ -410,8 +437,8 @@ uint64_t BitPlane::DilatedUnion(bool computed) const {
 }
 
 void BitPlane::Report(StepHost& host) const {
-  CellWindow win;
-  const SurvivorReports want = host.SurvivorsWanted(win);
+  const SurvivorReports want = want_;
+  const CellWindow& win = window_;
   if (host.Quiet()) return;
   // A host that sees outside its window only whether something lives there
   // is told the changes inside and one birth outside at most.
@@ -420,30 +447,28 @@ void BitPlane::Report(StepHost& host) const {
   // The dying first, then the born, as the list's two passes meet them.
   for (int pass = 0; computed_ && pass < 2; ++pass)
     for (size_t k = 0; k < work_.size(); ++k) {
-      const Mark& m = marks_[k];
-      if (!m.changed) continue;
+      const uint8_t m = marks_[k];
+      if (!(m & kToTell) && !(pass == 1 && !liveOutsideTold && (m & kBornOutside))) continue;
+      const Tile* t = work_[k];
       const uint8_t colour = pass == 0 ? 11 : 4;
       uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
       if (windowed) {
-        cols = tiles::RangeMask((m.tx << 6) - uint32_t(win.x0), win.w);
-        rows = tiles::RangeMask((m.ty << 6) - uint32_t(win.y0), win.h);
-        // Wholly outside: its deaths are nobody's concern, one birth may be.
-        if ((cols == 0 || rows == 0) && (pass == 0 || liveOutsideTold)) continue;
+        cols = tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
+        rows = tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
       }
-      const Tile* t = work_[k];
       for (uint32_t r = 0; r < 64; ++r) {
         uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
         if (windowed) {
           const uint64_t inside = rows >> r & 1 ? b & cols : 0;
           if (pass == 1 && !liveOutsideTold && b != inside) {
-            host.DrawCell(int32_t((m.tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((m.ty << 6) | r),
+            host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((t->ty << 6) | r),
                           colour);
             liveOutsideTold = true;
           }
           b = inside;
         }
         for (; b; b &= b - 1)
-          host.DrawCell(int32_t((m.tx << 6) | uint32_t(std::countr_zero(b))), int32_t((m.ty << 6) | r), colour);
+          host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
       }
     }
   if (want == SurvivorReports::None || liveOutsideTold) return;

@@ -32,8 +32,8 @@ class BitPlane {
 
   // Computes the next generation without making it current (false: no
   // memory; nothing changed). Until Advance or Discard, the counts below and
-  // Report describe it.
-  bool Compute();
+  // Report describe it, Report to a host that wants what want and window say.
+  bool Compute(SurvivorReports want = SurvivorReports::Every, const CellWindow& window = {});
   uint64_t Births() const { return births_; }
   uint64_t Deaths() const { return deaths_; }
   // Nodes the cell list holds after that generation: each cell that is live,
@@ -107,6 +107,7 @@ class BitPlane {
   // The next generation of one tile of the work list into its other buffer,
   // its changes added to the sums.
   void ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const;
+  uint8_t Mark(const Tile* t, bool& bornOutsideSeen) const;
   Tile* Make(uint32_t tx, uint32_t ty);
   void Free(Tile* t);
   void Expand(Tile* t) {
@@ -132,14 +133,13 @@ class BitPlane {
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
-  // Per place in the computed work list: where its tile lies and what it
-  // changed, written by the thread that computed it, so that Report finds the
-  // changes in a window without a far load from every tile.
-  struct Mark {
-    uint32_t tx, ty;
-    uint16_t changed;
-  };
-  CountedVector<Mark> marks_;
+  // Per place in the computed work list, what Report needs to know of its
+  // tile, written by the thread that computed it: so that finding the changes
+  // in a window takes no far load from every tile.
+  enum : uint8_t { kChanged = 1, kToTell = 2, kBornOutside = 4 };
+  CountedVector<uint8_t> marks_;
+  SurvivorReports want_ = SurvivorReports::Every;
+  CellWindow window_;
   CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list
   size_t sharedPieces_ = 0;         // the computed generation was shared in so many pieces
   // After a shared advance: the work list's first fillEnd_ tiles are still

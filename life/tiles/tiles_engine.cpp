@@ -926,7 +926,9 @@ void TilesEngine::Step(StepHost& host) {
     return StepOrdered(host);
   }
   if (lag_ == 0 && stale_ && !(TilesFit(2 * used, ListNodesBound()) && Rebuild())) return StepOrdered(host);
-  if (!plane_.Compute()) {
+  CellWindow window;
+  const SurvivorReports want = host.SurvivorsWanted(window);
+  if (!plane_.Compute(want, window)) {
     plane_.Discard();
     return StepOrdered(host);
   }
