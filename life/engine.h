@@ -36,7 +36,8 @@ struct CellWindow {
 class StepHost {
  public:
   virtual ~StepHost() = default;
-  // Asked once a step, before the passes; an engine may always report more.
+  // Asked before the passes (by the engine that takes the step: once, or again
+  // by the one it hands the step to); an engine may always report more.
   virtual SurvivorReports SurvivorsWanted(CellWindow& /*window*/) const { return SurvivorReports::Every; }
   // True for a host whose DrawCell and CellHandled do nothing (the batch
   // program): an engine may then leave those calls out, progressCount too.
