@@ -68,7 +68,8 @@ BitPlane::BitPlane(ByteBudget* budget)
       queuedBy_(Counted<Tile*>(budget)),
       grownBy_(Counted<Tile*>(budget)),
       freedBy_(Counted<Tile*>(budget)),
-      marks_(Counted<uint8_t>(budget)),
+      told_(Counted<uint32_t>(budget)),
+      toldCount_(Counted<uint32_t>(budget)),
       counts_(Counted<uint32_t>(budget)) {}
 
 BitPlane::~BitPlane() { Clear(); }
@@ -84,7 +85,9 @@ void BitPlane::Clear() {
   Release(queuedBy_);
   Release(grownBy_);
   Release(freedBy_);
-  Release(marks_);
+  Release(told_);
+  Release(toldCount_);
+  toldPieces_ = 0;
   Release(counts_);
   sharedPieces_ = 0;
   fillPieces_ = 0;
@@ -293,7 +296,8 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
   const size_t pieces = shared ? (n + tilesAPiece - 1) / tilesAPiece : 1;
   if (!shared) FillWork();
   try {
-    if (marks_.size() < n) marks_.resize(std::max(n, 2 * marks_.size()));
+    if (told_.size() < n) told_.resize(std::max(n, 2 * told_.size()));
+    if (toldCount_.size() < pieces) toldCount_.resize(std::max(pieces, 2 * toldCount_.size()));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -321,9 +325,12 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
   Sums sums[kMostWorkThreads];
   want_ = want;
   window_ = window;
+  toldPieces_ = pieces;
+  toldStride_ = shared ? tilesAPiece : 0;
   ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
     Sums s;
     bool bornOutsideSeen = false;
+    uint32_t told = 0;
     const size_t from = shared ? piece * tilesAPiece : 0, to = shared ? std::min(n, from + tilesAPiece) : n;
     if (from < unfilled) FillWork(from, std::min(to, unfilled));
     // Tiles beyond the piece may not be filled in yet.
@@ -353,8 +360,10 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
       }
       Tile* t = work_[k];
       ComputeTile(t, s.births, s.deaths, s.dilated);
-      marks_[k] = Mark(t, bornOutsideSeen);
+      const uint8_t m = Mark(t, bornOutsideSeen);
+      if (m & (kToTell | kBornOutside)) told_[from + told++] = uint32_t(k) | (m & kToTell ? 0 : kBornOutsideOnly);
     }
+    toldCount_[piece] = told;
     // The claims after the piece's tiles, back to back: a locked exchange
     // waits for every row written before it to be stored.
     if (shared)
@@ -446,31 +455,32 @@ void BitPlane::Report(StepHost& host) const {
   bool liveOutsideTold = false;
   // The dying first, then the born, as the list's two passes meet them.
   for (int pass = 0; computed_ && pass < 2; ++pass)
-    for (size_t k = 0; k < work_.size(); ++k) {
-      const uint8_t m = marks_[k];
-      if (!(m & kToTell) && !(pass == 1 && !liveOutsideTold && (m & kBornOutside))) continue;
-      const Tile* t = work_[k];
-      const uint8_t colour = pass == 0 ? 11 : 4;
-      uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
-      if (windowed) {
-        cols = tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
-        rows = tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
-      }
-      for (uint32_t r = 0; r < 64; ++r) {
-        uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
+    for (size_t piece = 0; piece < toldPieces_; ++piece)
+      for (uint32_t j = 0; j < toldCount_[piece]; ++j) {
+        const uint32_t k = told_[piece * toldStride_ + j];
+        if (k & kBornOutsideOnly && (pass == 0 || liveOutsideTold)) continue;
+        const Tile* t = work_[k & ~kBornOutsideOnly];
+        const uint8_t colour = pass == 0 ? 11 : 4;
+        uint64_t cols = ~uint64_t(0), rows = ~uint64_t(0);
         if (windowed) {
-          const uint64_t inside = rows >> r & 1 ? b & cols : 0;
-          if (pass == 1 && !liveOutsideTold && b != inside) {
-            host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((t->ty << 6) | r),
-                          colour);
-            liveOutsideTold = true;
-          }
-          b = inside;
+          cols = tiles::RangeMask((t->tx << 6) - uint32_t(win.x0), win.w);
+          rows = tiles::RangeMask((t->ty << 6) - uint32_t(win.y0), win.h);
         }
-        for (; b; b &= b - 1)
-          host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
+        for (uint32_t r = 0; r < 64; ++r) {
+          uint64_t b = pass == 0 ? t->live[r] & ~t->next[r] : t->next[r] & ~t->live[r];
+          if (windowed) {
+            const uint64_t inside = rows >> r & 1 ? b & cols : 0;
+            if (pass == 1 && !liveOutsideTold && b != inside) {
+              host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b & ~inside))), int32_t((t->ty << 6) | r),
+                            colour);
+              liveOutsideTold = true;
+            }
+            b = inside;
+          }
+          for (; b; b &= b - 1)
+            host.DrawCell(int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r), colour);
+        }
       }
-    }
   if (want == SurvivorReports::None || liveOutsideTold) return;
   for (const Tile* t : all_) {
     if (t->population == 0) continue;

@@ -133,11 +133,16 @@ class BitPlane {
   // tiles it puts on the next work list, those that grow and those it frees,
   // each from the piece's own place on (had at Compute, so Advance cannot fail).
   CountedVector<Tile*> queuedBy_, grownBy_, freedBy_;
-  // Per place in the computed work list, what Report needs to know of its
-  // tile, written by the thread that computed it: so that finding the changes
-  // in a window takes no far load from every tile.
+  // What Report needs of the computed work list, found by the threads that
+  // computed it, so that it takes no far load from every tile: each piece's
+  // tiles to tell, in order from the piece's first place on (the one with a
+  // birth outside the window that is to be told only of that, flagged), and
+  // their count per piece.
   enum : uint8_t { kChanged = 1, kToTell = 2, kBornOutside = 4 };
-  CountedVector<uint8_t> marks_;
+  static constexpr uint32_t kBornOutsideOnly = uint32_t(1) << 31;
+  CountedVector<uint32_t> told_;
+  CountedVector<uint32_t> toldCount_;
+  size_t toldPieces_ = 0, toldStride_ = 0;
   SurvivorReports want_ = SurvivorReports::Every;
   CellWindow window_;
   CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list
