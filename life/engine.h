@@ -167,6 +167,10 @@ class Engine {
   // order is always there.
   virtual bool OrderReady() const { return true; }
   virtual void BringOrderUp(StepHost& /*host*/) {}
+  // Whether LiveCellAt answers every place below n now, at once, the order
+  // behind or not (the first places of the live part can be known from an
+  // earlier generation's order). Default: when the order is there.
+  virtual bool OrderKnownBelow(uint32_t /*n*/) const { return OrderReady(); }
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
   virtual void SetNodeCap(uint64_t maxNodes) = 0;

@@ -69,6 +69,7 @@ class World : public Counters {
   // BringOrderUp brings it up with progress (see Engine). changeCount and
   // progressCount are as they were afterwards.
   bool OrderReady() const { return e_->OrderReady(); }
+  bool OrderKnownBelow(uint32_t n) const { return e_->OrderKnownBelow(n); }
   void BringOrderUp(StepHost& host) {
     const int32_t changes = changeCount, progress = progressCount;
     e_->BringOrderUp(host);

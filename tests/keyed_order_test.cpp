@@ -327,6 +327,61 @@ TEST(LazyEngine, AClearDropsTheGenerationsTheOrderHadYetToBegin) {
   EXPECT_EQ(lazy.SelfCheck(true), "");
 }
 
+// While the order is behind, the first places of the live part are known from
+// the cells that stayed live since a generation the order had reached, and
+// are the list's: with the order's thread held (the order stays where it
+// was) and with it running (read between two of its generations), at random
+// moments. Reading them brings nothing up.
+TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the order's thread held" : "the order's thread running");
+    life::World list("list"), lazy(life::DefaultEngineKind());
+    life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
+    // Blocks that never change, then a soup that churns for long beside them.
+    std::vector<Cell> cells;
+    for (int k = 0; k < 6; ++k)
+      for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        cells.push_back({c.first + 90 * k, c.second - 60});
+    for (const Cell& c : Soup(7, 0, 0, 120, 35)) cells.push_back(c);
+    for (life::World* w : {&list, &lazy}) {
+      lifetest::RecordingHost h;
+      w->BeginLoad();
+      for (const Cell& c : cells) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
+      ASSERT_TRUE(w->FinishLoad(h));
+    }
+    std::mt19937 rng(held ? 5 : 6);
+    uint32_t aheadKnown = 0, behind = 0;
+    lifetest::RecordingHost a, b;
+    for (int g = 0; g < 400; ++g) {
+      list.Step(a);
+      lazy.Step(b);
+      if (g == 0 && held) {
+        life::Point c;
+        ASSERT_TRUE(lazy.LiveCellAt(0, c));  // the order has the load and a generation, then stays there
+        if (!life::HoldOrderWorker(impl, true)) GTEST_SKIP();
+      }
+      if (rng() % 4 != 0) continue;
+      const uint32_t n = 1 + rng() % 48;
+      const bool ready = lazy.OrderReady();
+      if (!ready) ++behind;
+      if (!lazy.OrderKnownBelow(n)) continue;
+      if (!ready) ++aheadKnown;
+      for (uint32_t k = 0; k < n; ++k) {
+        life::Point x, y;
+        ASSERT_TRUE(list.LiveCellAt(k, x));
+        ASSERT_TRUE(lazy.LiveCellAt(k, y)) << "generation " << lazy.generation << " place " << k;
+        ASSERT_TRUE(x.x == y.x && x.y == y.y) << "generation " << lazy.generation << " place " << k;
+      }
+      if (held) EXPECT_FALSE(lazy.OrderReady()) << "reading the first places brought the order up";
+    }
+    if (held) life::HoldOrderWorker(impl, false);
+    EXPECT_GT(behind, 0u);
+    EXPECT_GT(aheadKnown, 0u) << "the first places were never known ahead of the order";
+    EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
+    EXPECT_EQ(lazy.SelfCheck(true), "");
+  }
+}
+
 // Cells scattered over the plane beside a soup send the store to the list;
 // once they have died the soup sits well in tiles again and goes back there.
 TEST(LazyEngine, ComesBackToTheTilesWhenTheScatteredCellsHaveDied) {

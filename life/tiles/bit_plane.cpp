@@ -75,7 +75,8 @@ BitPlane::BitPlane(ByteBudget* budget)
 BitPlane::~BitPlane() { Clear(); }
 
 void BitPlane::Clear() {
-  for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
+  EndSteady();
+  for (Tile* t : all_) Delete(t);
   // The memory of a large pattern goes back with it.
   Release(all_);
   Release(map_);
@@ -143,10 +144,23 @@ void BitPlane::Free(Tile* t) {
   all_[t->slot] = last;
   last->slot = t->slot;
   all_.pop_back();
+  Delete(t);
+}
+
+void BitPlane::Delete(Tile* t) {
+  if (t->steady) BudgetDelete(budget_, t->steady, 64 * sizeof(uint64_t), 64);
   BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
 }
 
+bool BitPlane::GiveSteady(Tile* t) {
+  if (!t->steady) t->steady = static_cast<uint64_t*>(BudgetNew(budget_, 64 * sizeof(uint64_t), 64, true));
+  if (t->steady) return true;
+  EndSteady();
+  return false;
+}
+
 bool BitPlane::Set(int32_t x, int32_t y, bool live) {
+  EndSteady();
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
   Tile* t = Find(tx, ty);
   if (!t) {
@@ -173,6 +187,7 @@ bool BitPlane::Set(int32_t x, int32_t y, bool live) {
 }
 
 bool BitPlane::SetRun(int32_t x, int32_t y, uint32_t n) {
+  EndSteady();
   const uint32_t iy = uint32_t(y) & 63;
   for (uint32_t done = 0; done < n;) {
     const uint32_t cx = uint32_t(x) + done, ix = cx & 63;
@@ -199,6 +214,25 @@ bool BitPlane::SetRun(int32_t x, int32_t y, uint32_t n) {
 bool BitPlane::IsLive(int32_t x, int32_t y) const {
   const Tile* t = Find(uint32_t(x) >> 6, uint32_t(y) >> 6);
   return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
+}
+
+bool BitPlane::StartSteady() {
+  ++steadyEpoch_;
+  for (Tile* t : all_) {
+    t->steadyRows = 0;
+    if (t->population == 0) continue;
+    if (!GiveSteady(t)) return false;
+    for (int r = 0; r < 64; ++r) t->steadyRows |= uint64_t(t->live[r] != 0) << r;
+    std::memcpy(t->steady, t->live, 64 * sizeof(uint64_t));
+  }
+  steadyOn_ = true;
+  return true;
+}
+
+bool BitPlane::IsSteady(int32_t x, int32_t y) const {
+  const Tile* t = Find(uint32_t(x) >> 6, uint32_t(y) >> 6);
+  const uint32_t r = uint32_t(y) & 63;
+  return steadyOn_ && t && (t->steadyRows >> r & 1) && (t->steady[r] >> (uint32_t(x) & 63) & 1);
 }
 
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
@@ -325,6 +359,7 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
   Sums sums[kMostWorkThreads];
   want_ = want;
   window_ = window;
+  ++steadyEpoch_;
   toldPieces_ = pieces;
   toldStride_ = shared ? tilesAPiece : 0;
   ForEachPiece(pieces, [&](size_t piece, unsigned thread) {
@@ -360,6 +395,13 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
       }
       Tile* t = work_[k];
       ComputeTile(t, s.births, s.deaths, s.dilated);
+      // Only a death can end a mark: the marks' rows are read where one is.
+      if (steadyOn_)
+        for (uint64_t d = t->changed ? t->nextDirty & t->steadyRows : 0; d; d &= d - 1) {
+          const int r = std::countr_zero(d);
+          const uint64_t died = t->live[r] & ~t->next[r];
+          if (died && (t->steady[r] & died) && !(t->steady[r] &= ~died)) t->steadyRows &= ~(uint64_t(1) << r);
+        }
       const uint8_t m = Mark(t, bornOutsideSeen);
       if (m & (kToTell | kBornOutside)) told_[from + told++] = uint32_t(k) | (m & kToTell ? 0 : kBornOutsideOnly);
     }
@@ -644,6 +686,7 @@ void BitPlane::FillWork(size_t from, size_t to) {
 }
 
 void BitPlane::Discard() {
+  EndSteady();  // the marks took the computed generation
   FillWork();
   // The claims of a shared generation go with it: the next one of this
   // parity finds them clear.

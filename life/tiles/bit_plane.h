@@ -55,6 +55,15 @@ class BitPlane {
   void Advance();
   void Discard();
 
+  // The cells live at every generation computed and advanced since
+  // StartSteady, as far as nothing else changed the plane: any other change
+  // (an edit, a clear, a generation discarded) ends the marks, and each
+  // Compute makes a new epoch of them.
+  bool StartSteady();  // false (the marks off): no memory for them
+  bool SteadyOn() const { return steadyOn_; }
+  uint64_t SteadyEpoch() const { return steadyEpoch_; }
+  bool IsSteady(int32_t x, int32_t y) const;
+
   void VisitCells(LiveVisitor& v) const;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;
@@ -89,6 +98,8 @@ class BitPlane {
     uint16_t changed;                // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
     uint16_t asked;                  // bits of changed where a shared generation's claim held when made
     uint64_t nextDirty;              // the rows the computed generation changes
+    uint64_t steadyRows;             // while the marks are on (StartSteady): rows with marked cells,
+    uint64_t* steady;                // and those rows (64, had where any)
     uint64_t stepped;                // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
     uint32_t population;
@@ -110,6 +121,8 @@ class BitPlane {
   uint8_t Mark(const Tile* t, bool& bornOutsideSeen) const;
   Tile* Make(uint32_t tx, uint32_t ty);
   void Free(Tile* t);
+  void Delete(Tile* t);
+  bool GiveSteady(Tile* t);
   void Expand(Tile* t) {
     if (!t->expand) {
       t->expand = true;
@@ -143,6 +156,12 @@ class BitPlane {
   CountedVector<uint32_t> told_;
   CountedVector<uint32_t> toldCount_;
   size_t toldPieces_ = 0, toldStride_ = 0;
+  bool steadyOn_ = false;
+  uint64_t steadyEpoch_ = 0;
+  void EndSteady() {
+    steadyOn_ = false;
+    ++steadyEpoch_;
+  }
   SurvivorReports want_ = SurvivorReports::Every;
   CellWindow window_;
   CountedVector<uint32_t> counts_;  // four a piece: queued, grown, freed, and where its queued start in the work list

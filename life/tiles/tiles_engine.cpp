@@ -213,6 +213,10 @@ class TilesEngine final : public Engine {
   }
   bool LiveCellAt(uint32_t n, Point& out) const override {
     if (LoadIsTheOrder()) return LoadedCellAt(n, out);
+    if (n < first_.size() && FirstCurrent() && !OrderReady()) {
+      out = first_[n];
+      return true;
+    }
     CatchUp();
     KeepRoomForTheOrder();
     return ordered_->LiveCellAt(n, out);
@@ -227,6 +231,7 @@ class TilesEngine final : public Engine {
     return lag_ == stepped_;
   }
   void BringOrderUp(StepHost& host) override;
+  bool OrderKnownBelow(uint32_t n) const override;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     if (PlaneCurrent()) {
       plane_.MarkOccupiedBlocks(x0, y0, shift, w, h, out);
@@ -485,9 +490,25 @@ class TilesEngine final : public Engine {
   mutable uint32_t handed_ = 0, stepped_ = 0;
   mutable bool workerFailed_ = false;
   bool quit_ = false;
-  bool drop_ = false;  // DropHanded waits for the worker to drop what it was handed
-  bool held_ = false;  // tests: the worker begins no generation
+  bool drop_ = false;       // DropHanded waits for the worker to drop what it was handed
+  bool held_ = false;       // tests: the worker begins no generation
+  mutable int paused_ = 0;  // the worker begins no generation while the main thread reads the ordered engine
+  bool stepping_ = false;   // the worker is in a generation
   std::thread worker_;
+
+  // The first places of the live part while the order is behind. Cells that
+  // stayed live at every generation since one the ordered engine had reached
+  // (the plane's steady marks, begun with no lag) lead the live part in the
+  // order they had then; the ordered engine, at any generation between,
+  // lists them in that order among others. first_ holds the first of them,
+  // for the plane's generation and marks of firstEpoch_.
+  static constexpr uint32_t kSteadyRenewal = 64;  // generations between fresh marks, when nothing lags
+  static constexpr uint32_t kFirstMost = 256;     // places found at a time
+  uint32_t steadyFrom_ = 0;                       // the generation the marks began at
+  mutable CountedVector<Point> first_{Counted<Point>(&budget_)};
+  mutable uint64_t firstEpoch_ = 0;
+  mutable bool firstAll_ = false;  // first_ holds every marked cell
+  bool FirstCurrent() const { return plane_.SteadyOn() && firstEpoch_ == plane_.SteadyEpoch(); }
 };
 
 bool TilesEngine::AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
@@ -688,13 +709,14 @@ void TilesEngine::Hand() {
 void TilesEngine::Work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return quit_ || (handed_ > 0 && (drop_ || !held_)); });
+    cv_.wait(lock, [this] { return quit_ || (handed_ > 0 && (drop_ || (!held_ && paused_ == 0))); });
     if (quit_) return;
     if (drop_) {
       handed_ = 0;
       cv_.notify_all();
       continue;
     }
+    stepping_ = true;
     lock.unlock();
     bool ok = LoadOrdered();
     if (ok) {
@@ -713,6 +735,7 @@ void TilesEngine::Work() {
       ok = !host.failed;
     }
     lock.lock();
+    stepping_ = false;
     --handed_;
     ++stepped_;
     if (!ok) workerFailed_ = true;
@@ -745,6 +768,53 @@ void TilesEngine::DropHanded() {
   drop_ = false;
   stepped_ = 0;
   workerFailed_ = false;
+}
+
+bool TilesEngine::OrderKnownBelow(uint32_t n) const {
+  if (n == 0 || OrderReady()) return true;
+  if (listMode_ || lag_ == 0 || !plane_.SteadyOn()) return false;
+  if (FirstCurrent() && (n <= first_.size() || firstAll_)) return n <= first_.size();
+  // The ordered engine at rest between two of the worker's generations.
+  struct Pause {
+    explicit Pause(const TilesEngine& e) : e(e) {
+      if (!e.worker_.joinable()) return;
+      std::unique_lock<std::mutex> lock(e.mu_);
+      ++e.paused_;
+      e.cv_.wait(lock, [&] { return !e.stepping_; });
+    }
+    ~Pause() {
+      if (!e.worker_.joinable()) return;
+      {
+        std::lock_guard<std::mutex> lock(e.mu_);
+        --e.paused_;
+      }
+      e.cv_.notify_all();
+    }
+    const TilesEngine& e;
+  } pause(*this);
+  bool failed = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    failed = workerFailed_;
+  }
+  first_.clear();
+  firstAll_ = false;
+  firstEpoch_ = plane_.SteadyEpoch();
+  if (failed || pending_) return false;
+  try {
+    const uint32_t most = std::max(n, kFirstMost);
+    Point c;
+    uint32_t k = 0;
+    for (; first_.size() < most && ordered_->LiveCellAt(k, c); ++k)
+      if (plane_.IsSteady(c.x, c.y)) first_.push_back(c);
+    firstAll_ = first_.size() < most;
+  } catch (const std::bad_alloc&) {
+    first_.clear();
+    firstAll_ = false;
+    firstEpoch_ = 0;
+    return false;
+  }
+  return n <= first_.size();
 }
 
 void TilesEngine::BringOrderUp(StepHost& host) {
@@ -926,6 +996,12 @@ void TilesEngine::Step(StepHost& host) {
     return StepOrdered(host);
   }
   if (lag_ == 0 && stale_ && !(TilesFit(2 * used, ListNodesBound()) && Rebuild())) return StepOrdered(host);
+  // With no lag the ordered engine's generation is the plane's: the marks
+  // of the cells that stay live begin there (renewed now and then, since
+  // they only thin out), for whoever reads the first places while it lags.
+  if (lag_ == 0 && !host.Quiet() && (!plane_.SteadyOn() || uint32_t(c_.generation) - steadyFrom_ >= kSteadyRenewal) &&
+      plane_.StartSteady())
+    steadyFrom_ = uint32_t(c_.generation);
   CellWindow window;
   const SurvivorReports want = host.SurvivorsWanted(window);
   if (!plane_.Compute(want, window)) {
