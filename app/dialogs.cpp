@@ -1,5 +1,7 @@
 #include "app/dialogs.h"
 
+#include <algorithm>
+
 #include "app/dispatch.h"
 #include "app/program.h"
 #include "app/run.h"
@@ -130,9 +132,12 @@ void OrganismDialogKeys(Program& p) {
 
 void OrganismDialog(Program& p) {
   // The list reads the order of the live cells: when it lags (after a run, or
-  // a large load), it is brought up first, the bar showing how far, while the
-  // main menu still stands (its list mark would read the order meanwhile).
-  BringOrderUp(p);
+  // a large load) and its first page cannot be known without it, it is
+  // brought up first, the bar showing how far, while the main menu still
+  // stands (its list mark would read the order meanwhile).
+  const OrganismList& list = p.organismList;
+  if (!p.world.OrderKnownBelow(uint32_t(std::max({list.Top + list.Rows - 1, list.Bottom, list.Selected, 0}))))
+    BringOrderUp(p);
   SetCommandSet(p, ListDialogCommands);
   HidePointerNear(p.mouse, p.organismList.Bounds);
   p.organismList.Draw(p.screen);
@@ -147,6 +152,23 @@ void OrganismDialog(Program& p) {
       continue;
     }
     const bool keyHandled = p.ActionFlags & KeyPending;
+    // Past its first page the list needs the order itself: whatever may move
+    // in it waits for the order first (closing does not).
+    constexpr uint16_t kReadsTheList = OrganismListClick | OrganismListDoubleClick | OrganismListHeld | LocateDue;
+    if (((p.ActionFlags & kReadsTheList) || (keyHandled && p.PendingKey != scan::kEsc)) && !p.world.OrderReady()) {
+      // The key is the list's, not one the wait would serve as a generation's.
+      const uint8_t key = p.PendingKey, extended = p.ExtendedKey;
+      if (keyHandled) {
+        ClearBits(p, KeyPending);
+        p.PendingKey = 0;
+      }
+      BringOrderUp(p);
+      if (keyHandled) {
+        p.PendingKey = key;
+        p.ExtendedKey = extended;
+        Raise(p, KeyPending);
+      }
+    }
     OrganismDialogKeys(p);
     const bool closing = keyHandled && p.PendingKey == kCloseCode;
     ServeActions(p, kOrganismDialogMask);

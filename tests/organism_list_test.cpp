@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <future>
 
 #include "app/dialogs.h"
 #include "app/dispatch.h"
+#include "life/tiles/tiles_engine.h"
+#include "life_check.h"
 #include "tests/dialog_script.h"
 
 namespace {
@@ -237,6 +242,103 @@ TEST_F(OrganismDialogScenario, ReachedWithAnEmptyUniverseItClosesOnEsc) {
   EXPECT_EQ(p.organismList.Selected, 1);
   EXPECT_EQ(p.organismList.Count, 0);
   EXPECT_EQ(p.commandSet, EmptyFieldCommands);
+}
+
+// After a run that left the order behind, F7 shows the first page at once
+// where its cells stayed live since a generation the order had reached, and
+// they are the list's; a key in the list waits for the order (the bar under
+// the field moving), and then the next page is the list's too.
+TEST(OrganismDialogBehind, TheFirstPageComesAtOnceAndAKeyWaitsForTheOrder) {
+  ScopedTempDir dir;
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (int k = 0; k < 30; ++k)
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+      cells.push_back({x + 4 * (k % 10) - 200, y + 4 * (k / 10) - 100});
+  for (const auto& c : lifetest::RandomSoup(3, 0, 0, 100, 35)) cells.push_back(c);
+  WriteCellList("RUN.LIF", cells);
+  Session s;
+  Program& p = s.program;
+  life::Engine& impl = const_cast<life::Engine&>(p.world.Impl());
+  DialogScript script{s};
+  // The order has the load and two generations, then stays where it is
+  // while the plane runs on.
+  script.Key(scan::kEnter, true);
+  script.Wait(25);
+  script.Key(scan::kEnter);
+  script.Wait(5);
+  script.Key(scan::kF7);
+  script.Key(scan::kEsc);
+  bool held = false;
+  // Should F7 wait for the held order after all, the order is let go in the end.
+  std::promise<void> let;
+  std::future<void> watch;
+  bool letGo = false;
+  auto letGoNow = [&] {
+    life::HoldOrderWorker(impl, false);
+    if (!letGo) let.set_value();
+    letGo = true;
+  };
+  script.Check([&] {
+    held = life::HoldOrderWorker(impl, true);
+    if (held)
+      watch = std::async(std::launch::async, [&impl, f = let.get_future()] {
+        if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready) life::HoldOrderWorker(impl, false);
+      });
+  });
+  script.Key(scan::kEnter, true);
+  script.Wait(400);
+  script.Key(scan::kEnter);
+  script.Wait(20);
+  // Were the first page not known, F7 would wait for the held order for ever.
+  script.Check([&] {
+    if (held && !p.world.OrderKnownBelow(uint32_t(p.organismList.Rows))) {
+      ADD_FAILURE() << "the first page is not known while the order is behind";
+      letGoNow();
+      held = false;
+    }
+  });
+  life::World list("list");
+  auto expected = [&](int32_t n) {
+    life::Point c;
+    EXPECT_TRUE(list.LiveCellAt(uint32_t(n - 1), c));
+    return OrganismText(n, c.x, c.y);
+  };
+  script.Key(scan::kF7);
+  script.Check([&] {
+    if (!held) return;
+    struct Release {
+      std::function<void()> f;
+      ~Release() { f(); }
+    } release{letGoNow};
+    ASSERT_EQ(p.DialogRequest, 4);
+    ASSERT_GT(p.world.generation, 20);
+    EXPECT_FALSE(p.world.OrderReady()) << "F7 waited for the order";
+    EXPECT_EQ(p.progress.filled, 0);
+    lifetest::RecordingHost h;
+    list.BeginLoad();
+    for (const auto& [x, y] : cells) ASSERT_TRUE(list.AddLoaded(x, y));
+    ASSERT_TRUE(list.FinishLoad(h));
+    while (list.generation < p.world.generation) list.Step(h);
+    OrganismList& l = p.organismList;
+    for (int32_t n = l.Top; n <= l.Bottom; ++n) EXPECT_EQ(l.ItemText(n), expected(n)) << "row " << n;
+    EXPECT_FALSE(p.world.OrderReady());
+  });
+  script.Key(scan::kPageDown, true);
+  script.Wait(20);
+  script.Check([&] {
+    if (!held) return;
+    EXPECT_TRUE(p.world.OrderReady());
+    OrganismList& l = p.organismList;
+    EXPECT_GT(l.Top, 1) << "selected " << l.Selected << " of " << l.Count << ", rows " << l.Top << " to " << l.Bottom;
+    for (int32_t n = l.Top; n <= l.Bottom; ++n) EXPECT_EQ(l.ItemText(n), expected(n)) << "row " << n;
+  });
+  script.Key(scan::kEsc);
+  EXPECT_TRUE(script.RunToQuit({"RUN.LIF"}));
+  if (watch.valid()) {
+    if (!letGo) letGoNow();
+    watch.wait();
+  }
+  if (!held) GTEST_SKIP() << "another engine";
 }
 
 }  // namespace

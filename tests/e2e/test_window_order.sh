@@ -32,7 +32,14 @@ list_pages() {
   sleep 0.3
   shot "$tag-first"
   FIRST=$(region_sum $LIST)
+  # Past the first page the list waits for the order, if it is behind.
   keys End
+  for ((i = 0; i < LIST_WAIT * 5; ++i)); do
+    shot_quiet
+    [ "$(region_sum $LIST)" != "$FIRST" ] && break
+    kill -0 "$APP_PID" 2>/dev/null || fail "lifeplane ended while the list moved"
+    sleep 0.2
+  done
   sleep 0.5
   shot "$tag-last"
   LAST=$(region_sum $LIST)
