@@ -2,12 +2,13 @@
 // that did not need it: the breeder stepped N generations on the plane alone
 // (as the batch program steps it), then the wait until the order is there
 // (the organism list's first look). The counter is that wait's wall time per
-// cell born or died in the run.
+// cell born or died in the run. LIFEPLANE_ORDER_PATTERN names another pattern.
 //   lifeplane_bench --benchmark_filter=OrderCatchUp
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,13 +27,16 @@ class QuietHost final : public life::StepHost {
 };
 
 void BM_OrderCatchUp(benchmark::State& state) {
-  if (!std::filesystem::exists(kBreeder)) return state.SkipWithError("the golly package's patterns are not installed");
+  const char* named = std::getenv("LIFEPLANE_ORDER_PATTERN");
+  const char* const pattern = named && *named ? named : kBreeder;
+  if (!std::filesystem::exists(pattern))
+    return state.SkipWithError("no such pattern (the golly package's not installed?)");
   double perChange = 0;
   for (auto _ : state) {
     state.PauseTiming();
     life::World w("tiles");
     formats::StoreSink sink(w);
-    if (formats::ReadPatternFile(kBreeder, sink) != formats::ReadStatus::Ok) return state.SkipWithError("no pattern");
+    if (formats::ReadPatternFile(pattern, sink) != formats::ReadStatus::Ok) return state.SkipWithError("no pattern");
     QuietHost q;
     w.FinishLoad(q);
     uint64_t changes = 0;
@@ -55,6 +59,7 @@ void BM_OrderCatchUp(benchmark::State& state) {
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     perChange = s * 1e9 / double(changes);
     state.counters["changes"] = double(changes);
+    state.counters["population"] = double(w.population);
   }
   state.counters["ns_per_change"] = perChange;
 }

@@ -330,11 +330,14 @@ TEST(LazyEngine, AClearDropsTheGenerationsTheOrderHadYetToBegin) {
 // While the order is behind, the first places of the live part are known from
 // the cells that stayed live since a generation the order had reached, and
 // are the list's: with the order's thread held (the order stays where it
-// was) and with it running (read between two of its generations), at random
-// moments. Reading them brings nothing up.
+// was), let on a few generations now and then (far behind, it passes the
+// generations where the plane began to mark), and running (read between two
+// of its generations), at random moments. Reading them brings nothing up.
 TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
-  for (const bool held : {true, false}) {
-    SCOPED_TRACE(held ? "the order's thread held" : "the order's thread running");
+  enum Mode { kHeld, kLetOn, kRunning };
+  for (const Mode mode : {kHeld, kLetOn, kRunning}) {
+    const bool held = mode != kRunning;
+    SCOPED_TRACE(mode == kHeld ? "the order's thread held" : mode == kLetOn ? "let on now and then" : "running");
     life::World list("list"), lazy(life::DefaultEngineKind());
     life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
     // Blocks that never change, then a soup that churns for long beside them.
@@ -349,8 +352,8 @@ TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
       for (const Cell& c : cells) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
       ASSERT_TRUE(w->FinishLoad(h));
     }
-    std::mt19937 rng(held ? 5 : 6);
-    uint32_t aheadKnown = 0, behind = 0;
+    std::mt19937 rng(5 + mode);
+    uint32_t aheadKnown = 0, behind = 0, farKnown = 0;
     lifetest::RecordingHost a, b;
     for (int g = 0; g < 400; ++g) {
       list.Step(a);
@@ -360,23 +363,35 @@ TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
         ASSERT_TRUE(lazy.LiveCellAt(0, c));  // the order has the load and a generation, then stays there
         if (!life::HoldOrderWorker(impl, true)) GTEST_SKIP();
       }
+      if (mode == kLetOn && g > 0 && rng() % 8 == 0) life::LetHeldOrderWorkerStep(impl, 1 + rng() % 6);
       if (rng() % 4 != 0) continue;
+      // Past the blocks' 24 cells, the places need soup cells that settled
+      // long after the order was held.
       const uint32_t n = 1 + rng() % 48;
       const bool ready = lazy.OrderReady();
       if (!ready) ++behind;
       if (!lazy.OrderKnownBelow(n)) continue;
       if (!ready) ++aheadKnown;
+      if (!ready && n > 24 && g > 200) ++farKnown;
       for (uint32_t k = 0; k < n; ++k) {
         life::Point x, y;
         ASSERT_TRUE(list.LiveCellAt(k, x));
         ASSERT_TRUE(lazy.LiveCellAt(k, y)) << "generation " << lazy.generation << " place " << k;
         ASSERT_TRUE(x.x == y.x && x.y == y.y) << "generation " << lazy.generation << " place " << k;
       }
-      if (held) EXPECT_FALSE(lazy.OrderReady()) << "reading the first places brought the order up";
+      if (held) {
+        EXPECT_FALSE(lazy.OrderReady()) << "reading the first places brought the order up";
+      }
     }
     if (held) life::HoldOrderWorker(impl, false);
     EXPECT_GT(behind, 0u);
-    EXPECT_GT(aheadKnown, 0u) << "the first places were never known ahead of the order";
+    // Running, the thread may keep up: what is read is checked all the same.
+    if (held) {
+      EXPECT_GT(aheadKnown, 0u) << "the first places were never known ahead of the order";
+    }
+    if (mode == kLetOn) {
+      EXPECT_GT(farKnown, 0u) << "no marks begun while the order lagged came into use";
+    }
     EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
     EXPECT_EQ(lazy.SelfCheck(true), "");
   }

@@ -148,12 +148,15 @@ void BitPlane::Free(Tile* t) {
 }
 
 void BitPlane::Delete(Tile* t) {
-  if (t->steady) BudgetDelete(budget_, t->steady, 64 * sizeof(uint64_t), 64);
+  if (t->steady) BudgetDelete(budget_, t->steady, sizeof(Marks), 64);
   BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
 }
 
 bool BitPlane::GiveSteady(Tile* t) {
-  if (!t->steady) t->steady = static_cast<uint64_t*>(BudgetNew(budget_, 64 * sizeof(uint64_t), 64, true));
+  if (!t->steady) {
+    t->steady = static_cast<Marks*>(BudgetNew(budget_, sizeof(Marks), 64, true));
+    if (t->steady) std::memset(t->steady->rows, 0, sizeof t->steady->rows);
+  }
   if (t->steady) return true;
   EndSteady();
   return false;
@@ -216,23 +219,28 @@ bool BitPlane::IsLive(int32_t x, int32_t y) const {
   return t && (t->live[uint32_t(y) & 63] >> (uint32_t(x) & 63) & 1);
 }
 
-bool BitPlane::StartSteady() {
-  ++steadyEpoch_;
+bool BitPlane::StartSteady(int set) {
+  EndSteady(set);
   for (Tile* t : all_) {
-    t->steadyRows = 0;
-    if (t->population == 0) continue;
+    if (t->population == 0) {
+      if (t->steady) t->steady->rows[set] = 0;
+      continue;
+    }
     if (!GiveSteady(t)) return false;
-    for (int r = 0; r < 64; ++r) t->steadyRows |= uint64_t(t->live[r] != 0) << r;
-    std::memcpy(t->steady, t->live, 64 * sizeof(uint64_t));
+    uint64_t rows = 0;
+    for (int r = 0; r < 64; ++r) rows |= uint64_t(t->live[r] != 0) << r;
+    t->steady->rows[set] = rows;
+    std::memcpy(t->steady->bits[set], t->live, 64 * sizeof(uint64_t));
   }
-  steadyOn_ = true;
+  steadyOn_ |= uint8_t(1u << set);
   return true;
 }
 
-bool BitPlane::IsSteady(int32_t x, int32_t y) const {
+bool BitPlane::IsSteady(int set, int32_t x, int32_t y) const {
   const Tile* t = Find(uint32_t(x) >> 6, uint32_t(y) >> 6);
   const uint32_t r = uint32_t(y) & 63;
-  return steadyOn_ && t && (t->steadyRows >> r & 1) && (t->steady[r] >> (uint32_t(x) & 63) & 1);
+  return SteadyOn(set) && t && t->steady && (t->steady->rows[set] >> r & 1) &&
+         (t->steady->bits[set][r] >> (uint32_t(x) & 63) & 1);
 }
 
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
@@ -396,12 +404,20 @@ bool BitPlane::Compute(SurvivorReports want, const CellWindow& window) {
       Tile* t = work_[k];
       ComputeTile(t, s.births, s.deaths, s.dilated);
       // Only a death can end a mark: the marks' rows are read where one is.
-      if (steadyOn_)
-        for (uint64_t d = t->changed ? t->nextDirty & t->steadyRows : 0; d; d &= d - 1) {
+      if (steadyOn_ && t->changed && t->steady) {
+        Marks& m = *t->steady;
+        uint64_t rows = 0;
+        for (int set = 0; set < kSteadySets; ++set)
+          if (steadyOn_ >> set & 1) rows |= m.rows[set];
+        for (uint64_t d = t->nextDirty & rows; d; d &= d - 1) {
           const int r = std::countr_zero(d);
           const uint64_t died = t->live[r] & ~t->next[r];
-          if (died && (t->steady[r] & died) && !(t->steady[r] &= ~died)) t->steadyRows &= ~(uint64_t(1) << r);
+          if (died)
+            for (int set = 0; set < kSteadySets; ++set)
+              if ((m.rows[set] >> r & 1) && (m.bits[set][r] & died) && !(m.bits[set][r] &= ~died))
+                m.rows[set] &= ~(uint64_t(1) << r);
         }
+      }
       const uint8_t m = Mark(t, bornOutsideSeen);
       if (m & (kToTell | kBornOutside)) told_[from + told++] = uint32_t(k) | (m & kToTell ? 0 : kBornOutsideOnly);
     }

@@ -56,13 +56,20 @@ class BitPlane {
   void Discard();
 
   // The cells live at every generation computed and advanced since
-  // StartSteady, as far as nothing else changed the plane: any other change
-  // (an edit, a clear, a generation discarded) ends the marks, and each
-  // Compute makes a new epoch of them.
-  bool StartSteady();  // false (the marks off): no memory for them
-  bool SteadyOn() const { return steadyOn_; }
+  // StartSteady(set), in each of a few sets of marks begun at different
+  // generations, as far as nothing else changed the plane: any other change
+  // (an edit, a clear, a generation discarded) ends every set, and each
+  // Compute, start or end makes a new epoch of them.
+  static constexpr int kSteadySets = 4;
+  bool StartSteady(int set);  // false (every set off): no memory for them
+  void EndSteady(int set) {
+    steadyOn_ &= uint8_t(~(1u << set));
+    ++steadyEpoch_;
+  }
+  bool SteadyOn(int set) const { return steadyOn_ >> set & 1; }
+  bool SteadyOn() const { return steadyOn_ != 0; }
   uint64_t SteadyEpoch() const { return steadyEpoch_; }
-  bool IsSteady(int32_t x, int32_t y) const;
+  bool IsSteady(int set, int32_t x, int32_t y) const;
 
   void VisitCells(LiveVisitor& v) const;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
@@ -75,6 +82,11 @@ class BitPlane {
   // and the tiles a thread takes at a time (for every plane from now on).
   static void SetSharing(size_t fewestTiles, size_t tilesAPiece);
 
+  // A tile's marks: for each set, the rows with marked cells, and the rows.
+  struct Marks {
+    uint64_t rows[kSteadySets];
+    uint64_t bits[kSteadySets][64];
+  };
   struct Tile {
     // What the tiles around read during a generation comes first; what a
     // generation writes lies on lines of its own, so that the threads that
@@ -98,8 +110,7 @@ class BitPlane {
     uint16_t changed;                // bit d: the computed generation changes cells next to nb[d] (bit 4: any cell)
     uint16_t asked;                  // bits of changed where a shared generation's claim held when made
     uint64_t nextDirty;              // the rows the computed generation changes
-    uint64_t steadyRows;             // while the marks are on (StartSteady): rows with marked cells,
-    uint64_t* steady;                // and those rows (64, had where any)
+    struct Marks* steady;            // while marks are on (StartSteady), had where any
     uint64_t stepped;                // the round that the last generation's change opened: next holds the one before
     uint32_t tx, ty;
     uint32_t population;
@@ -156,10 +167,10 @@ class BitPlane {
   CountedVector<uint32_t> told_;
   CountedVector<uint32_t> toldCount_;
   size_t toldPieces_ = 0, toldStride_ = 0;
-  bool steadyOn_ = false;
+  uint8_t steadyOn_ = 0;  // bit s: set s is on
   uint64_t steadyEpoch_ = 0;
   void EndSteady() {
-    steadyOn_ = false;
+    steadyOn_ = 0;
     ++steadyEpoch_;
   }
   SurvivorReports want_ = SurvivorReports::Every;

@@ -276,6 +276,14 @@ class TilesEngine final : public Engine {
     }
     cv_.notify_all();
   }
+  void LetHeldWorkerStep(uint32_t n) {
+    if (!worker_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mu_);
+    heldLets_ = n;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return (heldLets_ == 0 || handed_ == 0) && !stepping_; });
+    heldLets_ = 0;
+  }
   void SetAllowance(uint64_t smallStore, uint64_t perNode, uint32_t recheckEvery) {
     allowance_ = {smallStore, perNode, recheckEvery == 0 ? 1 : recheckEvery};
     KeepWithinAllowance();
@@ -492,21 +500,31 @@ class TilesEngine final : public Engine {
   bool quit_ = false;
   bool drop_ = false;       // DropHanded waits for the worker to drop what it was handed
   bool held_ = false;       // tests: the worker begins no generation
+  uint32_t heldLets_ = 0;   // tests: but so many
   mutable int paused_ = 0;  // the worker begins no generation while the main thread reads the ordered engine
   bool stepping_ = false;   // the worker is in a generation
   std::thread worker_;
 
   // The first places of the live part while the order is behind. Cells that
-  // stayed live at every generation since one the ordered engine had reached
-  // (the plane's steady marks, begun with no lag) lead the live part in the
-  // order they had then; the ordered engine, at any generation between,
-  // lists them in that order among others. first_ holds the first of them,
-  // for the plane's generation and marks of firstEpoch_.
+  // stayed live at every generation since one the ordered engine has reached
+  // (a set of the plane's steady marks) lead the live part in the order they
+  // had then; the ordered engine, at any generation between, lists them in
+  // that order among others. Sets begun while the order lags, spread between
+  // its generation and the plane's, come into use as the order passes them.
+  // first_ holds the first of the cells marked in set firstSet_, for the
+  // plane's generation and marks of firstEpoch_.
+  static constexpr int kSets = BitPlane::kSteadySets;
   static constexpr uint32_t kSteadyRenewal = 64;  // generations between fresh marks, when nothing lags
+  static constexpr uint32_t kSteadyFewest = 4;    // the fewest between sets begun while the order lags
   static constexpr uint32_t kFirstMost = 256;     // places found at a time
-  uint32_t steadyFrom_ = 0;                       // the generation the marks began at
+  uint32_t steadyFrom_[kSets] = {};               // the generation each set began at
+  // The set begun latest at least `behind` generations ago (the ordered
+  // engine's distance from the plane), -1 for none.
+  int SteadyFor(uint32_t behind) const;
+  void RenewMarks();
   mutable CountedVector<Point> first_{Counted<Point>(&budget_)};
   mutable uint64_t firstEpoch_ = 0;
+  mutable int firstSet_ = -1;
   mutable bool firstAll_ = false;  // first_ holds every marked cell
   bool FirstCurrent() const { return plane_.SteadyOn() && firstEpoch_ == plane_.SteadyEpoch(); }
 };
@@ -709,13 +727,14 @@ void TilesEngine::Hand() {
 void TilesEngine::Work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return quit_ || (handed_ > 0 && (drop_ || (!held_ && paused_ == 0))); });
+    cv_.wait(lock, [this] { return quit_ || (handed_ > 0 && (drop_ || ((!held_ || heldLets_ > 0) && paused_ == 0))); });
     if (quit_) return;
     if (drop_) {
       handed_ = 0;
       cv_.notify_all();
       continue;
     }
+    if (held_) --heldLets_;
     stepping_ = true;
     lock.unlock();
     bool ok = LoadOrdered();
@@ -773,7 +792,7 @@ void TilesEngine::DropHanded() {
 bool TilesEngine::OrderKnownBelow(uint32_t n) const {
   if (n == 0 || OrderReady()) return true;
   if (listMode_ || lag_ == 0 || !plane_.SteadyOn()) return false;
-  if (FirstCurrent() && (n <= first_.size() || firstAll_)) return n <= first_.size();
+  if (FirstCurrent() && n <= first_.size()) return true;
   // The ordered engine at rest between two of the worker's generations.
   struct Pause {
     explicit Pause(const TilesEngine& e) : e(e) {
@@ -793,20 +812,27 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
     const TilesEngine& e;
   } pause(*this);
   bool failed = false;
+  uint32_t behind = lag_;
   {
     std::lock_guard<std::mutex> lock(mu_);
     failed = workerFailed_;
+    if (worker_.joinable()) behind -= stepped_;
   }
+  if (failed || pending_) return false;
+  const int set = SteadyFor(behind);
+  if (set < 0) return false;
+  // Every marked cell known, and no newer set: no more places to find.
+  if (FirstCurrent() && firstAll_ && firstSet_ == set) return n <= first_.size();
   first_.clear();
   firstAll_ = false;
+  firstSet_ = set;
   firstEpoch_ = plane_.SteadyEpoch();
-  if (failed || pending_) return false;
   try {
     const uint32_t most = std::max(n, kFirstMost);
     Point c;
     uint32_t k = 0;
     for (; first_.size() < most && ordered_->LiveCellAt(k, c); ++k)
-      if (plane_.IsSteady(c.x, c.y)) first_.push_back(c);
+      if (plane_.IsSteady(set, c.x, c.y)) first_.push_back(c);
     firstAll_ = first_.size() < most;
   } catch (const std::bad_alloc&) {
     first_.clear();
@@ -815,6 +841,43 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
     return false;
   }
   return n <= first_.size();
+}
+
+int TilesEngine::SteadyFor(uint32_t behind) const {
+  const uint32_t now = uint32_t(c_.generation);
+  int best = -1;
+  for (int s = 0; s < kSets; ++s)
+    if (plane_.SteadyOn(s) && now - steadyFrom_[s] >= behind &&
+        (best < 0 || now - steadyFrom_[s] < now - steadyFrom_[best]))
+      best = s;
+  return best;
+}
+
+void TilesEngine::RenewMarks() {
+  const uint32_t now = uint32_t(c_.generation);
+  uint32_t behind = lag_;
+  if (behind != 0 && worker_.joinable()) {
+    std::lock_guard<std::mutex> lock(mu_);
+    behind -= stepped_;
+  }
+  // The newest set the ordered engine has reached marks all that older ones do.
+  const int reached = SteadyFor(behind);
+  int free = -1;
+  uint32_t youngest = UINT32_MAX;
+  for (int s = 0; s < kSets; ++s) {
+    if (plane_.SteadyOn(s) && reached >= 0 && s != reached && now - steadyFrom_[s] > now - steadyFrom_[reached])
+      plane_.EndSteady(s);
+    if (plane_.SteadyOn(s))
+      youngest = std::min(youngest, now - steadyFrom_[s]);
+    else if (free < 0)
+      free = s;
+  }
+  // With no lag the marks only thin out: renewed now and then. While the
+  // order lags, sets begun at intervals spread over the generations it has
+  // yet to step, so that whenever it is read one was begun not long before.
+  const uint32_t every = behind == 0 ? kSteadyRenewal : std::max(kSteadyFewest, behind / (kSets - 1));
+  if (free < 0 || (youngest != UINT32_MAX && youngest < every)) return;
+  if (plane_.StartSteady(free)) steadyFrom_[free] = now;
 }
 
 void TilesEngine::BringOrderUp(StepHost& host) {
@@ -996,12 +1059,9 @@ void TilesEngine::Step(StepHost& host) {
     return StepOrdered(host);
   }
   if (lag_ == 0 && stale_ && !(TilesFit(2 * used, ListNodesBound()) && Rebuild())) return StepOrdered(host);
-  // With no lag the ordered engine's generation is the plane's: the marks
-  // of the cells that stay live begin there (renewed now and then, since
-  // they only thin out), for whoever reads the first places while it lags.
-  if (lag_ == 0 && !host.Quiet() && (!plane_.SteadyOn() || uint32_t(c_.generation) - steadyFrom_ >= kSteadyRenewal) &&
-      plane_.StartSteady())
-    steadyFrom_ = uint32_t(c_.generation);
+  // The marks of the cells that stay live, for whoever reads the first places
+  // while the order lags.
+  if (!host.Quiet()) RenewMarks();
   CellWindow window;
   const SurvivorReports want = host.SurvivorsWanted(window);
   if (!plane_.Compute(want, window)) {
@@ -1110,6 +1170,13 @@ bool HoldOrderWorker(Engine& e, bool hold) {
   auto* lazy = dynamic_cast<TilesEngine*>(&e);
   if (!lazy) return false;
   lazy->HoldWorker(hold);
+  return true;
+}
+
+bool LetHeldOrderWorkerStep(Engine& e, uint32_t n) {
+  auto* lazy = dynamic_cast<TilesEngine*>(&e);
+  if (!lazy) return false;
+  lazy->LetHeldWorkerStep(n);
   return true;
 }
 

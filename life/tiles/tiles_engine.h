@@ -26,6 +26,9 @@ bool SetListRoom(Engine& e, uint64_t nodes);
 // Tests: while held, the thread that brings the order up begins no generation
 // (false for another kind).
 bool HoldOrderWorker(Engine& e, bool hold);
+// Tests: lets the held thread step n more generations (fewer if it has no
+// more) and waits for them.
+bool LetHeldOrderWorkerStep(Engine& e, uint32_t n);
 // Tests: the fewest tiles whose generation the plane shares over the threads
 // (the default 384), and the tiles a thread takes at a time (24).
 void SetPlaneSharing(size_t fewestTiles, size_t tilesAPiece);
