@@ -522,6 +522,13 @@ class TilesEngine final : public Engine {
   // engine's distance from the plane), -1 for none.
   int SteadyFor(uint32_t behind) const;
   void RenewMarks();
+  // Generations the ordered engine is behind the plane now, those the worker
+  // has stepped since the main thread last looked counted off.
+  uint32_t OrderBehind() const {
+    if (lag_ == 0 || !worker_.joinable()) return lag_;
+    std::lock_guard<std::mutex> lock(mu_);
+    return lag_ - stepped_;
+  }
   mutable CountedVector<Point> first_{Counted<Point>(&budget_)};
   mutable uint64_t firstEpoch_ = 0;
   mutable int firstSet_ = -1;
@@ -812,14 +819,12 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
     const TilesEngine& e;
   } pause(*this);
   bool failed = false;
-  uint32_t behind = lag_;
   {
     std::lock_guard<std::mutex> lock(mu_);
     failed = workerFailed_;
-    if (worker_.joinable()) behind -= stepped_;
   }
   if (failed || pending_) return false;
-  const int set = SteadyFor(behind);
+  const int set = SteadyFor(OrderBehind());
   if (set < 0) return false;
   // Every marked cell known, and no newer set: no more places to find.
   if (FirstCurrent() && firstAll_ && firstSet_ == set) return n <= first_.size();
@@ -855,11 +860,7 @@ int TilesEngine::SteadyFor(uint32_t behind) const {
 
 void TilesEngine::RenewMarks() {
   const uint32_t now = uint32_t(c_.generation);
-  uint32_t behind = lag_;
-  if (behind != 0 && worker_.joinable()) {
-    std::lock_guard<std::mutex> lock(mu_);
-    behind -= stepped_;
-  }
+  const uint32_t behind = OrderBehind();
   // The newest set the ordered engine has reached marks all that older ones do.
   const int reached = SteadyFor(behind);
   int free = -1;
