@@ -132,12 +132,11 @@ void OrganismDialogKeys(Program& p) {
 
 void OrganismDialog(Program& p) {
   // The list reads the order of the live cells: when it lags (after a run, or
-  // a large load) and its first page cannot be known without it, it is
-  // brought up first, the bar showing how far, while the main menu still
-  // stands (its list mark would read the order meanwhile).
+  // a large load) and its first page cannot be known yet, it is brought up
+  // until it can, the bar showing how far, while the main menu still stands
+  // (its list mark would read the order meanwhile).
   const OrganismList& list = p.organismList;
-  if (!p.world.OrderKnownBelow(uint32_t(std::max({list.Top + list.Rows - 1, list.Bottom, list.Selected, 0}))))
-    BringOrderUp(p);
+  BringFirstPlaces(p, uint32_t(std::max({list.Top + list.Rows - 1, list.Bottom, list.Selected, 0})));
   SetCommandSet(p, ListDialogCommands);
   HidePointerNear(p.mouse, p.organismList.Bounds);
   p.organismList.Draw(p.screen);

@@ -164,6 +164,12 @@ void BringOrderUp(Program& p) {
   p.world.BringOrderUp(wait.CountedHost());
 }
 
+void BringFirstPlaces(Program& p, uint32_t n) {
+  if (p.world.OrderKnownBelow(n)) return;
+  Wait wait(p);
+  p.world.BringFirstPlaces(n, wait.CountedHost());
+}
+
 bool CollectCells(Program& p, Wait& wait, bool ordered, std::vector<formats::PatternCell>& to) {
   struct Copy : life::LiveVisitor {
     Copy(std::vector<formats::PatternCell>& t, Wait& w, uint64_t n) : to(t), wait(w), total(n) {}

@@ -76,6 +76,8 @@ void ServeWaitProgress(Program& p);
 // Makes the order of the live part ready before something reads it, as a
 // wait (with its progress) when the engine has to bring it up first.
 void BringOrderUp(Program& p);
+// The same until the first n places of the order can be read.
+void BringFirstPlaces(Program& p, uint32_t n);
 
 // The live cells into `to`, in their order when `ordered` (the order brought
 // up first), else in any; a poll point of the wait every few thousand cells.

@@ -69,13 +69,16 @@ class SessionMachine final : public platform::HeadlessMachine {
   // The virtual clock follows the wall clock: a poll costs the mean time of
   // the last polls, so the ticks (and with them the waits' progress bar, which
   // moves from a wait's second tick on) come as a window's would. The clock is
-  // read every so many polls: a poll may come after each cell born or died.
+  // read every so many polls: a poll may come after each cell born or died;
+  // after F7, at every poll, for a wait's polls may be far apart.
   void Present() override {
-    if (++polls_ % kPollsPerClockRead == 0) {
+    ++polls_;
+    if (phase == Phase::List || polls_ - readAt_ >= kPollsPerClockRead) {
       const Clock::time_point now = Clock::now();
       const double s = std::chrono::duration<double>(now - lastRead_).count();
-      SetPollCost(std::max(1e-9, s * kTicksPerSecond / kPollsPerClockRead));
+      SetPollCost(std::max(1e-9, s * kTicksPerSecond / double(polls_ - readAt_)));
       lastRead_ = now;
+      readAt_ = polls_;
     }
     if (p != nullptr) Look(*p);
   }
@@ -181,7 +184,7 @@ class SessionMachine final : public platform::HeadlessMachine {
   int64_t generations_;
   int32_t lastGeneration_ = -1;
   static constexpr uint64_t kPollsPerClockRead = 64;
-  uint64_t polls_ = 0;
+  uint64_t polls_ = 0, readAt_ = 0;  // polls, and the poll of the last clock read
   Clock::time_point lastRead_ = Clock::now();
   bool idle_ = false;
   int32_t rampSeen_ = -1;

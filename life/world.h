@@ -76,6 +76,12 @@ class World : public Counters {
     changeCount = changes;
     progressCount = progress;
   }
+  void BringFirstPlaces(uint32_t n, StepHost& host) {
+    const int32_t changes = changeCount, progress = progressCount;
+    e_->BringFirstPlaces(n, host);
+    changeCount = changes;
+    progressCount = progress;
+  }
   // out[j * w + i] = 1 when some cell of the 2^shift square block with top-left
   // cell (x0 + i * 2^shift, y0 + j * 2^shift) is live, else 0; coordinates wrap.
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {

@@ -397,6 +397,86 @@ TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
   }
 }
 
+// Brought up for its first places alone, the order far behind stops as soon
+// as they are known (where it passes the start of a set of marks that holds
+// enough of them), with the bar's work told to that point; they are the
+// list's, and the rest follows when read. Where no set holds as many, the
+// whole order comes up.
+TEST(LazyEngine, BringingTheFirstPlacesStopsWhereTheyAreKnown) {
+  for (const auto& [n, early] : std::vector<std::pair<uint32_t, bool>>{{24, true}, {400, false}}) {
+    SCOPED_TRACE(n);
+    life::World list("list"), lazy(life::DefaultEngineKind());
+    life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
+    std::vector<Cell> cells;
+    for (int k = 0; k < 5; ++k)
+      for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        cells.push_back({c.first + 90 * k, c.second - 60});
+    for (const Cell& c : Soup(11, 0, 0, 120, 35)) cells.push_back(c);
+    for (life::World* w : {&list, &lazy}) {
+      lifetest::RecordingHost h;
+      w->BeginLoad();
+      for (const Cell& c : cells) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
+      ASSERT_TRUE(w->FinishLoad(h));
+    }
+    lifetest::RecordingHost a, b;
+    constexpr int kGenerations = 300;
+    for (int g = 0; g < kGenerations; ++g) {
+      list.Step(a);
+      lazy.Step(b);
+      if (g == 0) {
+        life::Point c;
+        ASSERT_TRUE(lazy.LiveCellAt(0, c));
+        if (!life::HoldOrderWorker(impl, true)) GTEST_SKIP();
+      }
+    }
+    ASSERT_FALSE(lazy.OrderKnownBelow(n)) << "known without the order moving";
+    // The held worker steps a generation at each of the wait's looks.
+    struct Letting final : life::StepHost {
+      void UpdateStarted() override { ++started; }
+      void StretchHandled() override {
+        ++looks;
+        most = std::max(most, w->progressCount);
+        work = w->changeCount;
+        life::LetHeldOrderWorkerStep(*e, lets);
+      }
+      void UpdateFinished() override { ++finished; }
+      life::Engine* e = nullptr;
+      const life::World* w = nullptr;
+      int started = 0, finished = 0, looks = 0;
+      int32_t most = 0, work = 0;
+      uint32_t lets = 1;
+    } letting;
+    // One at a time where it matters where they stop.
+    letting.lets = early ? 1 : 16;
+    letting.e = &impl;
+    letting.w = &lazy;
+    const int32_t changes = lazy.changeCount, progress = lazy.progressCount;
+    lazy.BringFirstPlaces(n, letting);
+    EXPECT_EQ(letting.started, 1);
+    EXPECT_EQ(letting.finished, 1);
+    EXPECT_TRUE(lazy.OrderKnownBelow(n));
+    EXPECT_GT(letting.most, 0) << "the bar never moved";
+    if (early) {
+      EXPECT_FALSE(lazy.OrderReady()) << "the whole order was brought up";
+      EXPECT_LT(letting.work, kGenerations / 2) << "the work told is the whole order's";
+    } else {
+      EXPECT_TRUE(lazy.OrderReady());
+      EXPECT_EQ(letting.work, kGenerations - 1);
+    }
+    EXPECT_EQ(lazy.changeCount, changes);
+    EXPECT_EQ(lazy.progressCount, progress);
+    for (uint32_t k = 0; k < n; ++k) {
+      life::Point x, y;
+      ASSERT_TRUE(list.LiveCellAt(k, x));
+      ASSERT_TRUE(lazy.LiveCellAt(k, y));
+      ASSERT_TRUE(x.x == y.x && x.y == y.y) << "place " << k;
+    }
+    life::HoldOrderWorker(impl, false);
+    EXPECT_EQ(lifetest::LiveOrder(lazy), lifetest::LiveOrder(list));
+    EXPECT_EQ(lazy.SelfCheck(true), "");
+  }
+}
+
 // Cells scattered over the plane beside a soup send the store to the list;
 // once they have died the soup sits well in tiles again and goes back there.
 TEST(LazyEngine, ComesBackToTheTilesWhenTheScatteredCellsHaveDied) {

@@ -243,6 +243,33 @@ bool BitPlane::IsSteady(int set, int32_t x, int32_t y) const {
          (t->steady->bits[set][r] >> (uint32_t(x) & 63) & 1);
 }
 
+uint64_t BitPlane::CountSteady(int set) const {
+  if (!SteadyOn(set)) return 0;
+  uint64_t n = 0;
+  for (const Tile* t : all_)
+    if (t->steady)
+      for (uint64_t rows = t->steady->rows[set]; rows; rows &= rows - 1)
+        n += uint64_t(std::popcount(t->steady->bits[set][std::countr_zero(rows)]));
+  return n;
+}
+
+void BitPlane::VisitSteady(int set, LiveVisitor& v) const {
+  if (!SteadyOn(set)) return;
+  Point batch[256];
+  size_t n = 0;
+  for (const Tile* t : all_) {
+    if (!t->steady) continue;
+    for (uint64_t rows = t->steady->rows[set]; rows; rows &= rows - 1) {
+      const uint32_t r = uint32_t(std::countr_zero(rows));
+      for (uint64_t b = t->steady->bits[set][r]; b; b &= b - 1) {
+        batch[n++] = {int32_t((t->tx << 6) | uint32_t(std::countr_zero(b))), int32_t((t->ty << 6) | r)};
+        if (n == 256) v.Cells(batch, n), n = 0;
+      }
+    }
+  }
+  if (n != 0) v.Cells(batch, n);
+}
+
 void BitPlane::ComputeTile(Tile* t, uint64_t& births, uint64_t& deaths, int64_t& dilated) const {
   t->claim[(round_ & 1) ^ 1] = UINT64_MAX;  // the last advance's, over
   // Only the bands with live cells, or next to some here or beside, can

@@ -70,6 +70,9 @@ class BitPlane {
   bool SteadyOn() const { return steadyOn_ != 0; }
   uint64_t SteadyEpoch() const { return steadyEpoch_; }
   bool IsSteady(int set, int32_t x, int32_t y) const;
+  // The cells marked in a set now: how many, and each of them (in no order).
+  uint64_t CountSteady(int set) const;
+  void VisitSteady(int set, LiveVisitor& v) const;
 
   void VisitCells(LiveVisitor& v) const;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;

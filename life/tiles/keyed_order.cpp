@@ -436,6 +436,11 @@ class KeyedOrder final : public Engine {
   // (the plane's generations would wait for it). Null: always.
   const std::atomic<bool>* spreadWhen_ = nullptr;
   bool spread_ = false;  // this step's work may go over the pool
+  bool SpreadNow() const {
+    return lastChanges_ >= kSpreadChanges && (!spreadWhen_ || spreadWhen_->load(std::memory_order_relaxed));
+  }
+  // A step begun on one thread may go over the pool from its next phase on.
+  void Respread() { spread_ = spread_ || SpreadNow(); }
   // Tiles in a stretch of the work list, and cells in a stretch of changes.
   static constexpr size_t kTileGrain = 8, kCellGrain = 4096;
   static constexpr uint64_t kSpreadChanges = 200000;
@@ -443,6 +448,7 @@ class KeyedOrder final : public Engine {
 
  public:
   void SetRefusing(bool on) { refusing_.store(on, std::memory_order_relaxed); }
+  bool FirstInOrder(CountedVector<Point>& cells, size_t most) const;
   void SetSpreadWhen(const std::atomic<bool>* when) { spreadWhen_ = when; }
 
  private:
@@ -886,12 +892,17 @@ void KeyedOrder::Step(StepHost& host) {
   ComputeWork();
   ReportSurvivors(host);
   const uint64_t lastLive = pop_ > 0 ? LastLiveKey() : 0;
+  Respread();
   TakeChanges();
+  Respread();
   const bool lastDies = PlaceDeaths(lastLive, host);
+  Respread();
   const uint64_t liveBase = PlaceBirths();
   const uint64_t mid = shownNodes_;
+  Respread();
   const bool allocationFailed = MeetNewCandidates(liveBase, host);
   bool outOfMemory = false;
+  Respread();
   const uint64_t stopAt = PlaceNewCandidates(mid, allocationFailed, outOfMemory);
   if (!births_.empty()) {
     lastLiveKey_ = liveBack_ - 1;
@@ -917,7 +928,7 @@ __attribute__((noinline)) void KeyedOrder::BeginStep() {
   // Spread only where the last generation was large: a small one's work goes
   // faster on one thread, for its changes would only move between the
   // threads' caches.
-  spread_ = lastChanges_ >= kSpreadChanges && (!spreadWhen_ || spreadWhen_->load(std::memory_order_relaxed));
+  spread_ = SpreadNow();
 }
 
 __attribute__((noinline)) void KeyedOrder::ComputeWork() {
@@ -957,7 +968,7 @@ __attribute__((noinline)) void KeyedOrder::ComputeWork() {
   births_.resize(born);
   deaths_.resize(died);
   lastChanges_ = uint64_t(born) + died;
-  spread_ = spread_ && lastChanges_ >= kSpreadChanges;
+  spread_ = SpreadNow();
 }
 
 __attribute__((noinline)) void KeyedOrder::TakeChanges() {
@@ -1434,6 +1445,28 @@ void KeyedOrder::EnsureOrder() const {
   orderStamp_ = stamp_;
 }
 
+bool KeyedOrder::FirstInOrder(CountedVector<Point>& cells, size_t most) const {
+  CountedVector<Ranked> keys = Scratch<Ranked>();
+  keys.reserve(cells.size());
+  const Tile* t = nullptr;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const uint32_t x = uint32_t(cells[i].x), y = uint32_t(cells[i].y);
+    // Cells come tile by tile: the last tile is most often the one.
+    if (!t || t->tx != (x >> 6) || t->ty != (y >> 6)) t = Find(x >> 6, y >> 6);
+    const uint32_t cell = ((y & 63) << 6) | (x & 63);
+    if (!t || !(t->live[cell >> 6] >> (cell & 63) & 1)) return false;
+    keys.push_back({*KeySlot(t, cell), uint32_t(i)});
+  }
+  const size_t keep = std::min(most, keys.size());
+  std::partial_sort(keys.begin(), keys.begin() + ptrdiff_t(keep), keys.end(),
+                    [](const Ranked& a, const Ranked& b) { return a.key < b.key; });
+  CountedVector<Point> first(cells.get_allocator());
+  first.reserve(keep);
+  for (size_t i = 0; i < keep; ++i) first.push_back(cells[keys[i].index]);
+  cells.swap(first);
+  return true;
+}
+
 void KeyedOrder::MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const {
   tiles::MarkOccupied(
       all_, [this](uint32_t tx, uint32_t ty) { return Find(tx, ty); }, x0, y0, shift, w, h, out);
@@ -1626,6 +1659,11 @@ bool SetKeyedSpread(Engine& e, const std::atomic<bool>* when) {
   auto* k = dynamic_cast<KeyedOrder*>(&e);
   if (k) k->SetSpreadWhen(when);
   return k != nullptr;
+}
+
+bool FirstInLiveOrder(const Engine& e, CountedVector<Point>& cells, size_t most) {
+  auto* k = dynamic_cast<const KeyedOrder*>(&e);
+  return k && k->FirstInOrder(cells, most);
 }
 
 bool SetKeyedBudgetRefusal(Engine& e, bool on) {

@@ -20,6 +20,10 @@ bool SetKeyedBudgetRefusal(Engine& e, bool on);
 // A step spreads its work over the pool only while *when holds (null:
 // always); false for another engine.
 bool SetKeyedSpread(Engine& e, const std::atomic<bool>* when);
+// Live cells of a keyed engine put in the order of its live part, the first
+// `most` of them kept; false for another engine, or a cell that is not live
+// there. May throw std::bad_alloc (cells as they were).
+bool FirstInLiveOrder(const Engine& e, CountedVector<Point>& cells, size_t most);
 // The bytes of one tile of the keyed engine.
 uint64_t KeyedOrderTileBytes();
 // Tests: keys below range only (2^32 normally), so that their renumbering runs

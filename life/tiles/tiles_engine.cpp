@@ -230,7 +230,8 @@ class TilesEngine final : public Engine {
     std::lock_guard<std::mutex> lock(mu_);
     return lag_ == stepped_;
   }
-  void BringOrderUp(StepHost& host) override;
+  void BringOrderUp(StepHost& host) override { BringFirstPlaces(UINT32_MAX, host); }
+  void BringFirstPlaces(uint32_t n, StepHost& host) override;
   bool OrderKnownBelow(uint32_t n) const override;
   void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const override {
     if (PlaneCurrent()) {
@@ -409,8 +410,15 @@ class TilesEngine final : public Engine {
   // thread; on the worker's while someone waits for the order or the plane
   // has been still a while (else the plane's generations would wait for the
   // pool). Written by whichever thread steps it.
-  std::atomic<bool> spreadOrder_{true};
-  mutable std::atomic<int> waiting_{0};                  // threads waiting for the order
+  mutable std::atomic<bool> spreadOrder_{true};
+  mutable std::atomic<int> waiting_{0};  // threads waiting for the order
+  // Someone waits for the order: the worker's step goes over the pool, from
+  // the step's next phase on if it began on one thread.
+  void BeginWaiting() const {
+    waiting_.fetch_add(1);
+    spreadOrder_.store(true);
+  }
+  void EndWaiting() const { waiting_.fetch_sub(1, std::memory_order_relaxed); }
   std::atomic<int64_t> planeStepped_{0};                 // when the plane last handed a generation on
   static constexpr int64_t kPlaneStillNanos = 20000000;  // 20 ms
   void WaitForWorker() const;
@@ -521,6 +529,9 @@ class TilesEngine final : public Engine {
   // The set begun latest at least `behind` generations ago (the ordered
   // engine's distance from the plane), -1 for none.
   int SteadyFor(uint32_t behind) const;
+  // Generations behind the plane at which the first n places can be known
+  // from a set the ordered engine has yet to reach (0: none).
+  uint32_t PlacesGoal(uint32_t n) const;
   void RenewMarks();
   // Generations the ordered engine is behind the plane now, those the worker
   // has stepped since the main thread last looked counted off.
@@ -750,7 +761,8 @@ void TilesEngine::Work() {
       const int64_t now = NowNanos();
       const bool spread = waiting_.load(std::memory_order_relaxed) > 0 ||
                           now - planeStepped_.load(std::memory_order_relaxed) > kPlaneStillNanos;
-      spreadOrder_.store(spread, std::memory_order_relaxed);
+      spreadOrder_.store(spread);
+      if (!spread && waiting_.load() > 0) spreadOrder_.store(true);  // a wait begun meanwhile
       {
         // Spread, it uses the pool itself.
         std::optional<CoreTaken> busy;
@@ -772,9 +784,9 @@ void TilesEngine::Work() {
 void TilesEngine::WaitForWorker() const {
   if (!worker_.joinable()) return;
   std::unique_lock<std::mutex> lock(mu_);
-  waiting_.fetch_add(1, std::memory_order_relaxed);
+  BeginWaiting();
   cv_.wait(lock, [this] { return handed_ == 0; });
-  waiting_.fetch_sub(1, std::memory_order_relaxed);
+  EndWaiting();
   lag_ -= stepped_;
   stepped_ = 0;
   if (workerFailed_) {
@@ -800,6 +812,12 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
   if (n == 0 || OrderReady()) return true;
   if (listMode_ || lag_ == 0 || !plane_.SteadyOn()) return false;
   if (FirstCurrent() && n <= first_.size()) return true;
+  // A set the ordered engine has reached now stays reached; one with too few
+  // marks cannot give the places, and costs no pause of the worker.
+  const int set = SteadyFor(OrderBehind());
+  if (set < 0 || plane_.CountSteady(set) < n) return false;
+  // Every marked cell known, and no newer set: no more places to find.
+  if (FirstCurrent() && firstAll_ && firstSet_ == set) return n <= first_.size();
   // The ordered engine at rest between two of the worker's generations.
   struct Pause {
     explicit Pause(const TilesEngine& e) : e(e) {
@@ -824,21 +842,26 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
     failed = workerFailed_;
   }
   if (failed || pending_) return false;
-  const int set = SteadyFor(OrderBehind());
-  if (set < 0) return false;
-  // Every marked cell known, and no newer set: no more places to find.
-  if (FirstCurrent() && firstAll_ && firstSet_ == set) return n <= first_.size();
   first_.clear();
   firstAll_ = false;
   firstSet_ = set;
   firstEpoch_ = plane_.SteadyEpoch();
+  // The marked cells lead the live part in the order their keys give.
+  struct Collect final : LiveVisitor {
+    void Cells(const Point* c, size_t k) override { to->insert(to->end(), c, c + k); }
+    CountedVector<Point>* to;
+  } collect;
+  collect.to = &first_;
   try {
-    const uint32_t most = std::max(n, kFirstMost);
-    Point c;
-    uint32_t k = 0;
-    for (; first_.size() < most && ordered_->LiveCellAt(k, c); ++k)
-      if (plane_.IsSteady(set, c.x, c.y)) first_.push_back(c);
-    firstAll_ = first_.size() < most;
+    first_.reserve(size_t(plane_.CountSteady(set)));
+    plane_.VisitSteady(set, collect);
+    const size_t marked = first_.size();
+    if (!FirstInLiveOrder(*ordered_, first_, std::max(n, kFirstMost))) {
+      first_.clear();
+      firstEpoch_ = 0;
+      return false;
+    }
+    firstAll_ = first_.size() == marked;
   } catch (const std::bad_alloc&) {
     first_.clear();
     firstAll_ = false;
@@ -881,19 +904,65 @@ void TilesEngine::RenewMarks() {
   if (plane_.StartSteady(free)) steadyFrom_[free] = now;
 }
 
-void TilesEngine::BringOrderUp(StepHost& host) {
+uint32_t TilesEngine::PlacesGoal(uint32_t n) const {
+  const uint32_t now = uint32_t(c_.generation), behind = OrderBehind();
+  uint32_t goal = 0;
+  for (int s = 0; s < kSets; ++s) {
+    const uint32_t since = now - steadyFrom_[s];
+    if (plane_.SteadyOn(s) && since < behind && since > goal && plane_.CountSteady(s) >= n) goal = since;
+  }
+  return goal;
+}
+
+void TilesEngine::BringFirstPlaces(uint32_t n, StepHost& host) {
   if (OrderReady()) return;
-  // The work, a generation each: those the worker has yet to step, those
-  // nobody handed it, and the load when it waits.
-  c_.changeCount = int32_t(std::min<uint64_t>(uint64_t(lag_) + (pending_ ? 1 : 0), INT32_MAX));
+  // Generations behind the plane at which the places can be known: where
+  // the worker reaches the start of the oldest set of marks it has yet to
+  // reach that holds enough of them (0: only with the whole order).
+  uint32_t goal = 0;
+  if (n != UINT32_MAX && worker_.joinable() && !pending_ && !listMode_ && lag_ > 0) goal = PlacesGoal(n);
+  // The work, a generation each: those the worker has yet to step to the
+  // goal, those nobody handed it, and the load when it waits.
+  auto work = [&] { return int32_t(std::min<uint64_t>(uint64_t(lag_ - goal) + (pending_ ? 1 : 0), INT32_MAX)); };
+  c_.changeCount = work();
   c_.progressCount = 0;
   host.UpdateStarted();
+  auto finished = [&] {
+    c_.progressCount = 0;
+    c_.changeCount = 0;
+    host.UpdateFinished();
+  };
   if (worker_.joinable()) {
     // The host is heard now and then while the worker goes on; it reads
     // the plane (the picture), never the ordered engine the worker holds.
     std::unique_lock<std::mutex> lock(mu_);
-    waiting_.fetch_add(1, std::memory_order_relaxed);
+    BeginWaiting();
+    bool holding = false;  // the worker begins no generation past the goal
     while (handed_ > 0) {
+      const uint32_t behind = lag_ - stepped_;
+      if (goal > 0 && behind <= goal) {
+        lock.unlock();
+        const bool known = OrderKnownBelow(n);
+        lock.lock();
+        if (holding) {
+          --paused_;
+          holding = false;
+          cv_.notify_all();
+        }
+        if (known) {
+          EndWaiting();
+          lock.unlock();
+          return finished();
+        }
+        goal = 0;  // (no memory for them) the whole order, then
+        c_.changeCount = work();
+        continue;
+      }
+      // The generation that reaches the goal is under way: none after it.
+      if (goal > 0 && behind == goal + 1 && stepping_ && !holding) {
+        ++paused_;
+        holding = true;
+      }
       const uint32_t seen = stepped_;
       cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return handed_ == 0 || stepped_ != seen; });
       c_.progressCount = int32_t(std::min<uint64_t>(stepped_, uint64_t(c_.changeCount)));
@@ -901,13 +970,15 @@ void TilesEngine::BringOrderUp(StepHost& host) {
       host.StretchHandled();
       lock.lock();
     }
-    waiting_.fetch_sub(1, std::memory_order_relaxed);
+    if (holding) {
+      --paused_;
+      cv_.notify_all();
+    }
+    EndWaiting();
   }
   CatchUp(&host);
   KeepRoomForTheOrder();
-  c_.progressCount = 0;
-  c_.changeCount = 0;
-  host.UpdateFinished();
+  finished();
 }
 
 void TilesEngine::CatchUp(StepHost* progress) const {
