@@ -323,12 +323,15 @@ class KeyedOrder final : public Engine {
 
   // ---- keys ----
   static constexpr uint32_t kChunkBlocks = 4096;
-  Key* KeySlot(const Tile* t, uint32_t cell) const { return &KeyAt(KeyIndex(t, cell)); }
+  // In every hot loop: always inlined.
+  [[gnu::always_inline]] Key* KeySlot(const Tile* t, uint32_t cell) const { return &KeyAt(KeyIndex(t, cell)); }
   // A key's place among all keys; it stays while the key's block is held.
-  uint32_t KeyIndex(const Tile* t, uint32_t cell) const {
+  [[gnu::always_inline]] uint32_t KeyIndex(const Tile* t, uint32_t cell) const {
     return (t->block[BlockOf(cell)] - 1) * kBlockKeys + InBlock(cell);
   }
-  Key& KeyAt(uint32_t i) const { return keyChunks_[i / (kChunkBlocks * kBlockKeys)][i % (kChunkBlocks * kBlockKeys)]; }
+  [[gnu::always_inline]] Key& KeyAt(uint32_t i) const {
+    return keyChunks_[i / (kChunkBlocks * kBlockKeys)][i % (kChunkBlocks * kBlockKeys)];
+  }
   bool EnsureKeyBlock(Tile* t, uint32_t cell);
   // Frees the key blocks left without a node; gone: the nodes that went, per band of 4 rows.
   void TrimKeys(Tile* t, const uint64_t* gone);
@@ -444,7 +447,7 @@ class KeyedOrder final : public Engine {
   // Tiles in a stretch of the work list, and cells in a stretch of changes.
   static constexpr size_t kTileGrain = 8, kCellGrain = 4096;
   static constexpr uint64_t kSpreadChanges = 200000;
-  uint64_t lastChanges_ = 0;  // births and deaths of the last step
+  uint64_t lastChanges_ = 0;  // births and deaths of the last step (or the load)
 
  public:
   void SetRefusing(bool on) { refusing_.store(on, std::memory_order_relaxed); }
@@ -530,6 +533,7 @@ class KeyedOrder final : public Engine {
   uint64_t lastLiveKey_ = 0;
 
   CountedVector<Point> loadOrder_ = Scratch<Point>();
+  Tile* loadTile_ = nullptr;  // where the last loaded cell went (null once any tile may have gone)
   bool loadValid_ = true;
 
   uint64_t stamp_ = 0;  // raised by every change of the live part or its order
@@ -565,6 +569,7 @@ Tile* KeyedOrder::Make(uint32_t tx, uint32_t ty) {
 }
 
 void KeyedOrder::Free(Tile* t) {
+  loadTile_ = nullptr;
   for (int d = 0; d < 9; ++d)
     if (d != 4 && t->nb[d]) t->nb[d]->nb[8 - d] = nullptr;
   for (uint32_t b : t->block)
@@ -578,6 +583,7 @@ void KeyedOrder::Free(Tile* t) {
 }
 
 void KeyedOrder::DropAll() {
+  loadTile_ = nullptr;
   for (Tile* t : all_) BudgetDelete(budget_, t, sizeof(Tile), alignof(Tile));
   for (Key* k : keyChunks_) BudgetDelete(budget_, k, kKeyChunkBytes, alignof(Key));
   // A large pattern's memory goes back with it.
@@ -660,10 +666,18 @@ bool HasNeighbourNodes(const Tile* t, uint32_t cell) {
 bool KeyedOrder::AddNeighbourNodes(Tile* t, uint32_t cell) {
   const uint32_t ix = cell & 63, iy = cell >> 6;
   if (ix - 1 < 62 && iy - 1 < 62) {
-    // Inside the tile: most cells made live already have every neighbour as a node.
+    // Inside the tile: every neighbour is the tile's own, and most cells made
+    // live already have each as a node.
     const uint64_t* n = t->nodes;
-    if ((n[iy - 1] >> (ix - 1) & 7) == 7 && (n[iy] >> (ix - 1) & 5) == 5 && (n[iy + 1] >> (ix - 1) & 7) == 7)
-      return true;
+    const uint64_t a = ~n[iy - 1] >> (ix - 1), b = ~n[iy] >> (ix - 1), c = ~n[iy + 1] >> (ix - 1);
+    // A bit each in the order of NeighbourOffsets.
+    const uint32_t missing = uint32_t((a & 7) | (b & 1) << 3 | (b >> 2 & 1) << 4 | (c & 7) << 5);
+    for (uint32_t m = missing; m; m &= m - 1) {
+      const Offset& o = NeighbourOffsets[std::countr_zero(m)];
+      if (!AddNode(t, uint32_t(int32_t(cell) + o.dy * 64 + o.dx), candBack_)) return false;
+      ++candBack_;
+    }
+    return true;
   }
   for (const Offset& o : NeighbourOffsets) {
     const int nx = int(ix) + o.dx, ny = int(iy) + o.dy;
@@ -1317,12 +1331,15 @@ bool KeyedOrder::AddLoaded(int32_t x, int32_t y) {
   ++stamp_;
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
   const uint32_t cell = ((uint32_t(y) & 63) << 6) | (uint32_t(x) & 63);
-  Tile* t = Find(tx, ty);
+  // Loaded cells come row by row: most are in the tile of the last.
+  Tile* t =
+      loadTile_ && loadTile_->tx == (tx & kTileMask) && loadTile_->ty == (ty & kTileMask) ? loadTile_ : Find(tx, ty);
   // While a load adds cells every node is a live cell.
   if (t && (t->nodes[cell >> 6] >> (cell & 63) & 1)) return true;
   if (nodes_ >= cap_) return false;
   if (!t) t = Make(tx, ty);
   if (!t || !AddNode(t, cell, 0)) return false;
+  loadTile_ = t;
   SetLive(t, cell, liveBack_);
   lastLiveKey_ = liveBack_++;
   lastLiveKnown_ = true;
@@ -1355,8 +1372,10 @@ bool KeyedOrder::FinishLoad(StepHost& host) {
   for (Tile* t : all_) QueueAround(t);
   Sync();
   host.UpdateStarted();
+  Tile* t = nullptr;
   for (const Point& p : cells) {
-    Tile* t = Find(uint32_t(p.x) >> 6, uint32_t(p.y) >> 6);
+    const uint32_t tx = (uint32_t(p.x) >> 6) & kTileMask, ty = (uint32_t(p.y) >> 6) & kTileMask;
+    if (!t || t->tx != tx || t->ty != ty) t = Find(tx, ty);
     if (!AddNeighbourNodes(t, ((uint32_t(p.y) & 63) << 6) | (uint32_t(p.x) & 63))) {
       Sync();
       return false;
@@ -1364,12 +1383,15 @@ bool KeyedOrder::FinishLoad(StepHost& host) {
     Handled(host);
   }
   Finished(host);
+  // The load's births: a large one's first generation is large too.
+  lastChanges_ = uint64_t(uint32_t(pop_));
   return true;
 }
 
 Centre KeyedOrder::FindCentre() const { return tiles::MeanPosition(all_, pop_); }
 
 void KeyedOrder::Recentre() {
+  loadTile_ = nullptr;
   ++stamp_;
   loadValid_ = false;
   const Centre c = FindCentre();
@@ -1507,6 +1529,7 @@ bool KeyedOrder::ListNodes(NodeVisitor& v) const {
 }
 
 bool KeyedOrder::HandOverNodes(NodeVisitor& v) {
+  loadTile_ = nullptr;
   // A store handed over near the budget has little room: what only speeds
   // steps up goes first, each tile as soon as its nodes are read, and the
   // keys, once all are; then each part is put in key order.
