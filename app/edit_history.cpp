@@ -105,8 +105,18 @@ void EditHistory::Begin(Program& p) {
   pendingValid_ = true;
   pendingTooLarge_ = p.world.Population64() + 1 > budget_;
   if (pendingTooLarge_) return;
-  pending_.cells = Keep(LiveCellsWaiting(p));
+  pending_.cells = CurrentCells(p);
   pending_.other = CurrentEditState(p);
+}
+
+CellCopy EditHistory::CurrentCells(Program& p) {
+  const life::World& u = p.world;
+  if (current_ && currentStamp_ == u.CellsStamp() && current_->size() == u.Population64()) return current_;
+  current_.reset();
+  CellCopy cells = Keep(LiveCellsWaiting(p));
+  current_ = cells;
+  currentStamp_ = u.CellsStamp();
+  return cells;
 }
 
 void EditHistory::Commit(Program& p) {
@@ -125,6 +135,7 @@ void EditHistory::Commit(Program& p) {
 }
 
 void EditHistory::RecordToggle(life::Point cell, uint32_t index, bool born, EditState before) {
+  current_.reset();  // the toggle changed the cells
   Step s;
   s.kind = Step::Kind::Toggles;
   s.toggles.push_back({cell, index, born});
@@ -133,6 +144,7 @@ void EditHistory::RecordToggle(life::Point cell, uint32_t index, bool born, Edit
 }
 
 void EditHistory::JoinToggle(life::Point cell, uint32_t index, bool born, EditState before) {
+  current_.reset();
   if (!strokeOpen_ || undo_.empty() || undo_.back().kind != Step::Kind::Toggles) {
     // The stroke's step is gone (undone, or pushed out): the rest of the stroke is a step of its own.
     RecordToggle(cell, index, born, std::move(before));
@@ -168,7 +180,7 @@ CellCopy EditHistory::BeforeGeneration(Program& p) {
     return nullptr;
   }
   Step s;
-  s.cells = Keep(LiveCellsWaiting(p));
+  s.cells = CurrentCells(p);
   s.other = CurrentEditState(p);
   CellCopy cells = s.cells;
   Push(std::move(s));
@@ -182,6 +194,7 @@ void EditHistory::ClearRedo() {
 }
 
 void EditHistory::Forget() {
+  current_.reset();
   undo_.clear();
   redo_.clear();
   kept_ = 0;
@@ -204,6 +217,8 @@ void EditHistory::Push(Step s) {
 
 void EditHistory::Trim() {
   // The oldest undo steps first, then the redo steps farthest away.
+  // The copy of the current cells may have been a step's alone: not kept past it.
+  if (kept_ > budget_) current_.reset();
   while (kept_ > budget_) {
     if (!undo_.empty()) {
       kept_ -= undo_.front().Cost();
@@ -266,6 +281,10 @@ bool EditHistory::Apply(Program& p, std::deque<Step>& from, std::deque<Step>& to
     restored = RestorePattern(p, target, s.other);
   } else {
     restored = RestorePattern(p, *s.cells, s.other);
+    if (restored) {
+      current_ = s.cells;
+      currentStamp_ = p.world.CellsStamp();
+    }
   }
   if (!restored) {
     // Memory ran out part-way: neither state is lost. The one sought stays

@@ -89,6 +89,9 @@ class EditHistory {
   // state too large to copy.
   bool ToggleBack(Program& p, Step s, std::deque<Step>& to, bool undo, const EditState& now);
   void Push(Step s);
+  // The live cells in list order: the copy last taken or put back while the
+  // world has not changed them since (its cells stamp), else a new one.
+  CellCopy CurrentCells(Program& p);
   void Forget();
   void ClearRedo();
   void Trim();
@@ -101,6 +104,11 @@ class EditHistory {
   bool strokeOpen_ = false;       // the last undo step is a stroke's, still drawn
   uint64_t kept_ = 0;
   uint64_t budget_ = uint64_t{1} << 23;
+  // A run begun again from where an undo put the cells back takes no new copy
+  // of them. Held only while current: no more than one copy of the cells the
+  // world holds.
+  CellCopy current_;
+  uint64_t currentStamp_ = 0;
 };
 
 // The live cells of the program's world in list order.

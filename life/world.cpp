@@ -113,6 +113,7 @@ World::World(std::string_view kind, MakeFn make) : make_(make) { Reset(kind); }
 World::~World() = default;
 
 void World::Reset(std::string_view kind) {
+  ++cellsStamp_;
   e_.reset();
   parked_.reset();
   far_.reset();
@@ -167,6 +168,7 @@ class NotingHost final : public StepHost {
 }  // namespace
 
 void World::Clear() {
+  ++cellsStamp_;
   if (parked_) {
     far_ = std::move(e_);
     e_ = std::move(parked_);
@@ -180,6 +182,7 @@ void World::Clear() {
 }
 
 void World::SetNodeCap(uint64_t maxNodes) {
+  ++cellsStamp_;
   e_->SetNodeCap(maxNodes);
   if (parked_) parked_->SetNodeCap(maxNodes);
 }
@@ -190,6 +193,7 @@ uint64_t World::Population64() const {
 }
 
 void World::SetGeneration64(uint64_t g) {
+  ++cellsStamp_;
   generation = int32_t(uint32_t(g));
   genBase_ = g;
   genLow_ = uint32_t(generation);
@@ -267,6 +271,7 @@ bool World::SettleFar(StepHost* host, bool keepFar) {
 }
 
 bool World::Advance(uint64_t n, StepHost& host, bool settle) {
+  ++cellsStamp_;
   if (n == 0) return true;
   const uint64_t start = Generation64();
   NotingHost noting(host);
@@ -310,6 +315,7 @@ bool World::Advance(uint64_t n, StepHost& host, bool settle) {
 }
 
 bool World::Settle(StepHost& host) {
+  ++cellsStamp_;
   if (!parked_) return true;
   const uint64_t g = Generation64();
   far_ = std::move(e_);
@@ -322,6 +328,7 @@ bool World::Settle(StepHost& host) {
 }
 
 bool World::LoadTree(hash::Tree& tree) {
+  ++cellsStamp_;
   Clear();
   if (hash::FarEngine* far = hash::AsFar(*e_)) return far->Adopt(tree);
   PrepareFar();

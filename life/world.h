@@ -42,19 +42,40 @@ class World : public Counters {
   void Reset(std::string_view kind = {});
 
   void Clear();
-  void Step(StepHost& host) { e_->Step(host); }
-  ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) { return e_->Toggle(x, y, host); }
+  void Step(StepHost& host) {
+    ++cellsStamp_;
+    e_->Step(host);
+  }
+  ToggleResult Toggle(int32_t x, int32_t y, StepHost& host) {
+    ++cellsStamp_;
+    return e_->Toggle(x, y, host);
+  }
   void BeginLoad() { Clear(); }
-  bool AddLoaded(int32_t x, int32_t y) { return e_->AddLoaded(x, y); }
+  bool AddLoaded(int32_t x, int32_t y) {
+    ++cellsStamp_;
+    return e_->AddLoaded(x, y);
+  }
   bool FitsLoadedRun(uint32_t n) const { return e_->FitsLoadedRun(n); }
-  bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) { return e_->AddLoadedRun(x, y, n); }
-  bool FinishLoad(StepHost& host) { return e_->FinishLoad(host); }
+  bool AddLoadedRun(int32_t x, int32_t y, uint32_t n) {
+    ++cellsStamp_;
+    return e_->AddLoadedRun(x, y, n);
+  }
+  bool FinishLoad(StepHost& host) {
+    ++cellsStamp_;
+    return e_->FinishLoad(host);
+  }
   Centre FindCentre() const { return e_->FindCentre(); }
-  void Recentre() { e_->Recentre(); }
+  void Recentre() {
+    ++cellsStamp_;
+    e_->Recentre();
+  }
   bool IsLive(int32_t x, int32_t y) const { return e_->IsLive(x, y); }
   // Cells already live stay live; the others join as toggling adds them, in
   // the order given. MadeLive when all went in (or none was needed).
-  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) { return e_->AddLive(cells, count, host); }
+  ToggleResult AddLive(const Point* cells, size_t count, StepHost& host) {
+    ++cellsStamp_;
+    return e_->AddLive(cells, count, host);
+  }
   void VisitLive(LiveVisitor& v) const { e_->VisitLive(v); }
   // The live cells in no particular order, for those who need only the set:
   // it may cost much less than the order.
@@ -97,6 +118,10 @@ class World : public Counters {
   // Bytes the store holds now.
   uint64_t StoreBytes() const { return e_->StoreBytes(); }
   std::string SelfCheck(bool countsExact = true) const { return e_->SelfCheck(countsExact); }
+  // Raised by every call that may change the live cells or their order (the
+  // wrapped engine is changed through this class alone): while it stays the
+  // same, so do they. It never goes back, not even at Reset.
+  uint64_t CellsStamp() const { return cellsStamp_; }
   // For tests and diagnostics only: the program never asks.
   std::string_view Kind() const { return kind_; }
   const Engine& Impl() const { return *e_; }
@@ -152,6 +177,7 @@ class World : public Counters {
   bool SettleFar(StepHost* host, bool keepFar);
   void PrepareFar();
 
+  uint64_t cellsStamp_ = 0;
   std::unique_ptr<Engine> e_;
   std::unique_ptr<Engine> parked_;  // the chosen engine while the far one holds the cells
   std::unique_ptr<Engine> far_;     // the far-in-time engine, when the chosen one is another

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tests/dialog_script.h"
 #include "tests/gzip_bytes.h"
 #include "tests/harness.h"
+#include "tests/life_check.h"
 #include "tests/scoped_env.h"
 
 namespace {
@@ -558,6 +560,55 @@ TEST(EditHistoryBudget, OldestStepsGoFirst) {
 }  // namespace
 
 namespace {
+
+// A run begun again where an undo put the cells back shares their copy; any
+// change of the cells in between (a toggle, a paste, a generation, a
+// recentring) makes a new one, and every undo brings back the cells of its own
+// run's start.
+TEST(EditHistoryCopies, ARunBegunAgainAfterAnUndoSharesTheCopyUntilTheCellsChange) {
+  ScopedTempDir dir;
+  Session s;
+  ASSERT_TRUE(s.Start());
+  Program& p = s.program;
+  AddLiveCells(p, kGlider.data(), kGlider.size());
+  lifetest::RecordingHost host;
+  auto run = [&] {
+    CellCopy c = p.history.BeforeGeneration(p);
+    p.world.Step(host);
+    return c;
+  };
+  const CellCopy first = run();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, kGlider);
+  ASSERT_TRUE(p.history.Undo(p));
+  EXPECT_EQ(LiveCells(p), kGlider);
+  EXPECT_EQ(run().get(), first.get()) << "the cells put back were copied again";
+  ASSERT_TRUE(p.history.Undo(p));
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const life::Point extra{10, 10};
+  const Change changes[] = {
+      {"a toggle", [&] { ToggleCell(p, 5, 5); }},
+      {"a paste", [&] { AddLiveCells(p, &extra, 1); }},
+      {"a generation", [&] { p.world.Step(host); }},
+      {"a recentring", [&] { p.world.Recentre(); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const CellCopy before = run();
+    ASSERT_TRUE(p.history.Undo(p));
+    c.make();
+    const Points now = LiveCells(p);
+    const CellCopy after = run();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after.get(), before.get());
+    EXPECT_EQ(*after, now);
+    ASSERT_TRUE(p.history.Undo(p));
+    EXPECT_EQ(LiveCells(p), now);
+  }
+}
 
 TEST(EditHistoryBudget, IsAShareOfTheNodeCap) {
   {
