@@ -327,6 +327,16 @@ TEST(LazyEngine, AClearDropsTheGenerationsTheOrderHadYetToBegin) {
   EXPECT_EQ(lazy.SelfCheck(true), "");
 }
 
+// Blocks that never change, then a 120 x 120 soup that churns for long beside them.
+std::vector<Cell> BlocksBesideASoup(int blocks, uint32_t seed) {
+  std::vector<Cell> cells;
+  for (int k = 0; k < blocks; ++k)
+    for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+      cells.push_back({c.first + 90 * k, c.second - 60});
+  for (const Cell& c : Soup(seed, 0, 0, 120, 35)) cells.push_back(c);
+  return cells;
+}
+
 // While the order is behind, the first places of the live part are known from
 // the cells that stayed live since a generation the order had reached, and
 // are the list's: with the order's thread held (the order stays where it
@@ -340,18 +350,7 @@ TEST(LazyEngine, TheFirstPlacesAreTheListsWhileTheOrderIsBehind) {
     SCOPED_TRACE(mode == kHeld ? "the order's thread held" : mode == kLetOn ? "let on now and then" : "running");
     life::World list("list"), lazy(life::DefaultEngineKind());
     life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
-    // Blocks that never change, then a soup that churns for long beside them.
-    std::vector<Cell> cells;
-    for (int k = 0; k < 6; ++k)
-      for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-        cells.push_back({c.first + 90 * k, c.second - 60});
-    for (const Cell& c : Soup(7, 0, 0, 120, 35)) cells.push_back(c);
-    for (life::World* w : {&list, &lazy}) {
-      lifetest::RecordingHost h;
-      w->BeginLoad();
-      for (const Cell& c : cells) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
-      ASSERT_TRUE(w->FinishLoad(h));
-    }
+    for (life::World* w : {&list, &lazy}) ASSERT_TRUE(lifetest::Load(*w, BlocksBesideASoup(6, 7)));
     std::mt19937 rng(5 + mode);
     uint32_t aheadKnown = 0, behind = 0, farKnown = 0;
     lifetest::RecordingHost a, b;
@@ -407,17 +406,7 @@ TEST(LazyEngine, BringingTheFirstPlacesStopsWhereTheyAreKnown) {
     SCOPED_TRACE(n);
     life::World list("list"), lazy(life::DefaultEngineKind());
     life::Engine& impl = const_cast<life::Engine&>(lazy.Impl());
-    std::vector<Cell> cells;
-    for (int k = 0; k < 5; ++k)
-      for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-        cells.push_back({c.first + 90 * k, c.second - 60});
-    for (const Cell& c : Soup(11, 0, 0, 120, 35)) cells.push_back(c);
-    for (life::World* w : {&list, &lazy}) {
-      lifetest::RecordingHost h;
-      w->BeginLoad();
-      for (const Cell& c : cells) ASSERT_TRUE(w->AddLoaded(c.first, c.second));
-      ASSERT_TRUE(w->FinishLoad(h));
-    }
+    for (life::World* w : {&list, &lazy}) ASSERT_TRUE(lifetest::Load(*w, BlocksBesideASoup(5, 11)));
     lifetest::RecordingHost a, b;
     constexpr int kGenerations = 300;
     for (int g = 0; g < kGenerations; ++g) {
