@@ -216,9 +216,9 @@ void EditHistory::Push(Step s) {
 }
 
 void EditHistory::Trim() {
-  // The oldest undo steps first, then the redo steps farthest away.
   // The copy of the current cells may have been a step's alone: not kept past it.
   if (kept_ > budget_) current_.reset();
+  // The oldest undo steps first, then the redo steps farthest away.
   while (kept_ > budget_) {
     if (!undo_.empty()) {
       kept_ -= undo_.front().Cost();

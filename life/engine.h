@@ -171,8 +171,8 @@ class Engine {
   // behind or not (the first places of the live part can be known from an
   // earlier generation's order). Default: when the order is there.
   virtual bool OrderKnownBelow(uint32_t /*n*/) const { return OrderReady(); }
-  // As BringOrderUp, but done as soon as OrderKnownBelow(n) holds (the work
-  // told as the whole order's, so the bar may stop short). Default: the whole.
+  // As BringOrderUp, but done as soon as OrderKnownBelow(n) holds, the work
+  // told being what leads there. Default: the whole order.
   virtual void BringFirstPlaces(uint32_t /*n*/, StepHost& host) { BringOrderUp(host); }
   virtual void MarkOccupiedBlocks(int32_t x0, int32_t y0, int shift, int w, int h, uint8_t* out) const;
   virtual uint64_t CountLiveIn(int32_t x0, int32_t y0, uint32_t w, uint32_t h) const;

@@ -91,12 +91,7 @@ class World : public Counters {
   // progressCount are as they were afterwards.
   bool OrderReady() const { return e_->OrderReady(); }
   bool OrderKnownBelow(uint32_t n) const { return e_->OrderKnownBelow(n); }
-  void BringOrderUp(StepHost& host) {
-    const int32_t changes = changeCount, progress = progressCount;
-    e_->BringOrderUp(host);
-    changeCount = changes;
-    progressCount = progress;
-  }
+  void BringOrderUp(StepHost& host) { BringFirstPlaces(UINT32_MAX, host); }
   void BringFirstPlaces(uint32_t n, StepHost& host) {
     const int32_t changes = changeCount, progress = progressCount;
     e_->BringFirstPlaces(n, host);

@@ -1332,8 +1332,7 @@ bool KeyedOrder::AddLoaded(int32_t x, int32_t y) {
   const uint32_t tx = uint32_t(x) >> 6, ty = uint32_t(y) >> 6;
   const uint32_t cell = ((uint32_t(y) & 63) << 6) | (uint32_t(x) & 63);
   // Loaded cells come row by row: most are in the tile of the last.
-  Tile* t =
-      loadTile_ && loadTile_->tx == (tx & kTileMask) && loadTile_->ty == (ty & kTileMask) ? loadTile_ : Find(tx, ty);
+  Tile* t = loadTile_ && loadTile_->tx == tx && loadTile_->ty == ty ? loadTile_ : Find(tx, ty);
   // While a load adds cells every node is a live cell.
   if (t && (t->nodes[cell >> 6] >> (cell & 63) & 1)) return true;
   if (nodes_ >= cap_) return false;
@@ -1374,7 +1373,7 @@ bool KeyedOrder::FinishLoad(StepHost& host) {
   host.UpdateStarted();
   Tile* t = nullptr;
   for (const Point& p : cells) {
-    const uint32_t tx = (uint32_t(p.x) >> 6) & kTileMask, ty = (uint32_t(p.y) >> 6) & kTileMask;
+    const uint32_t tx = uint32_t(p.x) >> 6, ty = uint32_t(p.y) >> 6;
     if (!t || t->tx != tx || t->ty != ty) t = Find(tx, ty);
     if (!AddNeighbourNodes(t, ((uint32_t(p.y) & 63) << 6) | (uint32_t(p.x) & 63))) {
       Sync();

@@ -815,7 +815,8 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
   // A set the ordered engine has reached now stays reached; one with too few
   // marks cannot give the places, and costs no pause of the worker.
   const int set = SteadyFor(OrderBehind());
-  if (set < 0 || plane_.CountSteady(set) < n) return false;
+  const uint64_t marked = set < 0 ? 0 : plane_.CountSteady(set);
+  if (marked < n) return false;
   // Every marked cell known, and no newer set: no more places to find.
   if (FirstCurrent() && firstAll_ && firstSet_ == set) return n <= first_.size();
   // The ordered engine at rest between two of the worker's generations.
@@ -853,9 +854,8 @@ bool TilesEngine::OrderKnownBelow(uint32_t n) const {
   } collect;
   collect.to = &first_;
   try {
-    first_.reserve(size_t(plane_.CountSteady(set)));
+    first_.reserve(size_t(marked));
     plane_.VisitSteady(set, collect);
-    const size_t marked = first_.size();
     if (!FirstInLiveOrder(*ordered_, first_, std::max(n, kFirstMost))) {
       first_.clear();
       firstEpoch_ = 0;
