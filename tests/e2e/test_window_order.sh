@@ -56,9 +56,11 @@ keys KP_Enter
 keys $(printf 'period %.0s' $(seq 12))
 keys Return
 wait_field_still
-note "the run at speed 50, stopped half a second later"
+# Not longer: the reference engine's time grows with about the cube of the
+# generation (10 791 generations take it 2 minutes).
+note "the run at speed 50, stopped a quarter of a second later"
 keys KP_Enter
-sleep 0.5
+sleep 0.25
 keys Return
 wait_field_still
 shot 01-stopped
